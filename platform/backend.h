@@ -1,0 +1,66 @@
+// What a backend gives the PC: the clock, input, presentation of the screen, console text and sound.
+// Two backends fill these slots: headless/ (virtual clock, scripted input, PNG shots) and sdl/ (the real
+// window). Nothing above platform/ sees a backend except app/, which picks one.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace pc {
+
+class Display;
+
+// A keystroke as the keyboard controller hands it to the BIOS: character code and scan code.
+struct Keystroke {
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+};
+
+// Where a backend delivers host input. The PC implements it.
+class InputSink {
+ public:
+  virtual ~InputSink() = default;
+  virtual void MouseMoved(int x, int y) = 0;             // screen pixels, clamped by the PC
+  virtual void MouseButtons(std::uint16_t buttons) = 0;  // bit 0 left, 1 right, 2 middle
+  virtual void KeyTyped(Keystroke key) = 0;               // into the BIOS keyboard buffer
+};
+
+// Thrown by a backend when the machine is switched off (the script has ended, the window was closed).
+// Only the machine catches it; the launcher never does.
+struct MachineOff {
+  int exitStatus = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Called once, before anything else, with the PC's display and input sink.
+  virtual void Attach(const Display& display, InputSink& input) = 0;
+
+  // Milliseconds since midnight of the machine's first day: the time of day is this modulo 86,400,000.
+  // Never goes backwards.
+  virtual std::int64_t NowMs() = 0;
+
+  // A poll of the mouse or the keyboard by the program. `changed` is true when anything visible changed
+  // since the previous poll. The backend presents a frame when needed, delivers pending host input to the
+  // sink, and when nothing changed and no input arrived it may block until the next input or the next
+  // change of the second. May throw MachineOff.
+  virtual void Poll(bool changed) = 0;
+
+  // The program's own wait: `micros` microseconds pass before it returns (BIOS wait, delays).
+  // Input that arrives meanwhile is delivered. May throw MachineOff.
+  virtual void Wait(std::int64_t micros) = 0;
+
+  // Blocks until NowMs() >= `ms` (used for the retrace). Presents a changed frame first.
+  virtual void WaitUntil(std::int64_t ms) = 0;
+
+  // Console text, UTF-8, as the program or the machine writes it (BEL included).
+  virtual void ConsoleWrite(std::string_view utf8) = 0;
+
+  // The PC speaker: a square wave of `hertz`, or silence.
+  virtual void Tone(int hertz) = 0;
+  virtual void Silence() = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,189 @@
+// DOS over host directories: drive letters mapped to host directories, one current directory per drive,
+// 8.3 names, attributes, directory search, text and untyped files.
+//
+// Path rules: a DOS path (CP437 bytes, '\' or '/' between components) resolves component by component,
+// case-insensitively, inside its drive's root; ".." stops at the root and no host link leads outside it.
+// Host names that are not valid 8.3 names (or that collide when upper-cased) get a stable alias such as
+// LONGNA~1.TXT; hidden host files (a leading dot) do not exist for DOS; a host file without any write
+// permission bit is read-only, and so is every file of a read-only or CD-ROM drive. Names created through
+// DOS are upper case on the host (CP437 letters as UTF-8).
+//
+// Every writer commits on Close: Rewrite and Append write to a hidden file beside the target, and Close
+// flushes it and renames it over the target, so that a failed write or a crash leaves the old file whole.
+// Close reports whether everything written reached the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+enum DosAttribute : std::uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+struct DriveMapping {
+  char letter = 'C';                 // 'A'..'Z'
+  std::filesystem::path hostRoot;    // an existing host directory
+  bool cdrom = false;                // a CD-ROM drive (read-only; the tray decides whether a medium is in)
+  bool readOnly = false;
+};
+
+// One entry found by a directory search.
+struct DirEntry {
+  std::string name;  // DOS name, up to 12 characters ("GAME.EXE", ".", "..")
+  std::uint8_t attributes = 0;
+  std::uint32_t size = 0;
+};
+
+// The state of one directory search (each caller keeps its own, so searches nest).
+struct SearchRec {
+  DirEntry entry;  // the match found by the last successful FindFirst/FindNext
+  std::vector<DirEntry> pending;
+  std::size_t next = 0;
+};
+
+class Dos {
+ public:
+  Dos();
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // Maps a drive; false (with a reason) when the host directory does not exist or the letter is taken.
+  bool Mount(const DriveMapping& mapping, std::string* error = nullptr);
+  bool HasDrive(char letter) const;
+  const DriveMapping* Drive(char letter) const;
+  std::vector<char> Drives() const;
+  // Whether a CD-ROM drive has a medium in it (its tray is closed). Set by the CD-ROM extension; a
+  // drive without a medium fails every file and directory operation, as an empty drive does.
+  void SetMediumPresent(char letter, bool present);
+
+  char CurrentDrive() const;
+  // The current directory of the current drive, or of the given drive: "C:\", "C:\LAUNCH".
+  std::string CurrentDirectory() const;
+  std::string CurrentDirectory(char drive) const;
+  // ChDir: a path (absolute or relative, with or without a drive), "\", "..", or a bare drive "E:" which
+  // only makes that drive current. A path with a drive changes that drive's current directory and does
+  // not change the current drive. False when the drive or directory does not exist.
+  bool ChangeDirectory(std::string_view path);
+  // MkDir: creates one level; false when it exists already, its parent does not, or writing is refused.
+  bool MakeDirectory(std::string_view path);
+  bool RemoveDirectory(std::string_view path);
+  // The attributes of a named file or directory; nothing when it does not exist.
+  std::optional<std::uint8_t> GetAttributes(std::string_view path) const;
+  bool Erase(std::string_view path);  // a file, not a directory; false when absent or read-only
+
+  // FindFirst/FindNext with a pattern of 8.3 wildcards ("*.*", "*.EXE", "TEMPORY\*.*") and an attribute
+  // mask: plain files are always found, directories only with kAttrDirectory in the mask, hidden and
+  // system entries never. A subdirectory lists "." and ".." first; a root has neither. Order: then the
+  // other names sorted. False when nothing (more) matches.
+  bool FindFirst(std::string_view pattern, std::uint8_t attributes, SearchRec& rec) const;
+  bool FindNext(SearchRec& rec) const;
+
+  // The host path a DOS path names (existing or not, its parent existing), or nothing when it cannot
+  // be resolved inside a mapped drive. For the machine (host programs) and for tests.
+  std::optional<std::filesystem::path> HostPath(std::string_view path) const;
+  // A DOS path made absolute: "X:\DIR\NAME" in upper case, "." and ".." applied.
+  std::optional<std::string> FullPath(std::string_view path) const;
+
+  // Low-level file handles, used by TextFile and BinaryFile.
+  struct OpenFile;
+  enum class Access { Read, ReadWrite, Create, Append };
+  std::unique_ptr<OpenFile> Open(std::string_view path, Access access);
+
+  // Test hook: called before each write, flush, rename and close of a writer with the operation's name
+  // ("write", "flush", "rename", "close") and the DOS path; returning false makes that operation fail.
+  std::function<bool(std::string_view operation, std::string_view path)> faultHook;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A DOS text file: lines end in CR LF; reading accepts CR LF, LF or CR, stops at a byte 0x1A (Ctrl-Z),
+// and passes every line through a 255-character buffer (the rest of a longer line is skipped).
+class TextFile {
+ public:
+  TextFile(Dos& dos, std::string path);
+  ~TextFile();  // closes (and commits) if still open
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  bool Rewrite();  // create or replace (committed on Close)
+  bool Reset();    // open for reading
+  bool Append();   // open for writing after the existing content (committed on Close)
+  bool IsOpen() const;
+
+  // The next line, at most `maxLength` characters (and never more than 255) of it; empty at the end.
+  std::string ReadLine(std::size_t maxLength = 255);
+  bool Eof();  // at the end of the data or at a Ctrl-Z
+
+  void Write(std::string_view text);      // no line end
+  void WriteLine(std::string_view text);  // text and CR LF
+  // Closes the file; for a writer, true only when every write and the commit succeeded (on false the
+  // target keeps its old content). For a reader, true.
+  bool Close();
+
+ private:
+  Dos& dos_;
+  std::string path_;
+  std::unique_ptr<Dos::OpenFile> file_;
+  bool writing_ = false;
+  bool failed_ = false;
+};
+
+// A DOS untyped file with records of 1 or 128 bytes.
+class BinaryFile {
+ public:
+  enum class Mode { Read, ReadWrite };
+  BinaryFile(Dos& dos, std::string path);
+  ~BinaryFile();
+  BinaryFile(const BinaryFile&) = delete;
+  BinaryFile& operator=(const BinaryFile&) = delete;
+
+  // Opens an existing file; ReadWrite (the default mode of the run-time) fails for a read-only file.
+  bool Reset(std::uint16_t recordSize = 128, Mode mode = Mode::ReadWrite);
+  bool Rewrite(std::uint16_t recordSize = 128);  // create or replace (committed on Close)
+  bool IsOpen() const;
+  // Reads or writes up to `records` records; returns the number of whole records moved.
+  std::size_t BlockRead(void* buffer, std::size_t records);
+  std::size_t BlockWrite(const void* buffer, std::size_t records);
+  bool Close();
+  bool Erase();  // the closed file
+
+ private:
+  Dos& dos_;
+  std::string path_;
+  std::unique_ptr<Dos::OpenFile> file_;
+  std::uint16_t recordSize_ = 128;
+  bool writing_ = false;
+  bool failed_ = false;
+};
+
+// Pure path rules, exposed for tests and for the machine.
+namespace dospath {
+// True for a valid 8.3 name: 1-8 name characters, optionally '.', 1-3 extension characters; no
+// characters DOS forbids (space, " * + , / : ; < = > ? [ \ ] |, control characters).
+bool IsValidName(std::string_view name);
+// DOS upper case of a CP437 string (a-z only, as DOS does for names).
+std::string Upper(std::string_view name);
+// Whether an 8.3 name matches an 8.3 wildcard pattern ("*.*", "*.EXE", "A?C.*").
+bool Matches(std::string_view pattern, std::string_view name);
+// The 8.3 alias of a host name that is not a valid DOS name; `n` makes it unique (LONGNA~1.TXT).
+std::string Alias(std::string_view cp437Name, int n);
+}  // namespace dospath
+
+}  // namespace pc
