@@ -1,0 +1,27 @@
+// ShowDialog: the one modal window through which the program talks to the user: messages, questions
+// and one-line text input. It sizes itself to its texts, dims the screen behind it and returns true for
+// a confirmation; an input kind leaves the confirmed text in Launcher::DialogInput.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumiroad {
+
+struct Launcher;
+
+inline constexpr std::uint8_t DlgOk = 1;
+inline constexpr std::uint8_t DlgOkCancel = 2;
+inline constexpr std::uint8_t DlgYesNo = 3;
+inline constexpr std::uint8_t DlgInput = 10;
+inline constexpr std::uint8_t DlgSearch = 100;
+
+// Title, Text1 and Text2 are CP437; a CR (13) inside a text breaks the line. A title ending in byte 255
+// makes an information box that is drawn and left on the screen at once.
+bool ShowDialog(Launcher& l, std::string title, std::string text1, std::string text2, std::uint8_t kind);
+
+// The CR line break, for building dialog texts.
+inline constexpr char kCR = '\r';
+
+}  // namespace lumiroad

@@ -1,0 +1,44 @@
+// The script of the headless backend: one command per line, blank lines and lines starting with # left
+// out. Each event takes effect at the next poll of the mouse or the keyboard after the previous one.
+//   move X Y | down [left|right|middle] | up [...] | click X Y [button] | key NAME | type TEXT
+//   wait MS | shot FILE | textshot FILE
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace pc::headless {
+
+struct MoveEvent {
+  int x = 0, y = 0;
+};
+struct ButtonEvent {
+  std::uint16_t button = 1;  // bit of the button
+  bool down = true;
+};
+struct KeyEvent {
+  Keystroke key;
+};
+struct WaitEvent {
+  std::int64_t ms = 0;
+};
+struct ShotEvent {
+  std::string file;
+  bool text = false;  // textshot: 25 lines of UTF-8
+};
+
+using ScriptEvent = std::variant<MoveEvent, ButtonEvent, KeyEvent, WaitEvent, ShotEvent>;
+
+struct ScriptError {
+  int line = 0;
+  std::string message;
+};
+
+// Parses a whole script; on a bad line, returns false with the line number and the reason.
+bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, ScriptError& error);
+
+}  // namespace pc::headless

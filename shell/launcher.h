@@ -1,0 +1,54 @@
+// The state of one run of the launcher: the design's global records in one object, handed by reference
+// to the procedures that use them. A restart through RUN.BAT is a fresh object.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "platform/pc.h"
+
+namespace lumiroad {
+
+struct MouseState {
+  std::uint16_t buttons = 0;
+  std::uint16_t x = 0;
+  std::uint16_t y = 0;
+};
+
+struct ClockMemory {
+  std::uint16_t hours = 100, minutes = 100, seconds = 100;
+};
+
+struct IdleMemory {
+  std::uint16_t buttons = 0, x = 0, y = 0;
+};
+
+struct ColourScheme {
+  std::string BaseColour = "rGb";
+  std::string ButtonColour = "RGB";
+  std::uint8_t PaletteDimLevel = 0;
+};
+
+struct Launcher {
+  explicit Launcher(pc::Pc& pc_) : pc(pc_) {}
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  pc::Pc& pc;
+  Catalogue catalogue;
+  MouseState mouse;
+  ClockMemory clock;
+  IdleMemory idle;
+  std::int16_t idleCount = 0;
+  bool saverRunning = false;
+  ColourScheme colours;
+  std::string DialogInput;
+  std::int16_t QuitState = 0;
+  std::uint8_t SavedCursorRow = 1;
+  std::uint16_t MenuChoice = 0;
+  std::array<std::uint8_t, 4000> textScreenStore{};
+};
+
+}  // namespace lumiroad

@@ -1,0 +1,92 @@
+#include "shell/program_main.h"
+
+#include <string>
+
+#include "catalogue/config.h"
+#include "dialogs/credits.h"
+#include "graphics/main_screen.h"
+#include "graphics/mouse_call.h"
+#include "graphics/palette.h"
+#include "graphics/screen_mode.h"
+#include "platform/cp437.h"
+#include "runlog/run_log.h"
+#include "shell/cd_tray.h"
+#include "shell/launcher.h"
+#include "shell/main_loop.h"
+
+namespace lumiroad {
+
+namespace {
+constexpr std::size_t kMinimumHeap = 65000;
+}
+
+void StartupChecks(Launcher& l) {
+  auto& con = l.pc.console;
+  {
+    pc::TextFile probe(l.pc.dos, "TEMPORY\\BEFORE.TMP");
+    if (!probe.Rewrite()) {
+      con.WriteLine("Lumiroad konnte nicht gestartet werden, weil auf diesem Laufwerk");
+      con.WriteLine("nicht genug Platz ist oder einfach nicht geschrieben werden darf!\a");
+      l.pc.EndProgram(0);
+    }
+    probe.Close();
+  }
+  std::size_t largest = l.pc.heap.LargestFreeBlock();
+  if (largest < kMinimumHeap) {
+    con.WriteLine(std::string("Es steht nicht genügend Speicher zur Verfügung, um Lumiroad zu starten!"_cp) + "\a");
+    con.WriteLine("Es werden noch " + std::to_string(kMinimumHeap - largest) + std::string(" Bytes benötigt."_cp));
+    l.pc.EndProgram(0);
+  }
+}
+
+void DeleteIfOpenable(Launcher& l, const std::string& path) {
+  pc::BinaryFile f(l.pc.dos, path);
+  if (!f.Reset(128)) return;
+  f.Close();
+  f.Erase();
+}
+
+void CleanTempDirectory(Launcher& l) {
+  pc::SearchRec rec;
+  bool found = l.pc.dos.FindFirst("TEMPORY\\*.*", pc::kAttrArchive, rec);
+  while (found) {
+    DeleteIfOpenable(l, "TEMPORY\\" + rec.entry.name);
+    found = l.pc.dos.FindNext(rec);
+  }
+}
+
+void ProgramMain(pc::Pc& pc) {
+  Launcher l(pc);
+  l.SavedCursorRow = static_cast<std::uint8_t>(pc.console.WhereY());
+  SaveTextScreen(l, 1);
+  StartupChecks(l);
+  StartGraphics(l);
+  pc.graph.SetTextStyle(0, 0, 2);
+  MouseCall(l, 0);
+  MouseCall(l, 101);
+  SetKeyboardRate(l, 0, 0);
+  MouseCall(l, 1);
+  LoadConfiguration(l);
+  MouseCall(l, 2);
+  l.colours.PaletteDimLevel = 0;
+  ApplyColourScheme(l);
+
+  // The main loop with its prologue and epilogue. Ctrl+Break never ends the program here: the PC has
+  // no break check.
+  PaintMainScreen(l);
+  MouseCall(l, 1);
+  if (pc.ParamStr(1) != kRestartSwitch) ShowCredits(l);
+  LogRun(l);
+  l.QuitState = 0;
+  MainLoop(l);
+  SaveConfiguration(l);
+  MouseCall(l, 2);
+
+  pc.graph.CloseGraph();
+  CleanTempDirectory(l);
+  RestoreTextScreen(l, 1);
+  pc.console.GotoXY(1, l.SavedCursorRow);
+  pc.EndProgram(0);
+}
+
+}  // namespace lumiroad

@@ -1,0 +1,26 @@
+// The launcher's entry and exit: the start sequence, the main loop, the normal end.
+#pragma once
+
+#include <string>
+
+namespace pc {
+class Pc;
+}
+
+namespace lumiroad {
+
+struct Launcher;
+
+// The nine bytes of the restart switch that RUN.BAT passes back.
+inline const std::string kRestartSwitch = std::string("-RUN.BAT") + '\xFF';
+
+// Runs the launcher on the PC; ends the program (never returns normally).
+[[noreturn]] void ProgramMain(pc::Pc& pc);
+
+// The write probe and the memory check; returns only when both pass.
+void StartupChecks(Launcher& l);
+// Deletes every ordinary file of TEMPORY\ that can be opened.
+void CleanTempDirectory(Launcher& l);
+void DeleteIfOpenable(Launcher& l, const std::string& path);
+
+}  // namespace lumiroad
