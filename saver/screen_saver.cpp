@@ -163,6 +163,8 @@ class Saver {
         Driver(1);
         ShowDialog(l_, "Bildschirmschoner-Fehler", "Der Bildschirmschoner konnte nicht eingeschaltet",
                    std::string("werden, weil auf ihrem Laufwerk nicht geschrieben") + kCR + "werden darf!", DlgOk);
+        // The next attempt comes after a whole idle period, however long the message stood.
+        l_.idleCount = 0;
         return false;
       }
       bands[i].copy.assign(bytes.data(), bytes.data() + size);

@@ -128,4 +128,14 @@ TEST(CdRomExtension, InstallationCheckAndBadRequests) {
   EXPECT_FALSE(f.pc->cdrom.DoorOpen('G'));
 }
 
+TEST(KeyboardRate, DelayAndRateReachTheBios) {
+  TrayFixture f("");
+  lumiroad::SetKeyboardRate(f.l(), 2, 11);
+  EXPECT_EQ(f.pc->bios.TypematicDelay(), 2);
+  EXPECT_EQ(f.pc->bios.TypematicRate(), 11);
+  lumiroad::SetKeyboardRate(f.l(), 0, 0);  // as at start: 250 ms, 30 per second
+  EXPECT_EQ(f.pc->bios.TypematicDelay(), 0);
+  EXPECT_EQ(f.pc->bios.TypematicRate(), 0);
+}
+
 }  // namespace
