@@ -1,0 +1,225 @@
+// Failures and crashes at every step of every writer. Each row of the table is one operation that writes
+// files; it runs once without faults to learn its sequence of writer steps (write, flush, rename, close
+// on some DOS path), then once per step with that step failing, and once per step in a child process
+// that dies at that step. Afterwards every file that matters holds either its old or its new content,
+// whole; files the operation does not own are byte for byte unchanged; a failed step leaves no hidden
+// scratch file behind; and where the operation tells the user about a failure, a window opened.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "saver/screen_saver.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::LauncherFixture;
+
+using Files = std::map<std::string, std::string>;  // relative host path -> bytes
+
+// Every plain file below the drive, hidden ones included.
+Files Snapshot(const support::TempDir& dir) {
+  Files files;
+  for (auto& e : fs::recursive_directory_iterator(dir.path()))
+    if (e.is_regular_file()) {
+      std::string relative = fs::relative(e.path(), dir.path()).generic_string();
+      files[relative] = dir.Read(relative);
+    }
+  return files;
+}
+
+bool IsHiddenScratch(const std::string& relative) {
+  return fs::path(relative).filename().string().rfind(".lumiroad-", 0) == 0;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+struct Step {
+  std::string operation, path;
+};
+
+// A dialog or window keeps the screen under it in TEMPORY\FENSTER.TMP: its writer steps show that a
+// window opened.
+bool IsWindowFile(std::string_view dosPath) {
+  return dosPath.find("FENSTER.TMP") != std::string_view::npos ||
+         dosPath.find("fenster.tmp") != std::string_view::npos;
+}
+
+struct Writer {
+  const char* name;
+  // Files on the drive before the operation, and launcher state.
+  std::function<void(LauncherFixture&)> prepare;
+  // The operation itself (inside LauncherFixture::Run).
+  std::function<void(LauncherFixture&)> act;
+  // Files the operation may change (relative host paths, upper case as DOS creates them); each holds
+  // its old or its new content whatever happens. Everything else must stay as it was, apart from
+  // the scratch files in TEMPORY/.
+  std::vector<std::string> durable;
+  // The DOS paths whose steps are injected (the writer's own files).
+  std::function<bool(std::string_view dosPath)> owns;
+  // Whether a failing step of a durable file makes the operation show a message.
+  bool messageOnFailure = false;
+  // Further checks after a failed step (the step's path given).
+  std::function<void(LauncherFixture&, const Step&)> afterFailure;
+  std::string script = "";
+};
+
+std::string EnterKeys() {
+  std::string s;
+  for (int i = 0; i < 12; ++i) s += "wait 100\nkey Enter\n";
+  return s;
+}
+
+struct Outcome {
+  std::vector<Step> steps;  // the owned steps, in order
+  bool windowOpened = false;
+  Files before, after;
+};
+
+// Runs the row without faults, or with the owned step `failAt` failing.
+Outcome RunRow(const Writer& w, std::optional<std::size_t> failAt, LauncherFixture** keep = nullptr) {
+  auto f = std::make_unique<LauncherFixture>(w.script.empty() ? EnterKeys() : w.script);
+  w.prepare(*f);
+  Outcome o;
+  o.before = Snapshot(f->drive);
+  std::size_t n = 0;
+  f->pc->dos.faultHook = [&](std::string_view operation, std::string_view path) {
+    if (IsWindowFile(path)) o.windowOpened = true;
+    if (!w.owns(path)) return true;
+    o.steps.push_back({std::string(operation), std::string(path)});
+    return !(failAt && n++ == *failAt);
+  };
+  f->Run([&] { w.act(*f); });
+  f->pc->dos.faultHook = nullptr;
+  o.after = Snapshot(f->drive);
+  if (keep) *keep = f.release();
+  return o;
+}
+
+std::string Describe(const Step& s, std::size_t i) {
+  return "step " + std::to_string(i) + ": " + s.operation + " " + s.path;
+}
+
+void ExpectOnlyOwnedChanges(const Writer& w, const Files& before, const Files& now, const Files& after,
+                            bool allowHidden) {
+  auto durable = [&](const std::string& p) {
+    return std::find(w.durable.begin(), w.durable.end(), p) != w.durable.end();
+  };
+  for (auto& [path, bytes] : now) {
+    if (IsHiddenScratch(path)) {
+      EXPECT_TRUE(allowHidden) << "hidden scratch file left behind: " << path;
+      continue;
+    }
+    if (StartsWith(path, "TEMPORY/")) continue;
+    auto old = before.find(path);
+    auto fresh = after.find(path);
+    bool isOld = old != before.end() && old->second == bytes;
+    bool isNew = fresh != after.end() && fresh->second == bytes;
+    if (durable(path)) {
+      EXPECT_TRUE(isOld || isNew) << path << " is neither its old nor its new content (" << bytes.size()
+                                  << " bytes)";
+    } else {
+      EXPECT_TRUE(isOld) << path << " changed although the operation does not own it";
+    }
+  }
+  for (auto& [path, bytes] : before)
+    if (!StartsWith(path, "TEMPORY/") && !now.count(path) && after.count(path))
+      ADD_FAILURE() << path << " was lost";
+}
+
+void RunFailures(const Writer& w) {
+  SCOPED_TRACE(w.name);
+  Outcome base = RunRow(w, std::nullopt);
+  ASSERT_FALSE(base.steps.empty()) << "the operation wrote nothing";
+  for (auto& d : w.durable) EXPECT_TRUE(base.after.count(d)) << d << " missing after the clean run";
+  EXPECT_FALSE(base.windowOpened && w.messageOnFailure) << "a window opened without any fault";
+  for (std::size_t i = 0; i < base.steps.size(); ++i) {
+    SCOPED_TRACE(Describe(base.steps[i], i));
+    LauncherFixture* raw = nullptr;
+    Outcome o = RunRow(w, i, &raw);
+    std::unique_ptr<LauncherFixture> f(raw);
+    ExpectOnlyOwnedChanges(w, o.before, o.after, base.after, false);
+    const Step& failed = base.steps[i];
+    bool durableStep = false;
+    for (auto& d : w.durable) {
+      // The DOS path names the durable file (case-insensitively, '\' for '/').
+      std::string dos = d;
+      std::replace(dos.begin(), dos.end(), '/', '\\');
+      std::string path = pc::dospath::Upper(failed.path);
+      if (path.size() >= dos.size() && path.compare(path.size() - dos.size(), dos.size(), dos) == 0)
+        durableStep = true;
+    }
+    if (w.messageOnFailure && durableStep) EXPECT_TRUE(o.windowOpened) << "no message about the failure";
+    if (w.afterFailure) w.afterFailure(*f, failed);
+  }
+}
+
+void RunCrashes(const Writer& w) {
+  SCOPED_TRACE(w.name);
+  Outcome base = RunRow(w, std::nullopt);
+  ASSERT_FALSE(base.steps.empty());
+  for (std::size_t i = 0; i < base.steps.size(); ++i) {
+    SCOPED_TRACE(Describe(base.steps[i], i));
+    LauncherFixture f(w.script.empty() ? EnterKeys() : w.script);
+    w.prepare(f);
+    Files before = Snapshot(f.drive);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::size_t n = 0;
+      f.pc->dos.faultHook = [&](std::string_view, std::string_view path) {
+        if (w.owns(path) && n++ == i) _exit(9);
+        return true;
+      };
+      f.Run([&] { w.act(f); });
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9) << "the child did not reach the step";
+    ExpectOnlyOwnedChanges(w, before, Snapshot(f.drive), base.after, true);
+  }
+}
+
+std::vector<Writer> Writers() {
+  std::vector<Writer> rows;
+
+  // The screen saver keeps the screen in five band files while it runs; whatever happens to them, the
+  // screen comes back and nothing outside TEMPORY\ changes.
+  rows.push_back(Writer{
+      "screen saver bands",
+      [](LauncherFixture& f) {
+        f.drive.Write("MAPS/KEEP.MAP", "title\r\n");
+        for (int y = 0; y < 480; y += 7) f.pc->graph.Line(0, y, 639, 479 - y);
+      },
+      [](LauncherFixture& f) { lumiroad::ScreenSaver(f.l(), {2, 3, 0, 16}); },
+      {},
+      [](std::string_view p) { return p.find("SAVE00") != std::string_view::npos; },
+      false,
+      nullptr,
+      "wait 500\nmove 10 10\nwait 1000\n",
+  });
+
+  return rows;
+}
+
+TEST(FaultInjection, EveryFailingStepLeavesFilesWhole) {
+  for (const Writer& w : Writers()) RunFailures(w);
+}
+
+TEST(FaultInjection, DeathAtEveryStepLeavesFilesWhole) {
+  for (const Writer& w : Writers()) RunCrashes(w);
+}
+
+}  // namespace
