@@ -158,7 +158,9 @@ void RunFailures(const Writer& w) {
       if (path.size() >= dos.size() && path.compare(path.size() - dos.size(), dos.size(), dos) == 0)
         durableStep = true;
     }
-    if (w.messageOnFailure && durableStep) EXPECT_TRUE(o.windowOpened) << "no message about the failure";
+    if (w.messageOnFailure && durableStep) {
+      EXPECT_TRUE(o.windowOpened) << "no message about the failure";
+    }
     if (w.afterFailure) w.afterFailure(*f, failed);
   }
 }
