@@ -54,6 +54,7 @@ machine::MachineConfig MachineConfigOf(const Options& options) {
   config.startDirectory = options.startDirectory;
   config.command = options.command;
   config.launcher = [](pc::Pc& p) { lumiroad::ProgramMain(p); };
+  config.dosboxHeadless = true;
   return config;
 }
 
