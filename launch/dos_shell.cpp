@@ -34,7 +34,10 @@ void StartUserFile(Launcher& l) {
                   std::string("Geben Sie den Namen mit dem dazugehörigen kompletten Pfad der Datei ein:"_cp),
                   std::string("(Bsp.: »C:\\SPIELE\\LIS\\SPIEL.BAT«)"_cp), DlgSearch + DlgInput + DlgOkCancel))
     return;
-  const std::string name = l.DialogInput;
+  StartNamedFile(l, l.DialogInput);
+}
+
+void StartNamedFile(Launcher& l, const std::string& name) {
   {
     pc::TextFile probe(l.pc.dos, name);
     if (!probe.Reset()) {

@@ -12,6 +12,8 @@ struct Launcher;
 
 // "Datei starten": asks for the file with its full path and starts it through RUN.BAT.
 void StartUserFile(Launcher& l);
+// The steps after the dialog: checks that the file exists and hands over to RUN.BAT with its body.
+void StartNamedFile(Launcher& l, const std::string& name);
 // "DOS-Shell": starts C:\COMMAND.COM through RUN.BAT.
 void StartDosShell(Launcher& l);
 

@@ -47,14 +47,9 @@ void LogRun(Launcher& l) {
   LogInspector(l, true);
 }
 
-void LogInspector(Launcher& l, bool lastPageOnly) {
+std::optional<std::vector<LogPage>> ReadLogPages(Launcher& l) {
   pc::TextFile log(l.pc.dos, "INSPECT.LOG");
-  if (!log.Reset()) {
-    ShowDialog(l, "Fehlermeldung",
-               std::string("Der Lumiroad Log-Inpsector 10.2 konnte") + kCR + "nicht gestartet werden, weil die Datei",
-               std::string("INSPECT.LOG nicht gefunden wurde oder") + kCR + "defekt ist!", DlgOk);
-    return;
-  }
+  if (!log.Reset()) return std::nullopt;
   // Counting pass: a page per four lines, a rest as one more, and at least one.
   long total = 0;
   do {
@@ -64,22 +59,32 @@ void LogInspector(Launcher& l, bool lastPageOnly) {
   } while (!log.Eof());
   log.Close();
 
-  if (!log.Reset()) return;
+  std::vector<LogPage> pages;
+  if (!log.Reset()) return std::nullopt;
   const std::string totalText = std::to_string(total);
-  long n = 0;
   do {
     std::string lines[kPageLines];
     for (std::string& line : lines) line = log.Eof() ? std::string() : log.ReadLine(kLogLineWidth);
-    ++n;
-    if (!lastPageOnly || n == total) {
-      std::string title = "Lumiroad Log-Inspector 10.2" + std::string(29, ' ') + std::to_string(n) + "/" + totalText;
-      if (!ShowDialog(l, title, lines[0] + kCR + lines[1], lines[2] + kCR + lines[3], DlgOkCancel)) {
-        log.Close();
-        return;
-      }
-    }
+    std::string n = std::to_string(pages.size() + 1);
+    pages.push_back({"Lumiroad Log-Inspector 10.2" + std::string(29, ' ') + n + "/" + totalText,
+                     lines[0] + kCR + lines[1], lines[2] + kCR + lines[3]});
   } while (!log.Eof());
   log.Close();
+  return pages;
+}
+
+void LogInspector(Launcher& l, bool lastPageOnly) {
+  auto pages = ReadLogPages(l);
+  if (!pages) {
+    ShowDialog(l, "Fehlermeldung",
+               std::string("Der Lumiroad Log-Inpsector 10.2 konnte") + kCR + "nicht gestartet werden, weil die Datei",
+               std::string("INSPECT.LOG nicht gefunden wurde oder") + kCR + "defekt ist!", DlgOk);
+    return;
+  }
+  for (std::size_t i = lastPageOnly ? pages->size() - 1 : 0; i < pages->size(); ++i) {
+    const LogPage& page = (*pages)[i];
+    if (!ShowDialog(l, page.title, page.text1, page.text2, DlgOkCancel)) return;
+  }
 }
 
 }  // namespace lumiroad

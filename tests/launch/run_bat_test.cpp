@@ -62,8 +62,9 @@ TEST(WindowsNeedOf, ComparesTheWholeFieldExactly) {
     WindowsNeed need;
   } cases[] = {
       {"Win", WindowsNeed::Win16},       {"WINDOWS", WindowsNeed::Win16},   {"Win95", WindowsNeed::Win32},
-      {"WIN NT", WindowsNeed::Win32},    {"Windows 98", WindowsNeed::Win32}, {"WINDOWS NT", WindowsNeed::Win32},
-      {"WinNT", WindowsNeed::None},      {"WIN NT ", WindowsNeed::None},    {"windows", WindowsNeed::None},
+      {"Win NT", WindowsNeed::Win32},    {"Windows 98", WindowsNeed::Win32}, {"WINDOWS NT", WindowsNeed::Win32},
+      // WIN NT is not among the values (the design lists only three spellings of Windows NT).
+      {"WinNT", WindowsNeed::None},      {"WIN NT", WindowsNeed::None},    {"windows", WindowsNeed::None},
       {"Windows 3.1", WindowsNeed::None}, {"DOS", WindowsNeed::None},       {"", WindowsNeed::None},
   };
   for (const Case& c : cases) EXPECT_EQ(WindowsNeedOf(c.system), c.need) << '"' << c.system << '"';
