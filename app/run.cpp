@@ -56,7 +56,6 @@ machine::MachineConfig MachineConfigOf(const Options& options) {
   config.startDirectory = options.startDirectory;
   config.command = options.command;
   config.launcher = [](pc::Pc& p) { lumiroad::ProgramMain(p); };
-  config.dosboxHeadless = true;
   return config;
 }
 

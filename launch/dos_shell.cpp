@@ -1,4 +1,5 @@
 #include "launch/dos_shell.h"
+#include "launch/user_file.h"
 
 #include "dialogs/dialog.h"
 #include "launch/launch.h"

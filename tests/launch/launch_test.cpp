@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launch/dos_shell.h"
+#include "launch/user_file.h"
 #include "launch/launch.h"
 #include "platform/cp437.h"
 #include "tests/support/harness.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "launch/dos_shell.h"
+#include "launch/user_file.h"
 #include "launch/launch.h"
 #include "platform/cp437.h"
 
