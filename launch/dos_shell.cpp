@@ -1,8 +1,8 @@
 #include "launch/dos_shell.h"
-#include "launch/user_file.h"
 
 #include "dialogs/dialog.h"
 #include "launch/launch.h"
+#include "launch/user_file.h"
 #include "platform/cp437.h"
 #include "shell/launcher.h"
 
@@ -14,9 +14,7 @@ void ShellFailed(Launcher& l) {
   ShowDialog(l, "Fehlermeldung", "Die DOS-Shell konnte nicht gestartet werden.", "", DlgOk);
 }
 
-bool HasDriveAndRoot(std::string_view name) {
-  return name.size() >= 3 && name[1] == ':' && name[2] == '\\';
-}
+bool HasDriveAndRoot(std::string_view name) { return name.size() >= 3 && name[1] == ':' && name[2] == '\\'; }
 
 }  // namespace
 
@@ -42,7 +40,8 @@ void StartNamedFile(Launcher& l, const std::string& name) {
   {
     pc::TextFile probe(l.pc.dos, name);
     if (!probe.Reset()) {
-      ShowDialog(l, "Fehlermeldung", "Die von Ihnen angegebene Datei " + name + "!", "wurde nicht gefunden.", DlgOk);
+      ShowDialog(l, "Fehlermeldung", "Die von Ihnen angegebene Datei " + name + "!", "wurde nicht gefunden.",
+                 DlgOk);
       return;
     }
     probe.Close();

@@ -30,7 +30,9 @@ std::string Join(std::initializer_list<std::string_view> parts) {
 }
 
 // A check file of one of these values marks an entry that cannot be started.
-bool NoCheckFile(std::string_view pruefdatei) { return pruefdatei.empty() || pruefdatei == "<>" || pruefdatei == "[]"; }
+bool NoCheckFile(std::string_view pruefdatei) {
+  return pruefdatei.empty() || pruefdatei == "<>" || pruefdatei == "[]";
+}
 
 void Fail(Launcher& l, std::string_view text1, std::string text2) {
   MouseCall(l, 101);
@@ -60,7 +62,8 @@ std::vector<std::string> RunBatLines(RunBatBox box, const std::vector<std::strin
   } else {
     lines.emplace_back("@ECHO ┌───────────────────────────────────────────┐"_cp);
     lines.emplace_back("@ECHO │ Lumiroad 10 Startet jetzt die DOS-Shell.. │"_cp);
-    lines.emplace_back("@ECHO └───────────────────────────────────────────┘ mit Eingabe von EXIT zurückkehren."_cp);
+    lines.emplace_back(
+        "@ECHO └───────────────────────────────────────────┘ mit Eingabe von EXIT zurückkehren."_cp);
   }
   lines.emplace_back("@ECHO.");
   lines.insert(lines.end(), body.begin(), body.end());
@@ -122,7 +125,8 @@ void LaunchEntry(Launcher& l) {
       if (!written) l.pc.dos.Erase("INSPECT.TMP");
     }
     if (!written) {
-      Fail(l, notStarted, Join({"Nämlich konnte der Lumiroad Log-Inspector 10.2"_cp, "nicht gestartet werden!"}));
+      Fail(l, notStarted,
+           Join({"Nämlich konnte der Lumiroad Log-Inspector 10.2"_cp, "nicht gestartet werden!"}));
       return;
     }
   }
@@ -135,7 +139,8 @@ void LaunchEntry(Launcher& l) {
       l.pc.dos.Erase("INSPECT.TMP");
       Fail(l, notStarted,
            Join({"Wahrscheinlich haben Sie die Diskette oder", "CD-ROM nicht eingelegt, oder das Programm",
-                 "wurde auf dem Medium nicht gefunden, oder", "Sie haben eine falsche Check-Datei angegeben!"}));
+                 "wurde auf dem Medium nicht gefunden, oder",
+                 "Sie haben eine falsche Check-Datei angegeben!"}));
       return;
     }
     check.Close();
@@ -147,8 +152,8 @@ void LaunchEntry(Launcher& l) {
   if (WriteRunBat(l, RunBatBox::Program, body) != RunBatResult::Written) {
     l.pc.dos.Erase("INSPECT.TMP");
     Fail(l, "Das Programm konnte nicht gestartet",
-         Join({"werden. Wahrscheinlich ist die", "Festplatte voll, oder auf dem", "Laufwerk darf nicht geschrieben",
-               "werden!"}));
+         Join({"werden. Wahrscheinlich ist die", "Festplatte voll, oder auf dem",
+               "Laufwerk darf nicht geschrieben", "werden!"}));
     return;
   }
   HandOverToRunBat(l);

@@ -9,7 +9,7 @@ namespace machine {
 
 namespace {
 
-constexpr std::array<std::string_view, 11> kInternal = {"ECHO", "REM",  "CLS", "CHDIR", "CD",  "CALL",
+constexpr std::array<std::string_view, 11> kInternal = {"ECHO",  "REM",  "CLS", "CHDIR", "CD", "CALL",
                                                         "PAUSE", "EXIT", "DIR", "TYPE",  "VER"};
 constexpr std::size_t kMaxTypedLine = 127;
 

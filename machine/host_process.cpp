@@ -1,14 +1,15 @@
 #include "machine/host_process.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -82,7 +83,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-std::optional<int> RunHostProcess(const HostCommand& command, const std::function<void(std::string_view)>& output,
+std::optional<int> RunHostProcess(const HostCommand& command,
+                                  const std::function<void(std::string_view)>& output,
                                   const std::function<void()>& idle) {
   // Everything the child needs is made before the fork: after it, only async-signal-safe calls.
   std::vector<std::string> argStrings = {command.program.string()};
@@ -182,7 +184,10 @@ bool IsHostExecutable(const std::filesystem::path& file) {
   char magic[4] = {};
   ssize_t n = ::read(fd.get(), magic, sizeof magic);
   if (n >= 2 && magic[0] == '#' && magic[1] == '!') return true;
-  return n == 4 && std::memcmp(magic, "\x7F" "ELF", 4) == 0;
+  return n == 4 && std::memcmp(magic,
+                               "\x7F"
+                               "ELF",
+                               4) == 0;
 }
 
 std::string Utf8ToConsole::Feed(std::string_view piece) {

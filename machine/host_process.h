@@ -24,7 +24,8 @@ struct HostCommand {
 // `idle` is called about every 5 ms while it runs and may throw, which ends the process and passes the
 // exception on. Returns the exit status (128 + signal for a killed process), or nothing when the
 // process could not be started.
-std::optional<int> RunHostProcess(const HostCommand& command, const std::function<void(std::string_view)>& output,
+std::optional<int> RunHostProcess(const HostCommand& command,
+                                  const std::function<void(std::string_view)>& output,
                                   const std::function<void()>& idle);
 
 // The file an executable name stands for: a name with a '/' as it is, otherwise the first executable of

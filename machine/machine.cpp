@@ -98,7 +98,8 @@ class Machine::Host final : public CommandHost {
   std::optional<std::vector<pc::DirEntry>> List(std::string_view pattern) override {
     std::vector<pc::DirEntry> entries;
     pc::SearchRec rec;
-    for (bool found = pc_.dos.FindFirst(pattern, pc::kAttrDirectory, rec); found; found = pc_.dos.FindNext(rec))
+    for (bool found = pc_.dos.FindFirst(pattern, pc::kAttrDirectory, rec); found;
+         found = pc_.dos.FindNext(rec))
       entries.push_back(rec.entry);
     return entries;
   }
@@ -278,7 +279,8 @@ void Machine::RunDosProgram(std::string_view path, std::string_view tail) {
   command.captureOutput = false;
   command.workingDirectory = temp.path();
   if (config_.dosboxHeadless) command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  auto status = RunHostProcess(command, [](std::string_view) {}, [&] { pc_.backend.Wait(5000); });
+  auto status = RunHostProcess(
+      command, [](std::string_view) {}, [&] { pc_.backend.Wait(5000); });
   if (!status) {
     Write("Das Programm konnte nicht gestartet werden.\r\n");
     return;

@@ -77,7 +77,8 @@ void LogInspector(Launcher& l, bool lastPageOnly) {
   auto pages = ReadLogPages(l);
   if (!pages) {
     ShowDialog(l, "Fehlermeldung",
-               std::string("Der Lumiroad Log-Inpsector 10.2 konnte") + kCR + "nicht gestartet werden, weil die Datei",
+               std::string("Der Lumiroad Log-Inpsector 10.2 konnte") + kCR +
+                   "nicht gestartet werden, weil die Datei",
                std::string("INSPECT.LOG nicht gefunden wurde oder") + kCR + "defekt ist!", DlgOk);
     return;
   }

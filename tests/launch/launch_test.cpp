@@ -1,10 +1,11 @@
 // LaunchEntry, "Datei starten" and "DOS-Shell" called on a launcher whose catalogue the test fills: the
 // files they leave (INSPECT.TMP, RUN.BAT byte for byte), the keyboard buffer and what a failure leaves.
+#include "launch/launch.h"
+
 #include <gtest/gtest.h>
 
 #include "launch/dos_shell.h"
 #include "launch/user_file.h"
-#include "launch/launch.h"
 #include "platform/cp437.h"
 #include "tests/support/harness.h"
 
@@ -20,7 +21,8 @@ constexpr std::int64_t kNineOFiveOThree = (9 * 3600 + 5 * 60 + 3) * 1000;
 const std::string kKeepPolling = "wait 600000\n";
 
 struct Fixture : LauncherFixture {
-  explicit Fixture(const std::string& answer = "") : LauncherFixture(answer + kKeepPolling, kNineOFiveOThree) {}
+  explicit Fixture(const std::string& answer = "")
+      : LauncherFixture(answer + kKeepPolling, kNineOFiveOThree) {}
 };
 
 std::string Bytes(const std::vector<std::string>& lines) {
@@ -60,8 +62,9 @@ TEST(LaunchEntry, WritesTheRunRecordAndRunBatAndTypesRunBat) {
 
   EXPECT_FALSE(f.Run([&] { lumiroad::LaunchEntry(l); })) << "the program ends";
   EXPECT_EQ(f.drive.Read("LAUNCH/INSPECT.TMP"), "Demo\r\n09:05:03\r\n");
-  EXPECT_EQ(f.drive.Read("LAUNCH/RUN.BAT"),
-            Bytes(RunBatLines(RunBatBox::Program, {"C:", "CD \\SPIELE\\DEMO", "   ", "DEMO.EXE"}, "C:\\LAUNCH")));
+  EXPECT_EQ(
+      f.drive.Read("LAUNCH/RUN.BAT"),
+      Bytes(RunBatLines(RunBatBox::Program, {"C:", "CD \\SPIELE\\DEMO", "   ", "DEMO.EXE"}, "C:\\LAUNCH")));
   EXPECT_EQ(TypedKeys(*f.pc), "RUN.BAT\r");
   EXPECT_FALSE(f.pc->vga.GraphicsMode());
 }

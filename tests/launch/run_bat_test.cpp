@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "launch/dos_shell.h"
-#include "launch/user_file.h"
 #include "launch/launch.h"
+#include "launch/user_file.h"
 #include "platform/cp437.h"
 
 namespace lumiroad {
@@ -14,9 +14,14 @@ using Lines = std::vector<std::string>;
 const std::string kRestartLine = std::string("@LUMIROAD.EXE -RUN.BAT") + '\xFF';
 
 Lines Header(std::string_view box1, std::string_view box2, std::string_view box3) {
-  return {"@ECHO OFF", "@REM Lumiroad 10 Start-File", "@REM Copyright (C) Lumiroad 10, alle Rechte vorbehalten.",
-          "@CLS",      std::string(box1),             std::string(box2),
-          std::string(box3),                          "@ECHO."};
+  return {"@ECHO OFF",
+          "@REM Lumiroad 10 Start-File",
+          "@REM Copyright (C) Lumiroad 10, alle Rechte vorbehalten.",
+          "@CLS",
+          std::string(box1),
+          std::string(box2),
+          std::string(box3),
+          "@ECHO."};
 }
 
 Lines ProgramHeader() {
@@ -32,8 +37,8 @@ Lines Concat(Lines a, const Lines& b) {
 
 TEST(RunBatLines, ProgramBoxBodyAndTailBackToTheLaunchersDirectory) {
   Lines lines = RunBatLines(RunBatBox::Program, {"CD \\SPIELE", "SPIEL.EXE"}, "C:\\LUMIROAD");
-  EXPECT_EQ(lines, Concat(ProgramHeader(), {"CD \\SPIELE", "SPIEL.EXE", "@ECHO OFF", "@C:", "@CD \\LUMIROAD",
-                                            kRestartLine}));
+  EXPECT_EQ(lines, Concat(ProgramHeader(),
+                          {"CD \\SPIELE", "SPIEL.EXE", "@ECHO OFF", "@C:", "@CD \\LUMIROAD", kRestartLine}));
   for (int i = 4; i < 7; ++i) EXPECT_EQ(lines[i].size(), 50u) << "box line " << i + 1;
   EXPECT_EQ(lines[4].substr(6, 1), "\xDA");
   EXPECT_EQ(lines[4].substr(7, 42), std::string(42, '\xC4'));
@@ -46,10 +51,11 @@ TEST(RunBatLines, RootDirectoryAndEmptyBody) {
 }
 
 TEST(RunBatLines, DosShellHasItsOwnBoxAndOneBodyLine) {
-  Lines expected = Concat(Header("@ECHO ┌───────────────────────────────────────────┐"_cp,
-                                 "@ECHO │ Lumiroad 10 Startet jetzt die DOS-Shell.. │"_cp,
-                                 "@ECHO └───────────────────────────────────────────┘ mit Eingabe von EXIT zurückkehren."_cp),
-                          {"@C:\\COMMAND.COM", "@ECHO OFF", "@D:", "@CD \\DIR", kRestartLine});
+  Lines expected = Concat(
+      Header("@ECHO ┌───────────────────────────────────────────┐"_cp,
+             "@ECHO │ Lumiroad 10 Startet jetzt die DOS-Shell.. │"_cp,
+             "@ECHO └───────────────────────────────────────────┘ mit Eingabe von EXIT zurückkehren."_cp),
+      {"@C:\\COMMAND.COM", "@ECHO OFF", "@D:", "@CD \\DIR", kRestartLine});
   Lines lines = RunBatLines(RunBatBox::DosShell, {"@C:\\COMMAND.COM"}, "D:\\DIR");
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(lines.size(), 13u);
@@ -62,11 +68,19 @@ TEST(WindowsNeedOf, ComparesTheWholeFieldExactly) {
     const char* system;
     WindowsNeed need;
   } cases[] = {
-      {"Win", WindowsNeed::Win16},       {"WINDOWS", WindowsNeed::Win16},   {"Win95", WindowsNeed::Win32},
-      {"Win NT", WindowsNeed::Win32},    {"Windows 98", WindowsNeed::Win32}, {"WINDOWS NT", WindowsNeed::Win32},
+      {"Win", WindowsNeed::Win16},
+      {"WINDOWS", WindowsNeed::Win16},
+      {"Win95", WindowsNeed::Win32},
+      {"Win NT", WindowsNeed::Win32},
+      {"Windows 98", WindowsNeed::Win32},
+      {"WINDOWS NT", WindowsNeed::Win32},
       // WIN NT is not among the values (the design lists only three spellings of Windows NT).
-      {"WinNT", WindowsNeed::None},      {"WIN NT", WindowsNeed::None},    {"windows", WindowsNeed::None},
-      {"Windows 3.1", WindowsNeed::None}, {"DOS", WindowsNeed::None},       {"", WindowsNeed::None},
+      {"WinNT", WindowsNeed::None},
+      {"WIN NT", WindowsNeed::None},
+      {"windows", WindowsNeed::None},
+      {"Windows 3.1", WindowsNeed::None},
+      {"DOS", WindowsNeed::None},
+      {"", WindowsNeed::None},
   };
   for (const Case& c : cases) EXPECT_EQ(WindowsNeedOf(c.system), c.need) << '"' << c.system << '"';
 }

@@ -87,17 +87,19 @@ TEST(SplitCommand, NamesEndAtBlanksSlashesAndForInternalCommandsAtDotsAndBacksla
 TEST(SplitBatchLines, AcceptsEveryLineEndAndStopsAtCtrlZ) {
   EXPECT_EQ(SplitBatchLines("A\r\nB\nC\rD"), (std::vector<std::string>{"A", "B", "C", "D"}));
   EXPECT_EQ(SplitBatchLines("A\r\n\r\nB\r\n"), (std::vector<std::string>{"A", "", "B"}));
-  EXPECT_EQ(SplitBatchLines("A\r\n\x1A" "B\r\n"), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(SplitBatchLines("A\r\n\x1A"
+                            "B\r\n"),
+            (std::vector<std::string>{"A"}));
 }
 
 TEST(CommandInterpreter, EchoForms) {
   FakeHost host;
   host.files["T.BAT"] =
-      "ECHO eins\r\n"      // echo is on: the line itself is shown with the prompt
+      "ECHO eins\r\n"  // echo is on: the line itself is shown with the prompt
       "@ECHO OFF\r\n"
       "ECHO zwei\r\n"
       "ECHO.\r\n"
-      "ECHO  drei\r\n"     // only the first blank goes
+      "ECHO  drei\r\n"  // only the first blank goes
       "ECHO\r\n"
       "echo on\r\n"
       "@ECHO\r\n";
@@ -162,8 +164,8 @@ TEST(CommandInterpreter, DriveAndDirectoryForms) {
   ci.Execute("X:");
   EXPECT_EQ(host.drive, 'D');
   EXPECT_EQ(host.chdirs, (std::vector<std::string>{"\\SPIELE", "..", "\\", "\\FEHLT", "D:"}));
-  EXPECT_EQ(host.out, std::string("C:\\\r\nC:\\\r\nC:\\SPIELE\r\n") + std::string(kBadDirectory) + "\r\nD:\\\r\n" +
-                          std::string(kBadDrive) + "\r\n");
+  EXPECT_EQ(host.out, std::string("C:\\\r\nC:\\\r\nC:\\SPIELE\r\n") + std::string(kBadDirectory) +
+                          "\r\nD:\\\r\n" + std::string(kBadDrive) + "\r\n");
 }
 
 TEST(CommandInterpreter, PauseClsRemAndExit) {
@@ -173,7 +175,9 @@ TEST(CommandInterpreter, PauseClsRemAndExit) {
   CommandInterpreter ci(host);
   ci.Execute("A.BAT");
   EXPECT_EQ(host.clears, 1);
-  EXPECT_EQ(host.out, "Eine beliebige Taste dr\x81" "cken . . .\r\n");
+  EXPECT_EQ(host.out,
+            "Eine beliebige Taste dr\x81"
+            "cken . . .\r\n");
   EXPECT_TRUE(host.keys.empty());
   EXPECT_TRUE(ci.ExitRequested());
 }
@@ -188,7 +192,9 @@ TEST(CommandInterpreter, InteractivePromptEditsLinesAndEndsOnExit) {
 
 TEST(CommandInterpreter, TypeAndDir) {
   FakeHost host;
-  host.files["LIES.TXT"] = "eins\nzwei\r\n\x1A" "Rest";
+  host.files["LIES.TXT"] =
+      "eins\nzwei\r\n\x1A"
+      "Rest";
   CommandInterpreter ci(host);
   ci.Execute("TYPE LIES.TXT");
   EXPECT_EQ(host.out, "eins\r\nzwei\r\n");

@@ -3,11 +3,11 @@
 #include "machine/host_process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace machine {
 namespace {
@@ -32,12 +32,14 @@ class HostProcessTest : public ::testing::Test {
 
 TEST_F(HostProcessTest, ArgumentsReachTheProgramAsTheyAreAndOutputIsGathered) {
   HostCommand c;
-  c.program = Script("p.sh", "#!/bin/sh\npwd\nfor a in \"$@\"; do echo \"[$a]\"; done\necho fehler >&2\nexit 3\n");
+  c.program =
+      Script("p.sh", "#!/bin/sh\npwd\nfor a in \"$@\"; do echo \"[$a]\"; done\necho fehler >&2\nexit 3\n");
   c.arguments = {"$HOME;rm -rf x", "a b"};
   c.workingDirectory = dir_;
   std::string out;
   int idles = 0;
-  auto status = RunHostProcess(c, [&](std::string_view s) { out += s; }, [&] { ++idles; });
+  auto status = RunHostProcess(
+      c, [&](std::string_view s) { out += s; }, [&] { ++idles; });
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 3);
   EXPECT_EQ(out, std::filesystem::canonical(dir_).string() + "\n[$HOME;rm -rf x]\n[a b]\nfehler\n");
@@ -48,9 +50,11 @@ TEST_F(HostProcessTest, AnExceptionFromTheIdleCallEndsTheProcess) {
   c.program = Script("s.sh", "#!/bin/sh\necho $$ > pid\nexec sleep 30\n");
   c.workingDirectory = dir_;
   int idles = 0;
-  EXPECT_THROW(RunHostProcess(c, [](std::string_view) {}, [&] {
-    if (++idles == 40) throw std::runtime_error("switched off");
-  }),
+  EXPECT_THROW(RunHostProcess(
+                   c, [](std::string_view) {},
+                   [&] {
+                     if (++idles == 40) throw std::runtime_error("switched off");
+                   }),
                std::runtime_error);
   pid_t pid = 0;
   std::ifstream(dir_ / "pid") >> pid;

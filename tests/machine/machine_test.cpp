@@ -114,7 +114,9 @@ TEST(Machine, LaunchRunsTheEntryAndTheLauncherComesBackAndLogsIt) {
   EXPECT_NE(out.find("Hallo aus der Demo\r\nhost: eins in SPIELE\r\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("Befehl oder Dateiname"), std::string::npos) << out;
   std::string log = run.c.Read("INSPECT.LOG");
-  EXPECT_TRUE(std::regex_match(log, std::regex("\xAF" "Demo\xAE von 09:00:0\\d bis 09:00:\\d\\d\r\n"))) << log;
+  EXPECT_TRUE(std::regex_match(log, std::regex("\xAF"
+                                               "Demo\xAE von 09:00:0\\d bis 09:00:\\d\\d\r\n")))
+      << log;
   EXPECT_FALSE(run.c.Exists("INSPECT.TMP"));
 }
 
@@ -125,8 +127,9 @@ TEST(Machine, TheRealLauncherLogsTheRunWhenRunBatBringsItBack) {
   run.c.Write("INSPECT.TMP", "Demo\r\n08:59:00\r\n");
   run.c.Write("RUN.BAT", "@ECHO OFF\r\n@LUMIROAD.EXE -RUN.BAT\xFF\r\n");
   run.Run("wait 1500\n", "RUN.BAT");
-  EXPECT_TRUE(std::regex_match(run.c.Read("INSPECT.LOG"),
-                               std::regex("\xAF" "Demo\xAE von 08:59:00 bis 09:00:0\\d\r\n")))
+  EXPECT_TRUE(
+      std::regex_match(run.c.Read("INSPECT.LOG"), std::regex("\xAF"
+                                                             "Demo\xAE von 08:59:00 bis 09:00:0\\d\r\n")))
       << run.c.Read("INSPECT.LOG");
   EXPECT_FALSE(run.c.Exists("INSPECT.TMP"));
 }
@@ -139,9 +142,10 @@ TEST(Machine, DosShellRunsAnInteractivePromptUntilExit) {
   run.body = [&](lumiroad::Launcher& l) {
     if (starts++ == 0) lumiroad::StartDosShell(l);
   };
-  EXPECT_EQ(run.Run("type echo in der Shell\nkey Enter\ntype TYPE LIEZ\nkey Backspace\ntype S.TXT\nkey Enter\n"
-                    "type exit\nkey Enter\nwait 100000\n"),
-            0);
+  EXPECT_EQ(
+      run.Run("type echo in der Shell\nkey Enter\ntype TYPE LIEZ\nkey Backspace\ntype S.TXT\nkey Enter\n"
+              "type exit\nkey Enter\nwait 100000\n"),
+      0);
   EXPECT_EQ(run.params, (std::vector<std::string>{"", lumiroad::kRestartSwitch}));
   const std::string out = run.console.str();
   EXPECT_NE(out.find("│ Lumiroad 10 Startet jetzt die DOS-Shell.. │"), std::string::npos) << out;
@@ -172,14 +176,16 @@ TEST(Machine, TheBuiltInFileManagerSaysSoWhenTheHostHasNone) {
   command.workingDirectory = lc.parent_path();
   command.environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
   std::string out;
-  auto status = machine::RunHostProcess(command, [&](std::string_view s) { out += s; }, [] {});
+  auto status = machine::RunHostProcess(
+      command, [&](std::string_view s) { out += s; }, [] {});
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "Kein Dateimanager vorhanden. Das Verzeichnis des Launchers ist: " +
                      std::filesystem::canonical(lc.parent_path().parent_path()).string() + "\n");
 }
 
 // A DOS program of our own, from its bytes: prints a line through INT 21h AH=09h and ends with AH=4Ch.
-const std::string kHelloCom = std::string("\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x00\x4C\xCD\x21", 12) + "HALLO AUS DOS\r\n$";
+const std::string kHelloCom =
+    std::string("\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x00\x4C\xCD\x21", 12) + "HALLO AUS DOS\r\n$";
 
 TEST(Machine, DosProgramsRunInDosBoxOrAreReported) {
   MachineRun run;
@@ -223,7 +229,10 @@ TEST(Machine, SoakOfManyLaunchAndReturnCycles) {
   EXPECT_LT(seconds, 20.0);
 
   EXPECT_EQ(starts, kCycles + 1);
-  EXPECT_EQ(Count(run.c.Read("INSPECT.LOG"), "\xAF" "Demo\xAE von "), static_cast<std::size_t>(kCycles));
+  EXPECT_EQ(Count(run.c.Read("INSPECT.LOG"),
+                  "\xAF"
+                  "Demo\xAE von "),
+            static_cast<std::size_t>(kCycles));
   EXPECT_EQ(Count(run.console.str(), "host: eins in SPIELE"), static_cast<std::size_t>(kCycles));
   EXPECT_EQ(run.c.Files(""), (std::vector<std::string>{"INSPECT.LOG", "LUMIROAD.EXE", "RUN.BAT"}));
   EXPECT_EQ(run.c.Files("SPIELE"), (std::vector<std::string>{"DEMO.BAT", "HOST.EXE"}));

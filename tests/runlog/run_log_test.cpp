@@ -62,11 +62,15 @@ struct LogRunFixture : LauncherFixture {
 
 TEST(LogRun, AppendsTheRunAndTakesTheRecordAway) {
   LogRunFixture f;
-  f.drive.Write("INSPECT.LOG", "\xAF" "Alt\xAE von 08:00:00 bis 08:10:00\r\n");
+  f.drive.Write("INSPECT.LOG",
+                "\xAF"
+                "Alt\xAE von 08:00:00 bis 08:10:00\r\n");
   f.Run([&] { lumiroad::LogRun(f.l()); });
   EXPECT_EQ(f.drive.Read("INSPECT.LOG"),
-            "\xAF" "Alt\xAE von 08:00:00 bis 08:10:00\r\n"
-            "\xAF" "Demo\xAE von 09:05:03 bis 09:40:00\r\n");
+            "\xAF"
+            "Alt\xAE von 08:00:00 bis 08:10:00\r\n"
+            "\xAF"
+            "Demo\xAE von 09:05:03 bis 09:40:00\r\n");
   EXPECT_FALSE(f.drive.Exists("INSPECT.TMP"));
 }
 
