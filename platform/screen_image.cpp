@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/font.h"
+#include "platform/headless/png_shot.h"
 
 namespace pc {
 
@@ -60,22 +61,6 @@ void DrawTextScreen(const Display& display, bool pointer, ScreenImage& out) {
 
 }  // namespace
 
-const std::array<std::uint8_t, 768>& TextModeDac() {
-  static const std::array<std::uint8_t, 768> dac = [] {
-    std::array<std::uint8_t, 768> d{};
-    // The CGA colours: blue, green, red at 2/3 intensity, the bright ones add 1/3; brown has half green.
-    for (int i = 0; i < 16; ++i) {
-      std::uint8_t base = (i & 8) ? 21 : 0;
-      d[i * 3 + 0] = static_cast<std::uint8_t>(base + ((i & 4) ? 42 : 0));
-      d[i * 3 + 1] = static_cast<std::uint8_t>(base + ((i & 2) ? 42 : 0));
-      d[i * 3 + 2] = static_cast<std::uint8_t>(base + ((i & 1) ? 42 : 0));
-    }
-    d[6 * 3 + 1] = 21;
-    return d;
-  }();
-  return dac;
-}
-
 void ComposeScreen(const Display& display, bool pointer, ScreenImage& out) {
   out.width = kScreenWidth;
   if (display.GraphicsMode()) {
@@ -87,7 +72,7 @@ void ComposeScreen(const Display& display, bool pointer, ScreenImage& out) {
   } else {
     out.height = kTextPixelHeight;
     out.indices.assign(static_cast<std::size_t>(kScreenWidth) * kTextPixelHeight, 0);
-    const auto& dac = TextModeDac();
+    const auto dac = TextPalette();
     for (int i = 0; i < 256; ++i) out.rgb[i] = Rgb(&dac[i * 3]);
     DrawTextScreen(display, pointer, out);
   }

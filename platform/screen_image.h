@@ -27,11 +27,8 @@ struct ScreenImage {
 // A DAC component (0..63) as 8 bits: the 6 bits repeated into the low ones, so 63 gives 255.
 constexpr std::uint8_t Dac8(std::uint8_t v) { return static_cast<std::uint8_t>(((v & 63) << 2) | ((v & 63) >> 4)); }
 
-// The 16 colours of the text mode as DAC values (red, green, blue, 0..63), the rest of the entries black.
-const std::array<std::uint8_t, 768>& TextModeDac();
-
 // The display as the monitor shows it: graphics mode 640×480 through the DAC, text mode 640×400 drawn
-// with the display's font (blanks when it has none), the text cursor as an underline. With `pointer`,
+// with the display's font in the 16 text colours (blanks when it has no font), the text cursor as an underline. With `pointer`,
 // the mouse pointer is drawn over it when visible: in graphics mode from its AND/XOR masks (on the
 // palette indices, the XOR with index 15 so the default arrow is white edged black); in text mode as
 // the inverted character cell under it.

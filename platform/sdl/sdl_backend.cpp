@@ -239,11 +239,11 @@ void SdlBackend::Screenshot() {
   if (file.empty()) {
     error = "no free screenshot name in " + directory.string();
   } else if (display_->GraphicsMode()) {
-    ok = headless::WriteIndexedPng(file, kScreenWidth, kScreenHeight, display_->Pixels(), display_->Dac(), &error);
+    ok = WriteIndexedPng(file, kScreenWidth, kScreenHeight, display_->Pixels(), display_->Dac(), &error);
   } else {
     ScreenImage text;
     ComposeScreen(*display_, false, text);
-    ok = headless::WriteIndexedPng(file, text.width, text.height, text.indices.data(), TextModeDac(), &error);
+    ok = WriteIndexedPng(file, text.width, text.height, text.indices.data(), TextPalette(), &error);
   }
   if (ok)
     std::fprintf(stderr, "lumiroad: screenshot %s\n", file.string().c_str());
