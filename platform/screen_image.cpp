@@ -98,9 +98,10 @@ Letterbox FitScreen(int windowWidth, int windowHeight) {
 }
 
 std::pair<int, int> WindowToScreen(const Letterbox& box, int windowX, int windowY) {
+  // The screen pixel under the centre of the window pixel.
   auto map = [](int v, int origin, int extent, int size) {
-    long long p = static_cast<long long>(v - origin) * size;
-    int s = p < 0 ? -1 : static_cast<int>(p / extent);
+    long long p = (2LL * (v - origin) + 1) * size;
+    int s = p < 0 ? -1 : static_cast<int>(p / (2LL * extent));
     return std::clamp(s, 0, size - 1);
   };
   return {map(windowX, box.x, box.width, kScreenWidth), map(windowY, box.y, box.height, kScreenHeight)};
