@@ -98,7 +98,12 @@ SdlBackend::SdlBackend(WindowConfig config) : config_(std::move(config)) {
 }
 
 SdlBackend::~SdlBackend() {
-  if (audio_) SDL_CloseAudioDevice(audio_);
+  if (audio_) {
+    // A beep of the last message is heard to its end.
+    auto end = Clock::now() + std::chrono::milliseconds(kBeepMs + 100);
+    while (beepSamples_ > 0 && Clock::now() < end) std::this_thread::sleep_for(5ms);
+    SDL_CloseAudioDevice(audio_);
+  }
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -344,7 +349,18 @@ void SdlBackend::HandleText(const char* utf8) {
     swallowText_ = false;
     return;
   }
-  for (char c : Utf8ToCp437(utf8)) Deliver(KeyFromCharacter(static_cast<std::uint8_t>(c)));
+  // Each character that code page 437 has is typed; one the PC's keyboard cannot type (€) is dropped.
+  std::string_view text(utf8);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (std::size_t k = 1; k < n && i + k < text.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += n;
+    if (c < 0x20 || c == 0x7F) continue;
+    if (auto cp437 = Cp437FromUnicode(c)) Deliver(KeyFromCharacter(*cp437));
+  }
 }
 
 void SdlBackend::Deliver(Keystroke key) {
