@@ -46,9 +46,15 @@ class Child {
   // `fd3`, when given, becomes the child's descriptor 3.
   Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const fs::path& log,
         int fd3 = -1) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    // The given variables replace the inherited ones of the same name.
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      std::string name = entry.substr(0, entry.find('=') + 1);
+      bool replaced = false;
+      for (const auto& x : extraEnv) replaced = replaced || x.rfind(name, 0) == 0;
+      if (!replaced) env.push_back(entry);
+    }
     std::vector<char*> argv, envp;
     for (auto& a : const_cast<std::vector<std::string>&>(args)) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -233,9 +239,12 @@ TEST_F(SdlWindow, ShowsWhatTheHeadlessRunShowsAtEveryScale) {
   support::TempDir windowDrive;
   support::MakeInstallation(windowDrive);
   fs::path frames = scratch_.path() / "frames";
+  // In a sanitizer build, what the desktop's libraries keep until the process ends is not our leak.
+  scratch_.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
   Child app({LUMIROAD_BINARY, "--drive", "C=" + windowDrive.path().string(), "--scale", "1"},
             {"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
-             "LUMIROAD_REPORT_FIRST_FRAME=" + frames.string()},
+             "LUMIROAD_REPORT_FIRST_FRAME=" + frames.string(),
+             "LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() + ":print_suppressions=0"},
             scratch_.path() / "app.log");
   if (app.WaitExit(300ms) >= 0 && ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
     GTEST_SKIP() << "the binary is built without its window";
