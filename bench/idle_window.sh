@@ -1,6 +1,6 @@
 #!/bin/sh
 # The cost of the window while the launcher sits idle with its clock running: the CPU share of one
-# core over 10 s, the peak memory, the wake-ups, and the time from exec to the first presented frame;
+# core over 10 s, the peak memory, the context switches (wake-ups), and the time from exec to the first presented frame;
 # side by side with the same program polling without ever sleeping (LUMIROAD_BUSY_POLL=1).
 #
 #   bench/idle_window.sh [path/to/lumiroad] [seconds]
@@ -87,7 +87,7 @@ printf '%-32s %14s %14s %s\n' "lumiroad window, ${SECONDS_IDLE} s idle" "sleepin
 row() { printf '%-32s %14s %14s %s\n' "$1" "$(echo "$IDLE" | cut -d' ' -f"$2")" "$(echo "$BUSY" | cut -d' ' -f"$2")" "$3"; }
 row "CPU share of one core (%)" 1 "<= 0.3"
 row "peak memory VmHWM (KiB)" 2 "<= 32768"
-row "wake-ups per second" 3 ""
+row "context switches per second" 3 ""
 row "exec to first frame (ms)" 4 "<= 150"
 row "exec to first graphics frame (ms)" 5 ""
 row "threads" 6 ""
