@@ -1,7 +1,7 @@
 #!/bin/sh
 # The cost of the window while the launcher sits idle with its clock running: the CPU share of one
-# core over 10 s, the peak memory, the context switches (wake-ups), and the time from exec to the first presented frame;
-# side by side with the same program polling without ever sleeping (LUMIROAD_BUSY_POLL=1).
+# core over 10 s, the peak memory, the context switches (wake-ups), and the time from exec to the first
+# presented frame; side by side with the same program polling without ever sleeping (LUMIROAD_BUSY_POLL=1).
 #
 #   bench/idle_window.sh [path/to/lumiroad] [seconds]
 #
