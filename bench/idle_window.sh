@@ -24,17 +24,16 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-DISPLAY_NUMBER=90
-while [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] || [ -e "/tmp/.X$DISPLAY_NUMBER-lock" ]; do
-  DISPLAY_NUMBER=$((DISPLAY_NUMBER + 1))
-done
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp >"$SCRATCH/xvfb.log" 2>&1 &
+# The server picks a free display and writes its number to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SCRATCH/display" >"$SCRATCH/xvfb.log" 2>&1 &
 XVFB_PID=$!
 i=0
-while [ ! -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ]; do
-  i=$((i + 1)); [ $i -gt 100 ] && { echo "Xvfb did not start" >&2; exit 2; }
+while ! grep -q . "$SCRATCH/display" 2>/dev/null; do
+  i=$((i + 1)); [ $i -gt 200 ] && { echo "Xvfb did not start" >&2; cat "$SCRATCH/xvfb.log" >&2; exit 2; }
   sleep 0.05
 done
+sleep 0.1
+DISPLAY_NUMBER=$(head -n1 "$SCRATCH/display")
 export DISPLAY=":$DISPLAY_NUMBER"
 export XDG_CONFIG_HOME="$SCRATCH/config" XDG_DATA_HOME="$SCRATCH/data"
 
