@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "launch/launch.h"
+#include "runlog/run_log.h"
 #include "saver/screen_saver.h"
 #include "tests/support/harness.h"
 
@@ -43,6 +45,13 @@ bool IsHiddenScratch(const std::string& relative) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// Whether a DOS path names the file `name` (upper case), as "RUN.BAT" or "C:\\RUN.BAT".
+bool EndsWith(std::string_view dosPath, std::string_view name) {
+  std::string p = pc::dospath::Upper(dosPath);
+  return p.size() >= name.size() && p.compare(p.size() - name.size(), name.size(), name) == 0 &&
+         (p.size() == name.size() || p[p.size() - name.size() - 1] == '\\' || p[p.size() - name.size() - 1] == ':');
+}
+
 struct Step {
   std::string operation, path;
 };
@@ -64,12 +73,15 @@ struct Writer {
   // its old or its new content whatever happens. Everything else must stay as it was, apart from
   // the scratch files in TEMPORY/.
   std::vector<std::string> durable;
+  // Hand-off files that may also be taken away when the operation gives up (old, new or absent).
+  std::vector<std::string> mayVanish;
   // The DOS paths whose steps are injected (the writer's own files).
   std::function<bool(std::string_view dosPath)> owns;
-  // Whether a failing step of a durable file makes the operation show a message.
-  bool messageOnFailure = false;
-  // Further checks after a failed step (the step's path given).
-  std::function<void(LauncherFixture&, const Step&)> afterFailure;
+  // Whether a failing step on this DOS path makes the operation show a message.
+  std::function<bool(std::string_view dosPath)> messageOnFailure;
+  // Further checks after a failed step: the step, and whether the operation returned (rather than
+  // ending the program).
+  std::function<void(LauncherFixture&, const Step&, bool returned)> afterFailure;
   std::string script = "";
 };
 
@@ -82,6 +94,7 @@ std::string EnterKeys() {
 struct Outcome {
   std::vector<Step> steps;  // the owned steps, in order
   bool windowOpened = false;
+  bool returned = false;
   Files before, after;
 };
 
@@ -98,7 +111,7 @@ Outcome RunRow(const Writer& w, std::optional<std::size_t> failAt, LauncherFixtu
     o.steps.push_back({std::string(operation), std::string(path)});
     return !(failAt && n++ == *failAt);
   };
-  f->Run([&] { w.act(*f); });
+  o.returned = f->Run([&] { w.act(*f); });
   f->pc->dos.faultHook = nullptr;
   o.after = Snapshot(f->drive);
   if (keep) *keep = f.release();
@@ -111,9 +124,10 @@ std::string Describe(const Step& s, std::size_t i) {
 
 void ExpectOnlyOwnedChanges(const Writer& w, const Files& before, const Files& now, const Files& after,
                             bool allowHidden) {
-  auto durable = [&](const std::string& p) {
-    return std::find(w.durable.begin(), w.durable.end(), p) != w.durable.end();
+  auto listed = [](const std::vector<std::string>& list, const std::string& p) {
+    return std::find(list.begin(), list.end(), p) != list.end();
   };
+  auto durable = [&](const std::string& p) { return listed(w.durable, p) || listed(w.mayVanish, p); };
   for (auto& [path, bytes] : now) {
     if (IsHiddenScratch(path)) {
       EXPECT_TRUE(allowHidden) << "hidden scratch file left behind: " << path;
@@ -132,7 +146,7 @@ void ExpectOnlyOwnedChanges(const Writer& w, const Files& before, const Files& n
     }
   }
   for (auto& [path, bytes] : before)
-    if (!StartsWith(path, "TEMPORY/") && !now.count(path) && after.count(path))
+    if (!StartsWith(path, "TEMPORY/") && !now.count(path) && after.count(path) && !listed(w.mayVanish, path))
       ADD_FAILURE() << path << " was lost";
 }
 
@@ -149,19 +163,10 @@ void RunFailures(const Writer& w) {
     std::unique_ptr<LauncherFixture> f(raw);
     ExpectOnlyOwnedChanges(w, o.before, o.after, base.after, false);
     const Step& failed = base.steps[i];
-    bool durableStep = false;
-    for (auto& d : w.durable) {
-      // The DOS path names the durable file (case-insensitively, '\' for '/').
-      std::string dos = d;
-      std::replace(dos.begin(), dos.end(), '/', '\\');
-      std::string path = pc::dospath::Upper(failed.path);
-      if (path.size() >= dos.size() && path.compare(path.size() - dos.size(), dos.size(), dos) == 0)
-        durableStep = true;
-    }
-    if (w.messageOnFailure && durableStep) {
+    if (w.messageOnFailure && w.messageOnFailure(failed.path)) {
       EXPECT_TRUE(o.windowOpened) << "no message about the failure";
     }
-    if (w.afterFailure) w.afterFailure(*f, failed);
+    if (w.afterFailure) w.afterFailure(*f, failed, o.returned);
   }
 }
 
@@ -207,10 +212,60 @@ std::vector<Writer> Writers() {
       },
       [](LauncherFixture& f) { lumiroad::ScreenSaver(f.l(), {2, 3, 0, 16}); },
       {},
+      {},
       [](std::string_view p) { return p.find("SAVE00") != std::string_view::npos; },
-      false,
+      nullptr,
       nullptr,
       "wait 500\nmove 10 10\nwait 1000\n",
+  });
+
+  // Launching an entry: the pending run record, RUN.BAT and the configuration. A failing record or
+  // RUN.BAT stops the launch with a message, takes the record away and hands nothing over.
+  rows.push_back(Writer{
+      "launch",
+      [](LauncherFixture& f) {
+        f.drive.Write("GAME/GAME.EXE", "MZ");
+        f.drive.Write("RUN.BAT", "@ECHO an old hand-off\r\n");
+        f.drive.Write("LUMIROAD.INI", "an old configuration\r\n");
+        f.drive.Write("MAPS/DEMO.MAP", "Demo\r\n");
+        lumiroad::Catalogue& c = f.l().catalogue;
+        c.MapName = "DEMO";
+        c.RowNames[1] = "Demo";
+        c.System = "DOS";
+        c.Pruefdatei = "C:\\GAME\\GAME.EXE";
+        c.Batch[1] = "CD \\GAME";
+        c.Batch[2] = "GAME";
+      },
+      [](LauncherFixture& f) { lumiroad::LaunchEntry(f.l()); },
+      {"LUMIROAD.INI"},
+      {"RUN.BAT", "INSPECT.TMP"},
+      [](std::string_view p) { return EndsWith(p, "RUN.BAT") || EndsWith(p, "INSPECT.TMP") || EndsWith(p, "LUMIROAD.INI"); },
+      [](std::string_view p) { return EndsWith(p, "RUN.BAT") || EndsWith(p, "INSPECT.TMP"); },
+      [](LauncherFixture& f, const Step& step, bool returned) {
+        if (EndsWith(step.path, "LUMIROAD.INI")) {
+          EXPECT_FALSE(returned) << "a configuration that cannot be saved stops no launch";
+          return;
+        }
+        EXPECT_TRUE(returned) << "handed over although a hand-off file failed";
+        EXPECT_FALSE(f.pc->bios.KeyAvailable()) << "something was typed for DOS";
+        EXPECT_FALSE(f.drive.Exists("INSPECT.TMP")) << "a pending run record for a run that never started";
+      },
+  });
+
+  // Completing a pending run at start: the log only ever grows by one whole line.
+  rows.push_back(Writer{
+      "run log",
+      [](LauncherFixture& f) {
+        f.drive.Write("INSPECT.TMP", "Demo\r\n09:05:03\r\n");
+        f.drive.Write("INSPECT.LOG", support::MapText({"\xAF" "A\xAE von 01:00:00 bis 01:10:00",
+                                                        "\xAF" "B\xAE von 02:00:00 bis 02:10:00"}));
+      },
+      [](LauncherFixture& f) { lumiroad::LogRun(f.l()); },
+      {"INSPECT.LOG"},
+      {"INSPECT.TMP"},
+      [](std::string_view p) { return EndsWith(p, "INSPECT.LOG") || EndsWith(p, "INSPECT.TMP"); },
+      nullptr,
+      nullptr,
   });
 
   return rows;
