@@ -16,9 +16,10 @@ struct Bench {
   support::LauncherFixture f;
   std::string escape = "key Esc\nwait 50\n";
 
-  void Dialog() {
+  // True when the dialog closed by the Esc (and not by the script running out).
+  bool Dialog() {
     f.SetScript(escape);
-    f.Run([&] { lumiroad::ShowDialog(f.l(), "Hinweis", "Die Konfiguration wurde gespeichert.", "", lumiroad::DlgOk); });
+    return f.Run([&] { lumiroad::ShowDialog(f.l(), "Hinweis", "Die Konfiguration wurde gespeichert.", "", lumiroad::DlgOk); });
   }
   void FullScreenBar(int colour) {
     f.pc->graph.SetFillStyle(1, colour);
@@ -46,6 +47,10 @@ BENCHMARK(BM_FullScreenBar);
 
 void BM_DialogOpenAndClose(benchmark::State& state) {
   Bench b;
+  if (!b.Dialog()) {
+    state.SkipWithError("the dialog did not close by its key");
+    return;
+  }
   const double bar = SecondsPerFullScreenBar(b);
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) b.Dialog();

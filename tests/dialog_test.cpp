@@ -75,7 +75,8 @@ TEST(Credits, TheCopyrightLineIsFortyCharactersAndTheLongest) {
   EXPECT_NE(copyright[36], ' ');
   for (const auto* set : {&t1, &t2})
     for (const std::string& s : *set) {
-      if (&s != &copyright) EXPECT_LT(s.size(), 40u) << s;
+      if (&s == &copyright) continue;
+      EXPECT_LT(s.size(), 40u) << s;
     }
 }
 
