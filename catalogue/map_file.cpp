@@ -225,6 +225,7 @@ void CopyRest(MapFiles& f) {
 }
 
 bool SelectedRowIsEmpty(const Launcher& l) {
+  if (l.catalogue.SelectedRow < 1 || l.catalogue.SelectedRow > kListRows) return true;
   return BlocksAheadOfSelected(l.catalogue) + 1 > l.catalogue.BlockCount - 1;
 }
 
