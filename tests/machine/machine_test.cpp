@@ -237,7 +237,7 @@ TEST(Machine, SoakOfManyLaunchAndReturnCycles) {
                   "Demo\xAE von "),
             static_cast<std::size_t>(kCycles));
   EXPECT_EQ(Count(run.console.str(), "host: eins in SPIELE"), static_cast<std::size_t>(kCycles));
-  EXPECT_EQ(run.c.Files(""), (std::vector<std::string>{"INSPECT.LOG", "LUMIROAD.EXE", "RUN.BAT"}));
+  EXPECT_EQ(run.c.Files(""), (std::vector<std::string>{"INSPECT.LOG", "LUMIROAD.EXE", "LUMIROAD.INI", "RUN.BAT"}));
   EXPECT_EQ(run.c.Files("SPIELE"), (std::vector<std::string>{"DEMO.BAT", "HOST.EXE"}));
   // Only the log page's background: the scratch directory is emptied at a normal end, which never comes.
   EXPECT_EQ(run.c.Files("TEMPORY"), std::vector<std::string>{"FENSTER.TMP"});
