@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "catalogue/config.h"
+#include "catalogue/editors.h"
+#include "catalogue/map_file.h"
 #include "launch/launch.h"
 #include "runlog/run_log.h"
 #include "saver/screen_saver.h"
@@ -199,6 +202,18 @@ void RunCrashes(const Writer& w) {
   }
 }
 
+std::string ThreeEntryMap() {
+  std::vector<std::string> lines = {"Drei Programme", lumiroad::kSeparator};
+  for (const char* name : {"Erstes", "Zweites", "Drittes"}) {
+    std::vector<std::string> entry = {name, "CD 1", "Spiel", "DOS", "***", std::string("D:\\") + name + "\\GO.EXE",
+                                      std::string(lumiroad::kDescriptionHeader), "Zeile eins", "",
+                                      "Zeile drei", std::string(lumiroad::kBatchHeader), "D:",
+                                      std::string("CD \\") + name, "GO", lumiroad::kSeparator};
+    lines.insert(lines.end(), entry.begin(), entry.end());
+  }
+  return support::MapText(lines);
+}
+
 std::vector<Writer> Writers() {
   std::vector<Writer> rows;
 
@@ -217,6 +232,72 @@ std::vector<Writer> Writers() {
       nullptr,
       nullptr,
       "wait 500\nmove 10 10\nwait 1000\n",
+  });
+
+  // Every change of a map file: a rewrite through the working copy in TEMPORY\. Whatever fails, the map
+  // keeps its old content whole and the user hears of it.
+  struct MapChange {
+    const char* name;
+    std::function<void(lumiroad::Launcher&)> change;
+  };
+  const MapChange changes[] = {
+      {"map: insert", [](lumiroad::Launcher& l) { lumiroad::InsertTemplateEntry(l); }},
+      {"map: delete", [](lumiroad::Launcher& l) { lumiroad::RemoveSelectedEntry(l); }},
+      {"map: name", [](lumiroad::Launcher& l) { lumiroad::RewriteField(l, 0, "Neuer Name"); }},
+      {"map: medium", [](lumiroad::Launcher& l) { lumiroad::RewriteField(l, 1, "CD 2"); }},
+      {"map: kind", [](lumiroad::Launcher& l) { lumiroad::RewriteField(l, 2, "Demo"); }},
+      {"map: system", [](lumiroad::Launcher& l) { lumiroad::RewriteField(l, 3, "Win 95"); }},
+      {"map: rating", [](lumiroad::Launcher& l) { lumiroad::RewriteField(l, 4, "*"); }},
+      {"map: check file", [](lumiroad::Launcher& l) { lumiroad::RewriteField(l, 5, "D:\\X\\X.EXE"); }},
+      {"map: description line",
+       [](lumiroad::Launcher& l) {
+         l.catalogue.Beschreibung[2] = "eine neue Zeile";
+         lumiroad::RewriteDescription(l, 2);
+       }},
+      {"map: batch line",
+       [](lumiroad::Launcher& l) {
+         l.catalogue.Batch[1] = "CD \\NEU";
+         lumiroad::RewriteBatch(l);
+       }},
+  };
+  for (const MapChange& change : changes) {
+    rows.push_back(Writer{
+        change.name,
+        [](LauncherFixture& f) {
+          f.drive.Write("MAPS/DEMO.MAP", ThreeEntryMap());
+          f.drive.Write("MAPS/OTHER.MAP", ThreeEntryMap());
+          lumiroad::Catalogue& c = f.l().catalogue;
+          c.MapName = "DEMO";
+          c.SelectedRow = 2;
+          lumiroad::LoadCatalogue(f.l());
+        },
+        [fn = change.change](LauncherFixture& f) { fn(f.l()); },
+        {"MAPS/DEMO.MAP"},
+        {},
+        [](std::string_view p) { return EndsWith(p, "DEMO.MAP") || EndsWith(p, "DEMO.TMP"); },
+        [](std::string_view p) { return EndsWith(p, "DEMO.MAP") || EndsWith(p, "DEMO.TMP"); },
+        [](LauncherFixture& f, const Step&, bool returned) {
+          EXPECT_TRUE(returned);
+          EXPECT_EQ(f.drive.Read("MAPS/DEMO.MAP"), ThreeEntryMap()) << "a failed rewrite changed the map";
+        },
+    });
+  }
+
+  rows.push_back(Writer{
+      "configuration",
+      [](LauncherFixture& f) {
+        f.drive.Write("LUMIROAD.INI", "an old configuration\r\n");
+        f.l().catalogue.MapName = "DEMO";
+        f.l().catalogue.TopEntry = 7;
+      },
+      [](LauncherFixture& f) { lumiroad::SaveConfiguration(f.l()); },
+      {"LUMIROAD.INI"},
+      {},
+      [](std::string_view p) { return EndsWith(p, "LUMIROAD.INI"); },
+      [](std::string_view p) { return EndsWith(p, "LUMIROAD.INI"); },
+      [](LauncherFixture& f, const Step&, bool) {
+        EXPECT_EQ(f.drive.Read("LUMIROAD.INI"), "an old configuration\r\n");
+      },
   });
 
   // Launching an entry: the pending run record, RUN.BAT and the configuration. A failing record or
