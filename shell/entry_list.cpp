@@ -36,6 +36,10 @@ constexpr Tab kTabs[3] = {{320, 424, "Beschreibung"}, {425, 529, "Bat-Einträge"
 
 bool KeyWaiting(Launcher& l) { return l.pc.keyboard.KeyPressed(); }
 
+// A pass that has been asked to end leaves the thumbs and panes alone: resting on one of them would
+// otherwise hold the program until the pointer moves.
+bool Ending(const Launcher& l) { return l.QuitState == 5; }
+
 void Frame(Launcher& l, const Rect& r, int shade, bool lit) {
   MouseCall(l, 2);
   DrawButtonFrame(l, static_cast<std::int16_t>(r.x1), static_cast<std::int16_t>(r.y1),
@@ -170,7 +174,7 @@ void ListThumb(Launcher& l) {
   Catalogue& c = l.catalogue;
   // With more than 380 entries the thumb's bottom lies above its top and this area is empty.
   auto onThumb = [&] { return ListThumbRect(c).Contains(l.mouse); };
-  if (!onThumb()) return;
+  if (Ending(l) || !onThumb()) return;
   Rect thumb = ListThumbRect(c);
   if (l.mouse.buttons == 0 && !Hover(l, thumb, 0, onThumb)) return;
 
@@ -237,7 +241,7 @@ void TabButtons(Launcher& l) {
 }
 
 void DescriptionPane(Launcher& l) {
-  if (l.catalogue.DetailTab != 1 || !kDescriptionPane.Contains(l.mouse)) return;
+  if (Ending(l) || l.catalogue.DetailTab != 1 || !kDescriptionPane.Contains(l.mouse)) return;
   PanePress(l, kDescriptionPane, kDescriptionInner, PressedDescription, EditDescriptionLine);
 }
 
@@ -264,7 +268,7 @@ void BatchDownArrow(Launcher& l) {
 void BatchThumb(Launcher& l) {
   Catalogue& c = l.catalogue;
   auto onThumb = [&] { return BatchThumbRect(c).Contains(l.mouse); };
-  if (c.DetailTab != 2 || !onThumb()) return;
+  if (Ending(l) || c.DetailTab != 2 || !onThumb()) return;
   Rect thumb = BatchThumbRect(c);
   if (l.mouse.buttons == 0 && !Hover(l, thumb, 0, onThumb)) return;
 
@@ -290,7 +294,7 @@ void BatchThumb(Launcher& l) {
 }
 
 void BatchPane(Launcher& l) {
-  if (l.catalogue.DetailTab != 2 || !kBatchPane.Contains(l.mouse)) return;
+  if (Ending(l) || l.catalogue.DetailTab != 2 || !kBatchPane.Contains(l.mouse)) return;
   PanePress(l, kBatchPane, kBatchInner, PressedBatch, EditBatchLine);
 }
 

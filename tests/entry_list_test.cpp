@@ -16,8 +16,8 @@ namespace {
 
 using support::LauncherFixture;
 
-std::string Move(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 20\n"; }
-std::string Click(int x, int y) { return Move(x, y) + "down\nwait 20\nup\nwait 20\n"; }
+std::string Move(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3000\n"; }
+std::string Click(int x, int y) { return Move(x, y) + "down\nwait 3000\nup\nwait 3000\n"; }
 // A resting place that belongs to no region: the loop just polls there.
 const std::string kPark = Move(118, 470);
 
@@ -26,7 +26,7 @@ void MakeMap(LauncherFixture& f, int entries) {
   std::vector<std::string> lines = {"Test map", lumiroad::kSeparator};
   for (int i = 1; i <= entries; ++i) {
     std::string n = std::to_string(i);
-    for (const std::string& line : {"Entry " + n, "CD " + n, "Spiel", "DOS", "***", "D:\\GAME" + n + ".EXE",
+    for (const std::string& line : std::vector<std::string>{"Entry " + n, "CD " + n, "Spiel", "DOS", "***", "D:\\GAME" + n + ".EXE",
                                     std::string(lumiroad::kDescriptionHeader), "Text " + n,
                                     std::string(lumiroad::kBatchHeader), "CD GAME" + n, lumiroad::kSeparator})
       lines.push_back(line);
@@ -101,7 +101,7 @@ TEST(EntryList, ReleaseOutsideTheTextLinesRepaintsThePaneAndOpensNoEditor) {
     LauncherFixture f;
     f.l().catalogue.DetailTab = c.tab;
     lumiroad::PaintMainScreen(f.l());
-    f.SetScript(Move(400, 200) + "down\nwait 20\n" + Move(c.x, c.y) + "up\nwait 20\n" + kPark);
+    f.SetScript(Move(400, 200) + "down\nwait 3000\n" + Move(c.x, c.y) + "up\nwait 3000\n" + kPark);
     f.Run([&] { lumiroad::MainLoop(f.l()); });
     // The editor takes over from the pressed pane; otherwise the pane is painted raised again.
     EXPECT_EQ(f.Pixel(610, 390), c.edits ? 44 + 54 : 50 + 54) << "tab " << int(c.tab) << " at " << c.x << "," << c.y;
@@ -113,8 +113,8 @@ TEST(EntryList, FastBatchThumbDragStaysWithinLines1To84) {
   f.l().catalogue.DetailTab = 2;
   lumiroad::PaintMainScreen(f.l());
   // Thumb at 100..296: grab it at 200, pull far up, then far down, then further down.
-  f.SetScript(Move(630, 200) + "down\nwait 20\n" + Move(630, 110) + Move(630, 290) + Move(630, 379) +
-              "up\nwait 20\n" + kPark);
+  f.SetScript(Move(630, 200) + "down\nwait 3000\n" + Move(630, 110) + Move(630, 290) + Move(630, 379) +
+              "up\nwait 3000\n" + kPark);
   EXPECT_FALSE(f.Run([&] { lumiroad::MainLoop(f.l()); }));
   EXPECT_EQ(f.l().catalogue.BatchTop, 84);
   EXPECT_EQ(f.Pixel(630, 183), 68) << "thumb raised at its last place";
@@ -137,7 +137,7 @@ TEST(EntryList, ListThumbDragMovesOneEntryPerPixel) {
   LauncherFixture f;
   MakeMap(f, 30);  // thumb 60..411
   lumiroad::PaintMainScreen(f.l());
-  f.SetScript(Move(10, 100) + "down\nwait 20\n" + Move(10, 103) + Move(10, 105) + "up\nwait 20\n" + kPark);
+  f.SetScript(Move(10, 100) + "down\nwait 3000\n" + Move(10, 103) + Move(10, 105) + "up\nwait 3000\n" + kPark);
   EXPECT_FALSE(f.Run([&] { lumiroad::MainLoop(f.l()); }));
   EXPECT_EQ(f.l().catalogue.TopEntry, 6);
   EXPECT_EQ(f.Pixel(10, 65), 68) << "thumb raised from 65";

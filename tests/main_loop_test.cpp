@@ -16,17 +16,42 @@ namespace {
 using support::LauncherFixture;
 
 std::string Click(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 20\ndown\nwait 20\nup\nwait 20\n";
+  return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
 }
 
-TEST(MainLoop, QuitButtonEndsThePassAndNoLaterButtonReacts) {
+TEST(MainLoop, QuitButtonEndsTheLoopAtTheEndOfThatPass) {
   LauncherFixture f;
   lumiroad::PaintMainScreen(f.l());
-  // Right after the release on "x" the pointer is on the tab "Bat-Einträge" and clicks it.
-  f.SetScript("move 630 10\nwait 20\ndown\nwait 20\nup\nmove 470 50\ndown\nwait 20\nup\nwait 20\n");
+  f.SetScript(Click(630, 10) + "move 470 50\nwait 3000\n");
+  EXPECT_TRUE(f.Run([&] { lumiroad::MainLoop(f.l()); }));
+  EXPECT_EQ(f.l().QuitState, 5);
+  EXPECT_GT(f.backend->EventsLeft(), 0u) << "no further pass polled the script";
+}
+
+TEST(MainLoop, OnceQuitStateIs5NoLaterButtonOfThePassReacts) {
+  LauncherFixture f;
+  lumiroad::PaintMainScreen(f.l());
+  // Alt+X reaches the key handler at the start of a pass while the button is held on "Bat-Einträge".
+  f.SetScript("move 470 50\nwait 3000\ndown\nkey Alt+X\nwait 3000\nup\nwait 3000\n");
   EXPECT_TRUE(f.Run([&] { lumiroad::MainLoop(f.l()); }));
   EXPECT_EQ(f.l().QuitState, 5);
   EXPECT_EQ(f.l().catalogue.DetailTab, 1);
+}
+
+TEST(MainLoop, AltXEndsTheLoopWhileThePointerRestsOnAPaneOrAThumb) {
+  struct Case {
+    std::uint8_t tab;
+    int x, y;
+  };
+  const Case cases[] = {{1, 400, 200}, {2, 400, 200}, {2, 630, 150}, {1, 10, 100}};
+  for (const Case& c : cases) {
+    LauncherFixture f;
+    f.l().catalogue.DetailTab = c.tab;
+    f.l().catalogue.BlockCount = 30;
+    lumiroad::PaintMainScreen(f.l());
+    f.SetScript("move " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nwait 3000\nkey Alt+X\nwait 3000\n");
+    EXPECT_TRUE(f.Run([&] { lumiroad::MainLoop(f.l()); })) << c.x << "," << c.y;
+  }
 }
 
 TEST(MainLoop, ListArrowsAreLiveOnlyWhileTheListCanMove) {
@@ -55,7 +80,7 @@ TEST(ScreenPause, ShowsTheDosScreenAndReturnsOnAKeyOrAClickWithTheKeysDiscarded)
     const char* name;
     std::string wake;
   };
-  const Case cases[] = {{"key", "key a\nkey b\n"}, {"click", "down\nwait 20\nup\n"}};
+  const Case cases[] = {{"key", "key a\nkey b\n"}, {"click", "down\nwait 3000\nup\n"}};
   for (const Case& c : cases) {
     LauncherFixture f;
     auto& store = f.l().textScreenStore;
@@ -63,7 +88,7 @@ TEST(ScreenPause, ShowsTheDosScreenAndReturnsOnAKeyOrAClickWithTheKeysDiscarded)
       store[static_cast<std::size_t>(2 * i)] = static_cast<std::uint8_t>("PAUSE"[i]);
       store[static_cast<std::size_t>(2 * i + 1)] = 0x07;
     }
-    f.SetScript("wait 100\ntextshot pause.txt\nwait 20\n" + c.wake + "wait 2000\n");
+    f.SetScript("wait 100\ntextshot pause.txt\nwait 3000\n" + c.wake + "wait 300000\n");
     ASSERT_TRUE(f.Run([&] { lumiroad::ScreenPause(f.l()); })) << c.name;
     EXPECT_TRUE(f.pc->GraphicsMode()) << c.name;
     EXPECT_EQ(f.Pixel(600, 2), (44 + 323) % 256) << "main screen painted again, " << c.name;

@@ -111,7 +111,7 @@ TEST(Startup, NormalEndEmptiesTheScratchDirectoryAndGivesTheTextScreenBack) {
                                                                       std::filesystem::perms::group_read);
   c.MakeDir("TEMPORY/SUB");
   RunOptions o;
-  o.script = "wait 1000\nkey Alt+X\ntextshot end.txt\n";
+  o.script = "wait 1000\nkey Alt+X\nwait 1000\ntextshot end.txt\n";
   auto r = RunMachine(c, o);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(c.Files("TEMPORY"), std::vector<std::string>{"KEEP.TMP"}) << "a file that cannot be opened stays";
