@@ -13,7 +13,8 @@ namespace {
 constexpr std::string_view kUp = "\x1E";
 constexpr std::string_view kDown = "\x1F";
 
-void Box(Launcher& l, int x1, int y1, int x2, int y2, int shade, std::string_view caption, bool pressed = false) {
+void Box(Launcher& l, int x1, int y1, int x2, int y2, int shade, std::string_view caption,
+         bool pressed = false) {
   DrawBox(l, static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1), static_cast<std::int16_t>(x2),
           Packed(y2, shade), caption, pressed);
 }
@@ -47,7 +48,8 @@ std::int32_t ListRowShade(const Catalogue& c, int row, bool selected) {
 }
 
 ThumbSpan ListThumbSpan(const Catalogue& c) {
-  return {static_cast<std::int16_t>(c.TopEntry + 59), static_cast<std::int16_t>(c.TopEntry - c.BlockCount + 440)};
+  return {static_cast<std::int16_t>(c.TopEntry + 59),
+          static_cast<std::int16_t>(c.TopEntry - c.BlockCount + 440)};
 }
 
 ThumbSpan BatchThumbSpan(const Catalogue& c) {

@@ -231,8 +231,8 @@ void ListRows(Launcher& l) {
 void TabButtons(Launcher& l) {
   for (int tab = 1; tab <= 3; ++tab) {
     const Tab& t = kTabs[tab - 1];
-    if (l.catalogue.DetailTab != tab &&
-        ButtonClicked(l, static_cast<std::int16_t>(t.x1), 40, static_cast<std::int16_t>(t.x2), 59, t.caption)) {
+    if (l.catalogue.DetailTab != tab && ButtonClicked(l, static_cast<std::int16_t>(t.x1), 40,
+                                                      static_cast<std::int16_t>(t.x2), 59, t.caption)) {
       DrawTab(l, false);
       l.catalogue.DetailTab = static_cast<std::uint8_t>(tab);
       DrawTab(l, true);

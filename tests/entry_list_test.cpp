@@ -1,5 +1,7 @@
 // The entry list and the detail panes under the mouse: paging, row selection, tabs, thumb drags and
 // the press on a pane, driven through the main loop with small map files.
+#include "shell/entry_list.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "catalogue/map_file.h"
 #include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
-#include "shell/entry_list.h"
 #include "shell/launcher.h"
 #include "shell/main_loop.h"
 #include "tests/support/harness.h"
@@ -16,7 +17,9 @@ namespace {
 
 using support::LauncherFixture;
 
-std::string Move(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3000\n"; }
+std::string Move(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3000\n";
+}
 std::string Click(int x, int y) { return Move(x, y) + "down\nwait 3000\nup\nwait 3000\n"; }
 // A resting place that belongs to no region: the loop just polls there.
 const std::string kPark = Move(118, 470);
@@ -26,9 +29,10 @@ void MakeMap(LauncherFixture& f, int entries) {
   std::vector<std::string> lines = {"Test map", lumiroad::kSeparator};
   for (int i = 1; i <= entries; ++i) {
     std::string n = std::to_string(i);
-    for (const std::string& line : std::vector<std::string>{"Entry " + n, "CD " + n, "Spiel", "DOS", "***", "D:\\GAME" + n + ".EXE",
-                                    std::string(lumiroad::kDescriptionHeader), "Text " + n,
-                                    std::string(lumiroad::kBatchHeader), "CD GAME" + n, lumiroad::kSeparator})
+    for (const std::string& line :
+         std::vector<std::string>{"Entry " + n, "CD " + n, "Spiel", "DOS", "***", "D:\\GAME" + n + ".EXE",
+                                  std::string(lumiroad::kDescriptionHeader), "Text " + n,
+                                  std::string(lumiroad::kBatchHeader), "CD GAME" + n, lumiroad::kSeparator})
       lines.push_back(line);
   }
   f.drive.Write("MAPS/TEST.MAP", support::MapText(lines));
@@ -45,10 +49,8 @@ TEST(EntryList, PagingMovesTwentyEntriesWithinTheList) {
     std::int16_t expected;
   };
   const Case cases[] = {
-      {29, 15, false, 1},  // not -5
-      {49, 25, false, 5},
-      {29, 1, true, 21},
-      {29, 21, true, 29},  // at most BlockCount - 1
+      {29, 15, false, 1},                                         // not -5
+      {49, 25, false, 5}, {29, 1, true, 21}, {29, 21, true, 29},  // at most BlockCount - 1
       {29, 28, true, 29},
   };
   for (const Case& c : cases) {
@@ -93,9 +95,9 @@ TEST(EntryList, ReleaseOutsideTheTextLinesRepaintsThePaneAndOpensNoEditor) {
     bool edits;
   };
   const Case cases[] = {
-      {1, 321, 200, false}, {1, 638, 200, false}, {1, 400, 81, false}, {1, 400, 397, false},
-      {1, 322, 82, true},   {1, 637, 396, true},  {2, 618, 200, false}, {2, 400, 397, false},
-      {2, 617, 396, true},
+      {1, 321, 200, false}, {1, 638, 200, false}, {1, 400, 81, false},
+      {1, 400, 397, false}, {1, 322, 82, true},   {1, 637, 396, true},
+      {2, 618, 200, false}, {2, 400, 397, false}, {2, 617, 396, true},
   };
   for (const Case& c : cases) {
     LauncherFixture f;
@@ -104,7 +106,8 @@ TEST(EntryList, ReleaseOutsideTheTextLinesRepaintsThePaneAndOpensNoEditor) {
     f.SetScript(Move(400, 200) + "down\nwait 3000\n" + Move(c.x, c.y) + "up\nwait 3000\n" + kPark);
     f.Run([&] { lumiroad::MainLoop(f.l()); });
     // The editor takes over from the pressed pane; otherwise the pane is painted raised again.
-    EXPECT_EQ(f.Pixel(610, 390), c.edits ? 44 + 54 : 50 + 54) << "tab " << int(c.tab) << " at " << c.x << "," << c.y;
+    EXPECT_EQ(f.Pixel(610, 390), c.edits ? 44 + 54 : 50 + 54)
+        << "tab " << int(c.tab) << " at " << c.x << "," << c.y;
   }
 }
 
@@ -125,7 +128,8 @@ TEST(EntryList, BatchArrowsPageBy21Lines) {
   LauncherFixture f;
   f.l().catalogue.DetailTab = 2;
   lumiroad::PaintMainScreen(f.l());
-  f.SetScript(Click(630, 390) + Click(630, 390) + Click(630, 390) + Click(630, 390) + Click(630, 390) + kPark);
+  f.SetScript(Click(630, 390) + Click(630, 390) + Click(630, 390) + Click(630, 390) + Click(630, 390) +
+              kPark);
   EXPECT_FALSE(f.Run([&] { lumiroad::MainLoop(f.l()); }));
   EXPECT_EQ(f.l().catalogue.BatchTop, 84) << "1, 22, 43, 64, 84, and the arrow is dead at 84";
   f.SetScript(Click(630, 90) + kPark);
@@ -137,7 +141,8 @@ TEST(EntryList, ListThumbDragMovesOneEntryPerPixel) {
   LauncherFixture f;
   MakeMap(f, 30);  // thumb 60..411
   lumiroad::PaintMainScreen(f.l());
-  f.SetScript(Move(10, 100) + "down\nwait 3000\n" + Move(10, 103) + Move(10, 105) + "up\nwait 3000\n" + kPark);
+  f.SetScript(Move(10, 100) + "down\nwait 3000\n" + Move(10, 103) + Move(10, 105) + "up\nwait 3000\n" +
+              kPark);
   EXPECT_FALSE(f.Run([&] { lumiroad::MainLoop(f.l()); }));
   EXPECT_EQ(f.l().catalogue.TopEntry, 6);
   EXPECT_EQ(f.Pixel(10, 65), 68) << "thumb raised from 65";

@@ -1,6 +1,8 @@
 // The main loop's regions: which are live when, the order of a pass, the screen pause and the hand-over
 // to the file manager. Each test drives the real loop with a script; a loop still polling when the script
 // runs out ends by the machine switching off.
+#include "shell/main_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
 #include "shell/launcher.h"
-#include "shell/main_loop.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 using support::LauncherFixture;
 
 std::string Click(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
+  return "move " + std::to_string(x) + " " + std::to_string(y) +
+         "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
 }
 
 TEST(MainLoop, QuitButtonEndsTheLoopAtTheEndOfThatPass) {
@@ -49,7 +51,8 @@ TEST(MainLoop, AltXEndsTheLoopWhileThePointerRestsOnAPaneOrAThumb) {
     f.l().catalogue.DetailTab = c.tab;
     f.l().catalogue.BlockCount = 30;
     lumiroad::PaintMainScreen(f.l());
-    f.SetScript("move " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nwait 3000\nkey Alt+X\nwait 3000\n");
+    f.SetScript("move " + std::to_string(c.x) + " " + std::to_string(c.y) +
+                "\nwait 3000\nkey Alt+X\nwait 3000\n");
     EXPECT_TRUE(f.Run([&] { lumiroad::MainLoop(f.l()); })) << c.x << "," << c.y;
   }
 }

@@ -1,9 +1,10 @@
 // The main screen painter: the boxes at the coordinates and shades of the main screen, checked by the
 // palette index of their pixels (raised box: outer top 68 + shade, inner bottom 40 + shade, outer bottom
 // 30 + shade, face 50 + shade; pressed: outer top 32 + shade, face 44 + shade).
+#include "graphics/main_screen.h"
+
 #include <gtest/gtest.h>
 
-#include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
 #include "tests/support/harness.h"
 
