@@ -67,12 +67,17 @@ struct MapFixture {
     lumiroad::LoadCatalogue(l());
   }
 
-  // Runs fn and tells whether it showed a message: a dialog that waits for input ends the scripted run
-  // (the run does not return), one that cannot open rings the bell.
+  // Runs fn with Enter typed at the first poll and tells whether it showed a message: a dialog takes
+  // the Enter and closes (one that cannot open rings the bell). fn must return.
   bool ShowsMessage(const std::function<void()>& fn) {
     fx.console.str("");
+    fx.pc->bios.ClearKeys();
+    fx.SetScript("key Enter\nwait 3600000\n");
     bool returned = fx.Run(fn);
-    return !returned || fx.console.str().find('\a') != std::string::npos;
+    EXPECT_TRUE(returned) << "the operation did not come back after its message";
+    bool enterTaken = fx.backend->EventsLeft() < 2 && !fx.pc->bios.KeyAvailable();
+    fx.pc->bios.ClearKeys();
+    return enterTaken || fx.console.str().find('\a') != std::string::npos;
   }
 };
 
