@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "catalogue/map_file.h"
+#include "platform/headless/script.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -103,7 +104,8 @@ class Monkey {
     if (pick < 50) return "move " + Point();
     if (pick < 56) return (Below(2) ? "down" : "up") + Button();
     if (pick < 88) return "key " + Key();
-    if (pick < 92) return "type " + Text();
+    if (pick < 91) return "type " + Text();
+    if (pick < 92) return "type EXIT\nkey Enter";  // back from the DOS prompt
     if (pick < 99) return "wait " + std::to_string(10 + Below(1500));
     return "wait " + std::to_string(30000 + Below(3000));  // long enough for the screen saver
   }
@@ -174,14 +176,21 @@ TEST(Monkey, RandomEventsLeaveTheDrivesSound) {
   std::size_t done = 0;
   int session = 0;
   while (done < total) {
-    // A session of up to 2000 events; it may end sooner by the launcher's own end.
+    // A session of up to 2000 script lines; it may end sooner by the launcher's own end or by EXIT at
+    // the prompt. Only the events taken count.
     std::string script;
-    std::size_t n = std::min<std::size_t>(2000, total - done);
-    for (std::size_t i = 0; i < n; ++i) script += monkey.Event() + "\n";
-    done += n;
+    for (int i = 0; i < 2000; ++i) script += monkey.Event() + "\n";
+    std::vector<pc::headless::ScriptEvent> parsed;
+    pc::headless::ScriptError error;
+    ASSERT_TRUE(pc::headless::ParseScript(script, parsed, error)) << error.message;
     ++session;
     options.script = script;
     support::RunResult r = support::RunMachine(c, options);
+    done += parsed.size() - r.eventsLeft;
+    if (const char* dump = std::getenv("LUMIROAD_MONKEY_DUMP")) {
+      std::ofstream(fs::path(dump) / ("session" + std::to_string(session) + ".txt")) << script;
+      std::ofstream(fs::path(dump) / ("session" + std::to_string(session) + ".out")) << r.console << r.textScreen;
+    }
 
     std::string where = "session " + std::to_string(session) + " (seed " + std::to_string(seed) + ")";
     bool failed = false;

@@ -107,6 +107,7 @@ RunResult RunMachine(const TempDir& c, const RunOptions& options, const fs::path
   result.console = console.str();
   result.tones = backend.Tones();
   result.endMs = backend.NowMs();
+  result.eventsLeft = backend.EventsLeft();
   const std::uint8_t* text = machinePc.TextScreen();
   for (int row = 0; row < pc::kTextRows; ++row) {
     std::string chars;

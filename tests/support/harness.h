@@ -58,6 +58,7 @@ struct RunResult {
   std::vector<pc::headless::ToneEvent> tones;
   std::string textScreen;  // the 25 text rows at the end, UTF-8, trailing blanks removed, '\n' after each
   std::int64_t endMs = 0;
+  std::size_t eventsLeft = 0;  // script events never taken
 };
 
 // Boots the machine in-process with `c` as drive C:, runs the script, and returns what it left.
