@@ -40,7 +40,7 @@ void BM_LoadCatalogue(benchmark::State& state) {
   f.drive.Write("MAPS/BENCH.MAP", GeneratedMap(entries));
   auto& l = f.l();
   l.catalogue.MapName = "BENCH";
-  l.catalogue.TopEntry = static_cast<std::int16_t>(state.range(1) == 0 ? 1 : std::max(1, entries - 20));
+  l.catalogue.TopEntry = static_cast<std::int32_t>(state.range(1) == 0 ? 1 : std::max(1, entries - 20));
   l.catalogue.SelectedRow = 1;
 
   using Clock = std::chrono::steady_clock;

@@ -25,8 +25,8 @@ inline constexpr std::size_t kBatchWidth = 77;
 struct Catalogue {
   std::string MapName;   // up to 8 characters, without directory and extension
   std::string MapTitle;  // up to 57
-  std::int16_t BlockCount = 1;
-  std::int16_t TopEntry = 1;
+  std::int32_t BlockCount = 1;
+  std::int32_t TopEntry = 1;
   std::uint8_t SelectedRow = 1;  // 1..21
   std::array<std::string, kListRows + 1> RowNames{};  // [1..21]
   std::uint8_t DetailTab = 1;    // 1 Beschreibung, 2 Bat-Einträge, 3 Ändern

@@ -66,7 +66,8 @@ void LoadConfiguration(Launcher& l) {
     c.MapName = ini.ReadLine(kMapNameWidth);
     c.SelectedRow = static_cast<std::uint8_t>(NumberOr1(ini.ReadLine(), 1, kListRows));
     c.DetailTab = static_cast<std::uint8_t>(NumberOr1(ini.ReadLine(), 0, 255));
-    c.TopEntry = static_cast<std::int16_t>(NumberOr1(ini.ReadLine(), -32768, 32767));
+    // Taken as read, within a range whose arithmetic in the list (pages, thumb) cannot overflow.
+    c.TopEntry = static_cast<std::int32_t>(NumberOr1(ini.ReadLine(), -(1L << 30), 1L << 30));
     ini.Close();
   }
   LoadCatalogue(l);

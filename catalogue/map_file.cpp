@@ -74,7 +74,7 @@ void LoadCatalogue(Launcher& l) {
     SkipBlockOf(*f.MapIn);
   } while (!f.MapIn->Eof());
   f.MapIn->Close();
-  c.BlockCount = static_cast<std::int16_t>(std::min(blocks, 32767));
+  c.BlockCount = blocks;
 
   if (!OpenMapForReading(l, f)) return;
   pc::TextFile& in = *f.MapIn;

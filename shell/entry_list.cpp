@@ -83,7 +83,7 @@ void ReloadAndPaintDetails(Launcher& l) {
 // Paging of the list: the new top read with the busy pointer, then the bar, the rows, the pane and
 // the fields painted.
 void ShowListFrom(Launcher& l, int top) {
-  l.catalogue.TopEntry = static_cast<std::int16_t>(top);
+  l.catalogue.TopEntry = top;
   MouseCall(l, 103);
   LoadCatalogue(l);
   MouseCall(l, 101);
@@ -187,7 +187,7 @@ void ListThumb(Launcher& l) {
     if (l.mouse.buttons == 0 || !onThumb() || KeyWaiting(l)) break;
     int last = c.BlockCount - 1;
     if (l.mouse.y != y0 && c.TopEntry >= 1 && c.TopEntry <= last) {
-      c.TopEntry = static_cast<std::int16_t>(std::clamp(c.TopEntry + (l.mouse.y - y0), 1, last));
+      c.TopEntry = std::clamp(c.TopEntry + (l.mouse.y - y0), 1, last);
       MouseCall(l, 2);
       PaintListScrollBar(l, true);
       MouseCall(l, 1);

@@ -87,7 +87,7 @@ TEST(Configuration, PositionalReaderAndFallbacks) {
       {"empty lines give 1", {"", "", ""}, 1, 1, 1},
       {"row outside 1..21 gives 1", {"22", "0", "-5"}, 1, 0, -5},
       {"row 0 gives 1, a signed position", {"0", "7", "+12"}, 1, 7, 12},
-      {"beyond the types give 1", {"300", "256", "40000"}, 1, 1, 1},
+      {"beyond the types give 1", {"300", "256", "2000000000"}, 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
