@@ -40,7 +40,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// "Start!" by Enter on the first demo entry, the program runs from the CD-ROM drive, the launcher
+// "Start!" on the first demo entry, the program runs from the CD-ROM drive, the launcher
 // comes back and shows the newest page of its log, which Enter closes; again and again. Memory and
 // open descriptors stay where the first cycles left them, and the log gains one line per run.
 TEST(Load, LaunchAndReturnCycles) {
@@ -50,15 +50,17 @@ TEST(Load, LaunchAndReturnCycles) {
   support::TempDir c, d;
   fs::copy(demo / "C", c.path(), fs::copy_options::recursive);
   fs::copy(demo / "D", d.path(), fs::copy_options::recursive);
+  c.Write("INSPECT.LOG", "");  // the launcher logs into a log that exists
   support::RunOptions options;
   options.extraDrives.push_back({'D', d.path(), true});
 
-  // Runs `n` cycles in one machine: the credits are closed first, then every cycle launches and
-  // closes the log page of its return; the last Alt+X ends the launcher.
+  // Runs `n` cycles in one machine: the credits are closed first, then every cycle presses "Start!"
+  // and closes the log page of its return.
   auto run = [&](int n) {
     std::string script = "wait 500\nkey Enter\nwait 500\n";
-    for (int i = 0; i < n; ++i) script += "key Enter\nwait 500\nkey Enter\nwait 500\n";
-    options.script = script + "key Alt+X\nwait 500\n";
+    // The mouse reset at every start puts the pointer in the middle: it comes to "Start!" anew.
+    for (int i = 0; i < n; ++i) script += "move 300 300\nwait 100\nmove 20 470\nwait 100\ndown\nwait 100\nup\nwait 1000\nkey Enter\nwait 500\n";
+    options.script = script;
     return support::RunMachine(c, options);
   };
   // A first short run brings every lazily grown buffer to its size.

@@ -24,8 +24,10 @@ void HeadlessBackend::Poll(bool changed) {
   ++polls_;
   if (waiting_) {
     if (nowUs_ < waitEndUs_) {
-      // An idle poll jumps to the next change of the second; a poll after drawing lets a millisecond pass.
-      std::int64_t next = changed ? nowUs_ + 1000 : (nowUs_ / 1'000'000 + 1) * 1'000'000;
+      // An idle poll jumps to the next change of the second; a poll after drawing, or while a button is
+      // held, lets a millisecond pass: a press must last for the polls that the loops take to see it
+      // (a button's hover ends at the press, and the caller's next call takes the click).
+      std::int64_t next = changed || buttons_ != 0 ? nowUs_ + 1000 : (nowUs_ / 1'000'000 + 1) * 1'000'000;
       nowUs_ = std::min(next, waitEndUs_);
       return;
     }

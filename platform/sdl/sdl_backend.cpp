@@ -399,6 +399,9 @@ void SdlBackend::Poll(bool changed) {
   } else {
     timeout = static_cast<int>(1000 - NowMs() % 1000) + 1;
   }
+  // While a button is held the loops must see the press before the release arrives: a button's hover
+  // ends at the press and the caller's next call takes the click, some polls later.
+  if (buttons_ != 0) timeout = std::min(timeout, 1);
   if (timeout > 0 && SDL_WaitEventTimeout(&e, timeout)) Handle(e);
   ThrowIfClosed();
   PresentIfDue();
