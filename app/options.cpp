@@ -7,7 +7,7 @@
 namespace app {
 
 const char* const kUsage =
-    "usage: lumiroad [--headless] [--drive L=DIR[,cdrom] ...] [--start 'C:\\DIR'] [--command 'LINE']\n"
+    "usage: lumiroad [--headless] [--drive L=DIR[,cdrom] | L=IMAGE.iso,cdrom ...] [--start 'C:\\DIR'] [--command 'LINE']\n"
     "                [--clock HH:MM:SS] [--heap BYTES] [--script FILE] [--timeout SECONDS] [--font FILE]\n";
 
 namespace {
@@ -30,8 +30,11 @@ bool ParseDrive(const std::string& text, pc::DriveMapping& drive, std::string& e
     path.resize(path.size() - 6);
   }
   std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) {
-    error = "--drive " + std::string(1, drive.letter) + ": no such directory: " + path;
+  // A CD-ROM drive may also stand on a disc image (an ISO 9660 file).
+  bool image = drive.cdrom && std::filesystem::is_regular_file(path, ec);
+  if (!image && !std::filesystem::is_directory(path, ec)) {
+    error = "--drive " + std::string(1, drive.letter) + ": no such directory" +
+            (drive.cdrom ? " or disc image: " : ": ") + path;
     return false;
   }
   drive.hostRoot = path;
