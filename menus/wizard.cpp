@@ -1,0 +1,10 @@
+#include "menus/wizard.h"
+
+#include "shell/launcher.h"
+
+namespace lumiroad {
+
+// Not built yet.
+void NewMapWizard(Launcher&) {}
+
+}  // namespace lumiroad
