@@ -254,6 +254,11 @@ bool Dos::Mount(const DriveMapping& mapping, std::string* error) {
 
 bool Dos::HasDrive(char letter) const { return impl_->Find(letter) != nullptr; }
 
+bool Dos::IsImageDrive(char letter) const {
+  const Impl::Drive* d = impl_->Find(letter);
+  return d && d->volume->IsImage();
+}
+
 const DriveMapping* Dos::Drive(char letter) const {
   const Impl::Drive* d = impl_->Find(letter);
   return d ? &d->mapping : nullptr;

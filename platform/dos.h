@@ -69,6 +69,8 @@ class Dos {
   // Maps a drive; false (with a reason) when the host directory does not exist or the letter is taken.
   bool Mount(const DriveMapping& mapping, std::string* error = nullptr);
   bool HasDrive(char letter) const;
+  // Whether the drive stands on a disc image (its files then have no host paths).
+  bool IsImageDrive(char letter) const;
   const DriveMapping* Drive(char letter) const;
   std::vector<char> Drives() const;
   // Whether a CD-ROM drive has a medium in it (its tray is closed). Set by the CD-ROM extension; a
