@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog.h"
 #include "finder/find_file.h"
 #include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
@@ -243,6 +244,20 @@ TEST(Finder, DriveDialogChangesDriveOnlyWhenConfirmedWithADrive) {
     EXPECT_EQ(RunFinder(f, script), c.result);
     EXPECT_EQ(f.pc->dos.CurrentDirectory(), "C:\\X");
   }
+}
+
+TEST(Finder, FillsTheFieldOfTheDialogThatOpenedIt) {
+  LauncherFixture f;
+  f.drive.Write("SPIELE/DOOM.EXE", "");
+  const std::string title = "Datei starten", text = "Geben Sie den Namen der Datei ein:";
+  const auto r = lumiroad::ComputeDialogRect(title, text, "", 112);
+  const std::string search = Click((r.x1 + r.x2) / 2, r.y2 - 15);
+  f.SetScript(search + Click(kDirectoryRowX, FileRow(2)) + kOk + "key Enter\nwait 3000\n");
+  bool confirmed = false;
+  ASSERT_TRUE(f.Run([&] { confirmed = lumiroad::ShowDialog(f.l(), title, text, "", 112); }));
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(f.l().DialogInput, "C:\\SPIELE\\DOOM.EXE");
+  EXPECT_EQ(f.l().colours.PaletteDimLevel, 0);
 }
 
 TEST(Finder, NoRoomRingsTheBellAndReturnsNothing) {
