@@ -39,10 +39,14 @@ bool InsideDos(const std::string& path, const std::string& root) {
   return path.size() == root.size() || root.back() == '\\' || path[root.size()] == '\\';
 }
 
-// Whether `path` (existing or not, its parent existing) is `root` or lies below it on the host, where
-// two drives may share directories.
-bool InsideOnHost(const pc::Dos& dos, const std::string& path, const std::string& root) {
+// Whether the full DOS path `path` (existing or not) is `root` or lies below it on the host, where two
+// drives may share directories. A missing path is judged by its nearest existing ancestor.
+bool InsideOnHost(const pc::Dos& dos, std::string path, const std::string& root) {
   auto p = dos.HostPath(path);
+  while (!p && path.size() > 3) {
+    path.resize(std::max<std::size_t>(path.rfind('\\'), 3));
+    p = dos.HostPath(path);
+  }
   auto r = dos.HostPath(root);
   if (!p || !r) return false;
   std::error_code ec;
@@ -68,6 +72,11 @@ void SourceMissing(Launcher& l, const std::string& start) {
   RestoreStartDirectory(l, start);
   Message(l, "Fehlermeldung", "Sie haben wahrscheinlich den Datenträger"_cp,
           "nicht eingelegt, von dem das Programm" + std::string(1, kCR) + "kopiert werden sollte!");
+}
+
+void TargetInsideSource(Launcher& l, const std::string& start) {
+  RestoreStartDirectory(l, start);
+  Message(l, "Fehlermeldung", "Das Ziel liegt im Verzeichnis des Programmes!", "");
 }
 
 // The closing note when something was not copied: up to four names and how many more.
@@ -182,11 +191,7 @@ void CopyProgram(Launcher& l) {
   const std::optional<std::string> wanted = dos.FullPath(targetDrive + "\\" + target.substr(2));
 
   // A target inside the program's own directory would copy the copy again and again.
-  if (wanted && InsideSource(dos, *wanted, source)) {
-    RestoreStartDirectory(l, start);
-    Message(l, "Fehlermeldung", "Das Ziel liegt im Verzeichnis des Programmes!", "");
-    return;
-  }
+  if (wanted && InsideSource(dos, *wanted, source)) return TargetInsideSource(l, start);
   // The target directory, made level by level where it is missing.
   bool reached = wanted && dos.ChangeDirectory(*wanted);
   if (wanted && !reached) {

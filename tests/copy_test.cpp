@@ -183,6 +183,8 @@ TEST(CopyProgram, RefusalsCopyNothing) {
       {"inside the source through another drive on the same host directory", "E:\\SPIELE\\DOOM\\DOOM.EXE",
        "C:\\SPIELE\\DOOM\\ZIEL", kInsideSource,
        [](LauncherFixture& f) { ASSERT_TRUE(f.pc->dos.Mount({'E', f.drive.path()})); }},
+      {"the same, two levels down", "E:\\SPIELE\\DOOM\\DOOM.EXE", "C:\\SPIELE\\DOOM\\ZIEL\\TIEF", kInsideSource,
+       [](LauncherFixture& f) { ASSERT_TRUE(f.pc->dos.Mount({'E', f.drive.path()})); }},
       {"a target name DOS cannot have", "D:\\SPIELE\\DOOM\\DOOM.EXE", "C:\\ZI*EL", kNoTarget, none},
   };
   for (const Case& c : cases) {
