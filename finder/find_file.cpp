@@ -35,17 +35,17 @@ struct Rect {
 
 // One list of the finder: where its parts lie (relative to the window) and how it scrolls.
 struct ListGeometry {
-  int rowX1, rowX2;          // the five rows
-  int barX1, barX2;          // up button, track, thumb and down button
-  int thumbHeight;           // thumb y from +82 + t to +82 + t + thumbHeight, t = top div rowsPerPixel
+  int rowX1, rowX2;  // the five rows
+  int barX1, barX2;  // up button, track, thumb and down button
+  int thumbHeight;   // thumb y from +82 + t to +82 + t + thumbHeight, t = top div rowsPerPixel
   int rowsPerPixel;
-  int buttonsLast;           // the last top the buttons reach
-  int thumbLast;             // the last top the thumb reaches
+  int buttonsLast;  // the last top the buttons reach
+  int thumbLast;    // the last top the thumb reaches
 };
 
 constexpr ListGeometry kFileList{22, 126, 2, 21, 10, kFileRowsPerPixel, kFileTopLast, kFileTopLast};
-constexpr ListGeometry kDirectoryList{154, 258, 259, 278, 29, kDirectoryRowsPerPixel, kDirectoryTopByButtons,
-                                      kDirectoryTopByThumb};
+constexpr ListGeometry kDirectoryList{
+    154, 258, 259, 278, 29, kDirectoryRowsPerPixel, kDirectoryTopByButtons, kDirectoryTopByThumb};
 
 struct Finder {
   DialogWindow w;

@@ -137,7 +137,8 @@ void CopyDirectoryTree(Launcher& l, const std::string& source, const std::string
                        const std::string& sourceRoot, CopyFailures& failures, const std::string& below) {
   auto& dos = l.pc.dos;
   pc::SearchRec rec;
-  for (bool found = dos.FindFirst(Join(source, "*.*"), pc::kAttrDirectory, rec); found; found = dos.FindNext(rec)) {
+  for (bool found = dos.FindFirst(Join(source, "*.*"), pc::kAttrDirectory, rec); found;
+       found = dos.FindNext(rec)) {
     const std::string name = rec.entry.name;
     if (name.empty() || name[0] == '.' || name[0] == '\\') continue;
     const auto attributes = dos.GetAttributes(Join(source, name));
@@ -157,14 +158,16 @@ void CopyDirectoryTree(Launcher& l, const std::string& source, const std::string
     }
     CopyDirectoryTree(l, Join(source, name), targetSub, sourceRoot, failures, below + name + "\\");
   }
-  for (bool found = dos.FindFirst(Join(source, "*.*"), pc::kAttrArchive, rec); found; found = dos.FindNext(rec)) {
+  for (bool found = dos.FindFirst(Join(source, "*.*"), pc::kAttrArchive, rec); found;
+       found = dos.FindNext(rec)) {
     if (!CopyOneFile(l, source, rec.entry.name, target)) failures.names.push_back(below + rec.entry.name);
   }
 }
 
 void CopyProgram(Launcher& l) {
   if (!ShowDialog(l, "Ein Programm kopieren",
-                  "Geben Sie das Zielverzeichnis des Programmes ein:" + std::string(22, ' '), "", DlgInput + DlgOkCancel))
+                  "Geben Sie das Zielverzeichnis des Programmes ein:" + std::string(22, ' '), "",
+                  DlgInput + DlgOkCancel))
     return;
   std::string target = l.DialogInput;
   auto& dos = l.pc.dos;
@@ -220,8 +223,7 @@ void CopyProgram(Launcher& l) {
   }
   auto& g = l.pc.graph;
   MouseCall(l, 2);
-  ScreenImage notice =
-      ScreenImage::Take(l.pc.heap, g.ImageSize(kNoticeX1, kNoticeY1, kNoticeX2, kNoticeY2));
+  ScreenImage notice = ScreenImage::Take(l.pc.heap, g.ImageSize(kNoticeX1, kNoticeY1, kNoticeX2, kNoticeY2));
   g.GetImage(kNoticeX1, kNoticeY1, kNoticeX2, kNoticeY2, notice.data());
   MouseCall(l, 1);
 

@@ -77,7 +77,7 @@ struct Dos::Impl {
   struct Drive {
     DriveMapping mapping;
     std::shared_ptr<dosvolume::Volume> volume;
-    fs::path root;  // the volume's root (a canonical host path for a host directory)
+    fs::path root;                 // the volume's root (a canonical host path for a host directory)
     std::vector<std::string> cwd;  // DOS names below the root
     bool medium = true;
   };

@@ -1,9 +1,8 @@
 // ISO 9660 disc images as DOS volumes, read through libiso9660. An image never changes while it is
 // mapped, so each directory is read from it once and kept.
-#include <sys/stat.h>
-
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -55,7 +54,8 @@ class ImageVolume final : public Volume {
 
   bool NameFree(const fs::path&, const std::string&) const override { return false; }
 
-  std::size_t ReadFile(const Entry& file, std::uint64_t offset, void* buffer, std::size_t size) const override {
+  std::size_t ReadFile(const Entry& file, std::uint64_t offset, void* buffer,
+                       std::size_t size) const override {
     if (file.isDir || offset >= file.size) return 0;
     size = static_cast<std::size_t>(std::min<std::uint64_t>(size, file.size - offset));
     const std::uint64_t first = offset / ISO_BLOCKSIZE;

@@ -3,6 +3,8 @@
 // Host paths are only ever built from the root and names read from directory listings, so nothing a
 // DOS path says can step outside the root; links are followed only when their canonical target stays
 // inside it.
+#include "platform/dos_volume.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -12,7 +14,6 @@
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/dos_volume.h"
 
 namespace pc::dosvolume {
 

@@ -46,7 +46,8 @@ class Volume {
   // link leading out, a device) holds the name.
   virtual bool NameFree(const std::filesystem::path& dir, const std::string& hostName) const = 0;
   // Disc images: up to `size` bytes of a file from `offset`; the number of bytes read (0 at its end).
-  virtual std::size_t ReadFile(const Entry& file, std::uint64_t offset, void* buffer, std::size_t size) const {
+  virtual std::size_t ReadFile(const Entry& file, std::uint64_t offset, void* buffer,
+                               std::size_t size) const {
     (void)file, (void)offset, (void)buffer, (void)size;
     return 0;
   }

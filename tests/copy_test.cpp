@@ -1,12 +1,13 @@
 // The program copy, driven through its input dialog: what arrives on the target, what the source keeps,
 // and which closing message is left open on the screen when the script runs out.
+#include "launch/copy.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "dialogs/dialog.h"
-#include "launch/copy.h"
 #include "platform/cp437.h"
 #include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
@@ -124,12 +125,14 @@ TEST(CopyProgram, FailuresAreReportedAndTheCopyGoesOn) {
          };
        },
        {"DOOM.WAD"}},
-      {"a file where a subdirectory goes", [](LauncherFixture& f) { f.drive.Write("ZIEL/DATA", "a file"); },
+      {"a file where a subdirectory goes",
+       [](LauncherFixture& f) { f.drive.Write("ZIEL/DATA", "a file"); },
        {"DATA\\"}},
       {"a read-only target file",
        [](LauncherFixture& f) {
          f.drive.Write("ZIEL/SOUND/S.VOC", "kept");
-         std::filesystem::permissions(f.drive.path() / "ZIEL/SOUND/S.VOC", std::filesystem::perms::owner_read);
+         std::filesystem::permissions(f.drive.path() / "ZIEL/SOUND/S.VOC",
+                                      std::filesystem::perms::owner_read);
        },
        {"SOUND\\S.VOC"}},
   };
@@ -178,13 +181,19 @@ TEST(CopyProgram, RefusalsCopyNothing) {
        [](LauncherFixture& f) { f.pc->dos.SetMediumPresent('D', false); }},
       {"an unknown target drive", "D:\\SPIELE\\DOOM\\DOOM.EXE", "Q:\\ZIEL", kBadDrive, none},
       {"a target without a drive", "D:\\SPIELE\\DOOM\\DOOM.EXE", "ZIEL", kBadDrive, none},
-      {"a target inside the source", "C:\\SPIELE\\DOOM\\DOOM.EXE", "C:\\SPIELE\\DOOM\\ZIEL", kInsideSource, none},
+      {"a target inside the source", "C:\\SPIELE\\DOOM\\DOOM.EXE", "C:\\SPIELE\\DOOM\\ZIEL", kInsideSource,
+       none},
       {"the source itself", "C:\\SPIELE\\DOOM\\DOOM.EXE", "c:\\spiele\\doom\\", kInsideSource, none},
       {"inside the source through another drive on the same host directory", "E:\\SPIELE\\DOOM\\DOOM.EXE",
        "C:\\SPIELE\\DOOM\\ZIEL", kInsideSource,
-       [](LauncherFixture& f) { ASSERT_TRUE(f.pc->dos.Mount({'E', f.drive.path()})); }},
-      {"the same, two levels down", "E:\\SPIELE\\DOOM\\DOOM.EXE", "C:\\SPIELE\\DOOM\\ZIEL\\TIEF", kInsideSource,
-       [](LauncherFixture& f) { ASSERT_TRUE(f.pc->dos.Mount({'E', f.drive.path()})); }},
+       [](LauncherFixture& f) {
+         ASSERT_TRUE(f.pc->dos.Mount({'E', f.drive.path()}));
+       }},
+      {"the same, two levels down", "E:\\SPIELE\\DOOM\\DOOM.EXE", "C:\\SPIELE\\DOOM\\ZIEL\\TIEF",
+       kInsideSource,
+       [](LauncherFixture& f) {
+         ASSERT_TRUE(f.pc->dos.Mount({'E', f.drive.path()}));
+       }},
       {"a target name DOS cannot have", "D:\\SPIELE\\DOOM\\DOOM.EXE", "C:\\ZI*EL", kNoTarget, none},
   };
   for (const Case& c : cases) {

@@ -50,7 +50,8 @@ class DiscImageTest : public ::testing::Test {
   static Strings Find(const Dos& dos, std::string_view pattern, std::uint8_t attributes) {
     Strings names;
     pc::SearchRec rec;
-    for (bool ok = dos.FindFirst(pattern, attributes, rec); ok; ok = dos.FindNext(rec)) names.push_back(rec.entry.name);
+    for (bool ok = dos.FindFirst(pattern, attributes, rec); ok; ok = dos.FindNext(rec))
+      names.push_back(rec.entry.name);
     return names;
   }
 

@@ -35,7 +35,8 @@ std::string Numbered(const char* format, int n) {
 }
 
 std::string Click(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
+  return "move " + std::to_string(x) + " " + std::to_string(y) +
+         "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
 }
 
 std::string Clicks(int x, int y, int times) {
@@ -70,7 +71,8 @@ TEST(FinderScan, DirectoriesFirstInFileSystemOrderThenExeComBat) {
   TempDir c;
   c.MakeDir("GAMES/B");
   c.MakeDir("GAMES/A");
-  for (const char* name : {"Z.BAT", "A.COM", "C.EXE", "B.EXE", "README.TXT", "X.BAT"}) c.Write(std::string("GAMES/") + name, "");
+  for (const char* name : {"Z.BAT", "A.COM", "C.EXE", "B.EXE", "README.TXT", "X.BAT"})
+    c.Write(std::string("GAMES/") + name, "");
   c.Write("GAMES/DIR.EXE/INSIDE.TXT", "");  // a directory with a program's name is no file
   c.Write("ROOT.COM", "");
   pc::Dos dos;
@@ -117,8 +119,8 @@ TEST(Finder, BrowsesIntoDirectoriesAndReturnsToTheStartDirectory) {
   f.drive.Write("SPIELE/DOOM/SETUP.BAT", "");
   // C:\ lists GRAPH, MAPS, SPIELE, TEMPORY; C:\SPIELE lists \, .., DOOM.
   std::vector<std::uint8_t> before(f.pc->vga.Pixels(), f.pc->vga.Pixels() + 640 * 480);
-  std::string script = "key Esc\nwait 3000\n" + Click(kDirectoryRowX, FileRow(2)) + Click(kDirectoryRowX, FileRow(2)) +
-                       Click(kFileRowX, FileRow(1)) + kOk;
+  std::string script = "key Esc\nwait 3000\n" + Click(kDirectoryRowX, FileRow(2)) +
+                       Click(kDirectoryRowX, FileRow(2)) + Click(kFileRowX, FileRow(1)) + kOk;
   EXPECT_EQ(RunFinder(f, script), "C:\\SPIELE\\DOOM\\SETUP.BAT") << "Esc does not close the finder";
   EXPECT_EQ(f.pc->dos.CurrentDirectory(), "C:\\");
   EXPECT_EQ(f.l().colours.PaletteDimLevel, 0);
@@ -143,7 +145,7 @@ TEST(Finder, OkInARootAndInADirectoryWithoutProgramFiles) {
     std::string result;
   };
   const Case cases[] = {
-      {kOk, "C:\\GAME.EXE"},                                  // GAME.EXE sorts before LUMIROAD.EXE
+      {kOk, "C:\\GAME.EXE"},                                    // GAME.EXE sorts before LUMIROAD.EXE
       {Click(kDirectoryRowX, FileRow(1)) + kOk, "C:\\MAPS\\"},  // nothing selected
       {Click(kDirectoryRowX, FileRow(1)) + Click(kDirectoryRowX, FileRow(0)) + kOk, "C:\\GAME.EXE"},  // "\"
   };
@@ -164,15 +166,17 @@ TEST(Finder, ScrollRangesDoNotDependOnTheNames) {
   const Case cases[] = {
       {"file down stops at top 245", Clicks(kFileBarX, kDownY, 52) + Click(kFileRowX, FileRow(0)) + kOk,
        "C:\\X\\F245.EXE"},
-      {"file up after down", Clicks(kFileBarX, kDownY, 3) + Click(kFileBarX, kUpY) + Click(kFileRowX, FileRow(4)) + kOk,
+      {"file up after down",
+       Clicks(kFileBarX, kDownY, 3) + Click(kFileBarX, kUpY) + Click(kFileRowX, FileRow(4)) + kOk,
        "C:\\X\\F015.EXE"},
       {"file thumb: five rows a pixel", Drag(kFileBarX, 235, 10) + Click(kFileRowX, FileRow(0)) + kOk,
        "C:\\X\\F051.EXE"},
-      {"file thumb stops at 245", Drag(kFileBarX, 235, 200) + Click(kFileRowX, FileRow(0)) + kOk, "C:\\X\\F245.EXE"},
-      {"directory down stops at top 59", Clicks(kDirectoryBarX, kDownY, 14) + Click(kDirectoryRowX, FileRow(0)) + kOk,
-       "C:\\X\\D57\\"},
-      {"directory thumb: two rows a pixel", Drag(kDirectoryBarX, 240, 5) + Click(kDirectoryRowX, FileRow(0)) + kOk,
-       "C:\\X\\D09\\"},
+      {"file thumb stops at 245", Drag(kFileBarX, 235, 200) + Click(kFileRowX, FileRow(0)) + kOk,
+       "C:\\X\\F245.EXE"},
+      {"directory down stops at top 59",
+       Clicks(kDirectoryBarX, kDownY, 14) + Click(kDirectoryRowX, FileRow(0)) + kOk, "C:\\X\\D57\\"},
+      {"directory thumb: two rows a pixel",
+       Drag(kDirectoryBarX, 240, 5) + Click(kDirectoryRowX, FileRow(0)) + kOk, "C:\\X\\D09\\"},
       {"directory thumb reaches 60", Drag(kDirectoryBarX, 240, 100) + Click(kDirectoryRowX, FileRow(0)) + kOk,
        "C:\\X\\D58\\"},
       {"the last directory row is slot 64",
