@@ -226,3 +226,28 @@ TEST(ScanDemo, TheLauncherOpensListsAndLaunchesFromAScannedMap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScanMedium, AnIsoImageGivesTheSameMapAsItsTree) {
+  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
+  support::TempDir images;
+  std::string iso = (images.path() / "cd.iso").string();
+  std::string command = "xorriso -as mkisofs -quiet -R -J -V LUMICD -o '" + iso + "' '" + medium.path().string() +
+                        "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(Scan({"--map", "TREE", "--medium", "Heft 1/96"}), 0);
+  app::ScanOptions o;
+  std::string error;
+  ASSERT_TRUE(app::ParseScanOptions({iso, "--map", "IMAGE", "--medium", "Heft 1/96", "--launcher", launcher.path().string()},
+                                    o, error));
+  std::ostringstream out, err;
+  ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
+  EXPECT_EQ(launcher.Read("MAPS/IMAGE.MAP"), launcher.Read("MAPS/TREE.MAP"));
+  // Without --medium, an image's volume label names the medium.
+  ASSERT_TRUE(app::ParseScanOptions({iso, "--map", "LABEL", "--launcher", launcher.path().string()}, o = {}, error));
+  ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
+  EXPECT_NE(launcher.Read("MAPS/LABEL.MAP").find("\r\nLUMICD\r\n"), std::string::npos);
+}
+
+}  // namespace
