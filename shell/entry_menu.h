@@ -1,0 +1,10 @@
+// The pop-up menu of the selected list row.
+#pragma once
+
+namespace lumiroad {
+
+struct Launcher;
+
+void EntryMenu(Launcher& l);
+
+}  // namespace lumiroad
