@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/font.h"
 
@@ -26,6 +28,8 @@ class Graph {
   static constexpr int grInvalidDriver = -4;
   static constexpr int grFontNotFound = -8;
   static constexpr int grInvalidMode = -10;
+  static constexpr int kFirstUserDriver = 10;  // the number InstallUserDriver gives the first driver
+  static constexpr int kMode640x480x256 = 2;
 
   // The font file is read at the first InitGraph; a missing or malformed font makes InitGraph fail.
   Graph(Vga& vga, Dos& dos, std::string fontPath);
@@ -74,6 +78,10 @@ class Graph {
   const Font* LoadedFont() const { return font_ ? &*font_ : nullptr; }
   bool LoadFont();  // loads the font if not yet loaded; false when it cannot be
 
+  // Whether the driver file (a DOS path such as "GRAPH\VGAVESA.BGI") exists. Defaults to asking DOS;
+  // tests may replace it.
+  std::function<bool(std::string_view dosPath)> driverExists;
+
  private:
   void Plot(int x, int y, int colour);
   void DrawChar(int x, int y, std::uint8_t c);
@@ -82,10 +90,12 @@ class Graph {
   Dos& dos_;
   std::string fontPath_;
   std::optional<Font> font_;
-  std::string userDriver_;
+  std::vector<std::string> userDrivers_;  // driver number kFirstUserDriver + i
   int result_ = 0;
   int colour_ = 15;
+  int fillPattern_ = 1;
   int fillColour_ = 15;
+  int textFont_ = 0, textDirection_ = 0, textSize_ = 1;
   int cpX_ = 0, cpY_ = 0;
 };
 

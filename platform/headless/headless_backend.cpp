@@ -56,6 +56,12 @@ void HeadlessBackend::TakeRemainingShots() {
     if (auto* s = std::get_if<ShotEvent>(&script_[next_])) WriteShot(*s);
 }
 
+void HeadlessBackend::SetScript(std::vector<ScriptEvent> script) {
+  script_ = std::move(script);
+  next_ = 0;
+  waiting_ = false;
+}
+
 void HeadlessBackend::WriteShot(const ShotEvent& shot) {
   std::filesystem::path file = shot.file;
   if (file.is_relative() && !shotDirectory_.empty()) file = shotDirectory_ / file;

@@ -38,6 +38,8 @@ class HeadlessBackend final : public Backend {
   // Takes the shot and textshot commands left in the script (the machine calls this as it stops, so
   // that a script can look at the screen the program left behind).
   void TakeRemainingShots();
+  // Replaces what is left of the script (tests that drive the program step by step).
+  void SetScript(std::vector<ScriptEvent> script);
 
   const std::vector<ToneEvent>& Tones() const { return tones_; }
   std::int64_t NowMicros() const { return nowUs_; }

@@ -1,0 +1,51 @@
+// The lumiroad command line, through the real binary.
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+TEST(Options, BadInputIsRefusedBeforeAnythingRuns) {
+  support::TempDir c;
+  support::MakeInstallation(c);
+  c.Write("bad.txt", "move 1 2\nwait soon\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--headless", "--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--headless", "--drive", "C=" + (c.path() / "missing").string()}, "no such directory"},
+      {{"--headless", "--drive", "C=" + c.path().string(), "--script", (c.path() / "bad.txt").string()},
+       "bad.txt:2: wait needs milliseconds"},
+      {{"--headless", "--drive", "C=" + c.path().string(), "--script", (c.path() / "none.txt").string()},
+       "cannot read the script"},
+      {{"--headless", "--drive", "C=" + c.path().string(), "--clock", "25:00:00"}, "--clock needs HH:MM:SS"},
+      {{"--headless", "--drive", "C=" + c.path().string(), "--start", "D:\\"}, "not mapped"},
+      {{"--headless", "--drive", "C=" + c.path().string(), "--start", "C:\\NOPE"}, "does not exist"},
+  };
+  for (const auto& t : cases) {
+    auto r = support::RunBinary(t.args);
+    EXPECT_NE(r.status, 0) << t.message;
+    EXPECT_NE(r.err.find(t.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "nothing ran";
+  }
+}
+
+TEST(Options, AScriptedRunEndsWithStatusZeroAndUtf8Console) {
+  support::TempDir c;
+  support::MakeInstallation(c);
+  std::filesystem::remove(c.path() / "TEMPORY");
+  auto r = support::RunBinary({"--headless", "--drive", "C=" + c.path().string(), "--clock", "09:05:07"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("nicht genug Platz"), std::string::npos);
+}
+
+TEST(Options, ClockParsing) {
+  EXPECT_EQ(app::ParseClock("09:05:07"), (9 * 3600 + 5 * 60 + 7) * 1000);
+  EXPECT_EQ(app::ParseClock("23:59:59"), (23 * 3600 + 59 * 60 + 59) * 1000);
+  for (const char* bad : {"24:00:00", "9:05:07", "09:60:00", "aa:bb:cc", ""}) EXPECT_FALSE(app::ParseClock(bad)) << bad;
+}
+
+}  // namespace
