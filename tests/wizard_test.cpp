@@ -1,0 +1,138 @@
+// The new map file wizard: the lines it writes for a new file and a new entry, where it stops when the
+// user cancels, and what a failed append leaves behind.
+#include <gtest/gtest.h>
+
+#include "catalogue/map_file.h"
+#include "graphics/mouse_call.h"
+#include "menus/wizard.h"
+#include "menus/wizard_steps.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using lumiroad::kSeparator;
+using support::LauncherFixture;
+using support::MapText;
+
+TEST(WizardLines, BatchLinesComeFromTheCheckFilesPath) {
+  struct Case {
+    const char* path;
+    std::array<std::string, 3> lines;
+  };
+  const Case cases[] = {
+      {"D:\\SPIELE\\DOOM\\DOOM.EXE", {"D:", "CD \\SPIELE\\DOOM", "CALL DOOM.EXE"}},
+      {"E:\\START.BAT", {"E:", "CD ", "CALL START.BAT"}},
+      {"D:\\TOOLS\\", {"D:", "CD \\TOOLS", "CALL "}},
+      // Without a backslash the split falls at position 3, whatever is there.
+      {"C:GAME.EXE", {"C:", "CD ", "CALL AME.EXE"}},
+      {"X", {"X:", "CD ", "CALL "}},
+      {"", {":", "CD ", "CALL "}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lumiroad::CheckFileBatchLines(c.path), c.lines) << c.path;
+}
+
+std::string Answer(const std::string& text) {
+  return (text.empty() ? "" : "type " + text + "\n") + "key Enter\nwait 50\n";
+}
+
+// The six entry dialogs and the closing note.
+std::string EntryAnswers(const std::string& name) {
+  return Answer(name) + Answer("CD 3") + Answer("Action") + Answer("DOS") + Answer("****") +
+         Answer("D:\\SPIELE\\DOOM\\DOOM.EXE") + Answer("");
+}
+
+std::vector<std::string> EntryLines(const std::string& name) {
+  return {name, "CD 3", "Action", "DOS", "****", "D:\\SPIELE\\DOOM\\DOOM.EXE",
+          "----------Beschreibung----------", "----------Batch----------", "D:", "CD \\SPIELE\\DOOM",
+          "CALL DOOM.EXE", kSeparator};
+}
+
+bool RunWizard(LauncherFixture& f) {
+  return f.Run([&] {
+    lumiroad::MouseCall(f.l(), 0);
+    lumiroad::MouseCall(f.l(), 1);
+    lumiroad::NewMapWizard(f.l());
+  });
+}
+
+TEST(Wizard, NewFileWithOneEntryHoldsFourteenLinesAndShowsTheEntrySelected) {
+  LauncherFixture f(Answer("TEST") + Answer("Meine Spiele") + EntryAnswers("Doom Demo") + "wait 100\n");
+  f.l().catalogue.SelectedRow = 4;
+  ASSERT_TRUE(RunWizard(f));
+  std::vector<std::string> lines = {"Meine Spiele", kSeparator};
+  for (auto& line : EntryLines("Doom Demo")) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 14u);
+  EXPECT_EQ(f.drive.Read("MAPS/TEST.MAP"), MapText(lines));
+  const auto& c = f.l().catalogue;
+  EXPECT_EQ(c.MapName, "TEST");
+  EXPECT_EQ(c.TopEntry, 1);
+  EXPECT_EQ(c.SelectedRow, 1);
+  EXPECT_EQ(c.RowNames[1], "Doom Demo");
+  EXPECT_EQ(c.Beschreibung[1], "");
+  EXPECT_EQ(c.Batch[1], "D:");
+}
+
+TEST(Wizard, ATenLetterNameAddsToTheExistingEightLetterFile) {
+  LauncherFixture f(Answer("ABCDEFGHIJ") + Answer("") /* Ja */ + EntryAnswers("Neu") + "wait 100\n");
+  const std::vector<std::string> before = {"Alt",  kSeparator, "Erster",   "CD 1", "A", "DOS", "*",
+                                           "D:\\A.EXE", "----------Beschreibung----------",
+                                           "----------Batch----------", kSeparator};
+  f.drive.Write("MAPS/ABCDEFGH.MAP", MapText(before));
+  f.l().catalogue.SelectedRow = 7;
+  ASSERT_TRUE(RunWizard(f));
+  std::vector<std::string> after = before;
+  for (auto& line : EntryLines("Neu")) after.push_back(line);
+  EXPECT_EQ(f.drive.Read("MAPS/ABCDEFGH.MAP"), MapText(after));
+  EXPECT_EQ(f.drive.Files("MAPS"), std::vector<std::string>{"ABCDEFGH.MAP"});
+  EXPECT_EQ(f.l().catalogue.TopEntry, 2);
+  EXPECT_EQ(f.l().catalogue.SelectedRow, 1);
+  EXPECT_EQ(f.l().catalogue.RowNames[1], "Neu");
+  EXPECT_EQ(f.l().catalogue.MapTitle, "Alt");
+}
+
+TEST(Wizard, StoppingEarlyWritesNothingOfTheEntry) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string file;  // empty: no file at all
+  };
+  const std::string fourCancelled = Answer("Eins") + Answer("CD") + Answer("Art") + "key Esc\nwait 50\n";
+  const Case cases[] = {
+      {"name cancelled", "type TEST\nkey Esc\nwait 50\n", ""},
+      {"4/6 cancelled", Answer("TEST") + Answer("Titel") + fourCancelled, MapText({"Titel", kSeparator})},
+      {"6/6 cancelled", Answer("TEST") + Answer("") + Answer("Eins") + Answer("CD") + Answer("Art") +
+                            Answer("DOS") + Answer("*") + "key Esc\nwait 50\n",
+       MapText({"", kSeparator})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LauncherFixture f(c.script + "wait 100\n");
+    ASSERT_TRUE(RunWizard(f));
+    EXPECT_EQ(f.drive.Exists("MAPS/TEST.MAP"), !c.file.empty());
+    if (!c.file.empty()) EXPECT_EQ(f.drive.Read("MAPS/TEST.MAP"), c.file);
+  }
+}
+
+TEST(Wizard, NeinToAddingLeavesTheExistingFileAlone) {
+  LauncherFixture f(Answer("OLD") + "key Esc\nwait 100\n");
+  const std::string before = MapText({"Alt", kSeparator});
+  f.drive.Write("MAPS/OLD.MAP", before);
+  ASSERT_TRUE(RunWizard(f));
+  EXPECT_EQ(f.drive.Read("MAPS/OLD.MAP"), before);
+  EXPECT_EQ(f.l().catalogue.MapName, "") << "not even reopened";
+}
+
+TEST(Wizard, AFailedAppendLeavesTheFileAsItWasAndSaysSo) {
+  LauncherFixture f(Answer("OLD") + Answer("") + EntryAnswers("Neu") + Answer("") /* the message */);
+  const std::string before = MapText({"Alt", kSeparator});
+  f.drive.Write("MAPS/OLD.MAP", before);
+  f.pc->dos.faultHook = [](std::string_view op, std::string_view path) {
+    return !(op == "rename" && path.find("OLD.MAP") != std::string_view::npos);
+  };
+  ASSERT_TRUE(RunWizard(f));
+  EXPECT_EQ(f.drive.Read("MAPS/OLD.MAP"), before);
+  EXPECT_EQ(f.l().catalogue.TopEntry, 1) << "the list is not moved to an entry that was never written";
+  EXPECT_EQ(f.backend->EventsLeft(), 0u) << "the error message was there to be confirmed";
+}
+
+}  // namespace
