@@ -113,6 +113,26 @@ class Dos {
   std::unique_ptr<Impl> impl_;
 };
 
+// An open file as Dos::Open returns it. Close commits a writer (see above); a writer destroyed without
+// Close is abandoned and its target left as it was. TextFile and BinaryFile always close theirs.
+struct Dos::OpenFile {
+  OpenFile();
+  ~OpenFile();
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  std::size_t Read(void* buffer, std::size_t size);  // bytes read; 0 at the end or when not readable
+  bool Write(const void* data, std::size_t size);    // false (and Close fails) when the write failed
+  bool Close();
+
+ private:
+  friend class Dos;
+  friend class TextFile;
+  friend class BinaryFile;
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // A DOS text file: lines end in CR LF; reading accepts CR LF, LF or CR, stops at a byte 0x1A (Ctrl-Z),
 // and passes every line through a 255-character buffer (the rest of a longer line is skipped).
 class TextFile {

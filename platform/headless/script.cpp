@@ -76,18 +76,18 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, Scri
       if (x < 0 || x > 639 || y < 0 || y > 479) return fail("position outside 0..639 x 0..479");
       if (cmd == "move") {
         if (w.size() > 3) return fail("too many words");
-        events.push_back(MoveEvent{static_cast<int>(x), static_cast<int>(y)});
+        events.emplace_back(std::in_place_type<MoveEvent>, MoveEvent{static_cast<int>(x), static_cast<int>(y)});
       } else {
         std::uint16_t b;
         if (!ParseButton(w, 3, b, why)) return fail(why);
-        events.push_back(MoveEvent{static_cast<int>(x), static_cast<int>(y)});
-        events.push_back(ButtonEvent{b, true});
-        events.push_back(ButtonEvent{b, false});
+        events.emplace_back(std::in_place_type<MoveEvent>, MoveEvent{static_cast<int>(x), static_cast<int>(y)});
+        events.emplace_back(std::in_place_type<ButtonEvent>, ButtonEvent{b, true});
+        events.emplace_back(std::in_place_type<ButtonEvent>, ButtonEvent{b, false});
       }
     } else if (cmd == "down" || cmd == "up") {
       std::uint16_t b;
       if (!ParseButton(w, 1, b, why)) return fail(why);
-      events.push_back(ButtonEvent{b, cmd == "down"});
+      events.emplace_back(std::in_place_type<ButtonEvent>, ButtonEvent{b, cmd == "down"});
     } else if (cmd == "key") {
       if (w.size() != 2) return fail("key needs one key name");
       std::string name = w[1];
@@ -98,18 +98,18 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, Scri
       else
         k = KeyFromName(name);
       if (!k) return fail("unknown key '" + name + "'");
-      events.push_back(KeyEvent{*k});
+      events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{*k});
     } else if (cmd == "type") {
       std::string cp = Utf8ToCp437(Rest(line, "type"));
-      for (unsigned char c : cp) events.push_back(KeyEvent{KeyFromCharacter(c)});
+      for (unsigned char c : cp) events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{KeyFromCharacter(c)});
     } else if (cmd == "wait") {
       std::int64_t ms;
       if (w.size() != 2 || !ParseInt(w[1], ms) || ms < 0) return fail("wait needs milliseconds");
-      events.push_back(WaitEvent{ms});
+      events.emplace_back(std::in_place_type<WaitEvent>, WaitEvent{ms});
     } else if (cmd == "shot" || cmd == "textshot") {
       std::string file = Rest(line, cmd);
       if (file.empty()) return fail(cmd + " needs a file name");
-      events.push_back(ShotEvent{file, cmd == "textshot"});
+      events.emplace_back(std::in_place_type<ShotEvent>, ShotEvent{file, cmd == "textshot"});
     } else {
       return fail("unknown command '" + cmd + "'");
     }
