@@ -13,6 +13,7 @@ namespace {
 
 using support::kClick;
 using support::LauncherFixture;
+using support::RunFromPointer;
 using support::MapText;
 using support::Moves;
 
@@ -35,20 +36,12 @@ TEST(KeyTest, MessageNamesTheCharacterAndItsCode) {
   }
 }
 
-bool Run(LauncherFixture& f, void (*procedure)(lumiroad::Launcher&)) {
-  return f.Run([&] {
-    lumiroad::MouseCall(f.l(), 0);
-    lumiroad::MouseCall(f.l(), 1);
-    lumiroad::MouseCall(f.l(), 3);
-    procedure(f.l());
-  });
-}
 
 TEST(Keys, AKeyWithoutACommandRingsTheBellFirstThenAsks) {
   for (const char* key : {"a", "F10"}) {
     SCOPED_TRACE(key);
     LauncherFixture f(std::string("wait 10\nkey ") + key + "\nwait 50\nkey Enter\nwait 50\n");
-    ASSERT_TRUE(Run(f, lumiroad::HandleKey));
+    ASSERT_TRUE(RunFromPointer(f, lumiroad::HandleKey));
     EXPECT_EQ(f.console.str(), "\a");
     EXPECT_EQ(f.backend->EventsLeft(), 0u) << "the message took the Enter";
   }
@@ -56,12 +49,12 @@ TEST(Keys, AKeyWithoutACommandRingsTheBellFirstThenAsks) {
 
 TEST(Keys, AltXEndsTheLoopAndTheCursorKeysStayInsideTheList) {
   LauncherFixture f("wait 10\nkey Alt+X\n");
-  ASSERT_TRUE(Run(f, lumiroad::HandleKey));
+  ASSERT_TRUE(RunFromPointer(f, lumiroad::HandleKey));
   EXPECT_EQ(f.l().QuitState, 5);
   // An empty list: neither page key moves it.
   for (const char* key : {"Up", "Down"}) {
     LauncherFixture g(std::string("wait 10\nkey ") + key + "\n");
-    ASSERT_TRUE(Run(g, lumiroad::HandleKey));
+    ASSERT_TRUE(RunFromPointer(g, lumiroad::HandleKey));
     EXPECT_EQ(g.l().catalogue.TopEntry, 1) << key;
     EXPECT_EQ(g.console.str(), "") << key << " is no key test";
   }
@@ -69,12 +62,14 @@ TEST(Keys, AltXEndsTheLoopAndTheCursorKeysStayInsideTheList) {
 
 TEST(EntryMenu, NearTheRightEdgeItOpensAtX584) {
   LauncherFixture f(Moves({{630, 200}}));
-  ASSERT_FALSE(Run(f, lumiroad::EntryMenu)) << "the menu is still open when the script ends";
-  // "Start!" from x 584, y 190, shade 10: its outer top edge is entry 68 + 10.
-  EXPECT_EQ(f.Pixel(584, 190), 78);
-  EXPECT_EQ(f.Pixel(583, 190), 0);
+  ASSERT_FALSE(RunFromPointer(f, lumiroad::EntryMenu)) << "the menu is still open when the script ends";
+  // "Start!" from x 584, y 190, shade 10 (face entry 50 + 10), under the pointer; "CD-ROM" below it in
+  // shade 0 with its outer top edge in entry 68.
+  EXPECT_EQ(f.Pixel(586, 192), 60);
+  EXPECT_EQ(f.Pixel(583, 192), 0);
+  EXPECT_EQ(f.Pixel(584, 210), 68);
+  EXPECT_EQ(f.Pixel(583, 210), 0);
   EXPECT_EQ(f.Pixel(584, 189), 0);
-  EXPECT_EQ(f.Pixel(584, 210), 68) << "CD-ROM, shade 0";
 }
 
 TEST(EntryMenu, StraysTenPixelsAroundTheButtonsAndClosesOneFurther) {
@@ -91,7 +86,7 @@ TEST(EntryMenu, StraysTenPixelsAroundTheButtonsAndClosesOneFurther) {
     auto& g = f.pc->graph;
     g.SetFillStyle(1, 7);
     g.Bar(0, 0, 639, 479);
-    EXPECT_EQ(Run(f, lumiroad::EntryMenu), !c.staysOpen);
+    EXPECT_EQ(RunFromPointer(f, lumiroad::EntryMenu), !c.staysOpen);
     if (!c.staysOpen) {
       EXPECT_EQ(f.Pixel(95, 90), 7) << "the area is put back";
       EXPECT_EQ(f.Pixel(195, 189), 7);
@@ -109,7 +104,7 @@ TEST(EntryMenu, NeinToTheDeleteQuestionLeavesTheMapFileUntouched) {
   f.drive.Write("MAPS/EINS.MAP", map);
   f.l().catalogue.MapName = "EINS";
   lumiroad::LoadCatalogue(f.l());
-  ASSERT_TRUE(Run(f, lumiroad::EntryMenu));
+  ASSERT_TRUE(RunFromPointer(f, lumiroad::EntryMenu));
   EXPECT_EQ(f.drive.Read("MAPS/EINS.MAP"), map);
   EXPECT_EQ(f.l().MenuChoice, 0);
   EXPECT_EQ(f.backend->EventsLeft(), 0u) << "the question took the Esc";

@@ -14,6 +14,7 @@ namespace {
 
 using support::kClick;
 using support::LauncherFixture;
+using support::RunFromPointer;
 using support::MapText;
 using support::Moves;
 
@@ -23,14 +24,6 @@ std::string OneEntryMap(const std::string& title, const std::string& name) {
                   lumiroad::kSeparator});
 }
 
-bool RunOperation(LauncherFixture& f, void (*operation)(lumiroad::Launcher&)) {
-  return f.Run([&] {
-    lumiroad::MouseCall(f.l(), 0);
-    lumiroad::MouseCall(f.l(), 1);
-    lumiroad::MouseCall(f.l(), 3);
-    operation(f.l());
-  });
-}
 
 TEST(MenuCommands, PcPlayerJuly96OpensItsMapAfterAllThreeMenusHaveClosed) {
   // "PC Player plus CD-ROM", "Jahrgang 1996", then a click on "Ausgabe 07/96".
@@ -39,7 +32,7 @@ TEST(MenuCommands, PcPlayerJuly96OpensItsMapAfterAllThreeMenusHaveClosed) {
   auto& g = f.pc->graph;
   g.SetFillStyle(1, 7);
   g.Bar(0, 0, 639, 479);
-  ASSERT_TRUE(RunOperation(f, lumiroad::CollectionMenu));
+  ASSERT_TRUE(RunFromPointer(f, lumiroad::CollectionMenu));
   EXPECT_EQ(f.l().MenuChoice, 0);
   EXPECT_EQ(f.l().catalogue.MapName, "PCPL9607");
   EXPECT_EQ(f.l().catalogue.MapTitle, "Juli 96");
@@ -63,7 +56,7 @@ TEST(MenuCommands, GamesAndProgramsOpenTheirCategoryMaps) {
     SCOPED_TRACE(c.map);
     LauncherFixture f(Moves({{c.titleX, 30}, {c.itemX, c.itemY}}) + kClick + "wait 100\n");
     f.drive.Write(std::string("MAPS/") + c.map + ".MAP", OneEntryMap(c.map, "Eins"));
-    ASSERT_TRUE(RunOperation(f, c.operation));
+    ASSERT_TRUE(RunFromPointer(f, c.operation));
     EXPECT_EQ(f.l().catalogue.MapName, c.map);
     EXPECT_EQ(f.l().catalogue.MapTitle, c.map);
     EXPECT_EQ(f.l().MenuChoice, 0);
@@ -74,7 +67,7 @@ TEST(MenuCommands, BeendenAsksFirst) {
   for (auto [key, quits] : {std::pair{"Enter", true}, {"Esc", false}}) {
     SCOPED_TRACE(key);
     LauncherFixture f(Moves({{10, 30}, {70, 150}}) + kClick + "wait 100\nkey " + key + "\nwait 100\n");
-    ASSERT_TRUE(RunOperation(f, lumiroad::FileMenu));
+    ASSERT_TRUE(RunFromPointer(f, lumiroad::FileMenu));
     EXPECT_EQ(f.l().QuitState, quits ? 5 : 0);
     EXPECT_EQ(f.l().MenuChoice, 0);
   }
@@ -84,7 +77,7 @@ TEST(MenuCommands, ColourCodesAreCutToThreeAndCancelStillUndimsThePalette) {
   // "Optionen", "Farben"; the first dialog gets a five-letter code, the second is cancelled.
   const std::string edit = "key Backspace\nkey Backspace\nkey Backspace\ntype RgBxy\nwait 20\nkey Enter\nwait 100\n";
   LauncherFixture f(Moves({{100, 30}, {100, 90}, {200, 90}}) + kClick + "wait 100\n" + edit + "key Esc\nwait 100\n");
-  ASSERT_TRUE(RunOperation(f, lumiroad::ProgramsMenu));
+  ASSERT_TRUE(RunFromPointer(f, lumiroad::ProgramsMenu));
   EXPECT_EQ(f.l().colours.BaseColour, "RgB");
   EXPECT_EQ(f.l().colours.ButtonColour, "RGB");
   EXPECT_EQ(f.l().colours.PaletteDimLevel, 0);
@@ -99,7 +92,7 @@ TEST(MenuCommands, LadenClosesBothMenusAndReloadsTheConfiguration) {
   f.drive.Write("LUMIROAD.INI", ini);
   f.drive.Write("MAPS/RPG.MAP", OneEntryMap("Rollen", "Eins"));
   f.l().colours.BaseColour = "xyz";
-  ASSERT_TRUE(RunOperation(f, lumiroad::ProgramsMenu));
+  ASSERT_TRUE(RunFromPointer(f, lumiroad::ProgramsMenu));
   EXPECT_EQ(f.l().colours.BaseColour, "Rgb");
   EXPECT_EQ(f.l().catalogue.MapName, "RPG");
   EXPECT_EQ(f.l().MenuChoice, 0);

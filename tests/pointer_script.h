@@ -1,20 +1,43 @@
 // Script pieces for tests that drive the launcher's loops with the pointer.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
+#include "graphics/mouse_call.h"
+#include "tests/support/harness.h"
+
 namespace support {
 
-// Moves to each point in turn, with a short rest on each so that the loops settle there.
+// A short rest. A wait ends at the first idle poll that reaches it, so a rest is made of several, to
+// give the loops a number of polls before the next event.
+inline const std::string kRest = [] {
+  std::string s;
+  for (int i = 0; i < 10; ++i) s += "wait 10\n";
+  return s;
+}();
+
+// Moves to each point in turn, with a rest on each so that the loops settle there.
 inline std::string Moves(std::initializer_list<std::pair<int, int>> points) {
   std::string s;
-  for (auto [x, y] : points) s += "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 20\n";
+  for (auto [x, y] : points) s += "move " + std::to_string(x) + " " + std::to_string(y) + "\n" + kRest;
   return s;
 }
 
 // A press that lasts over several polls, as a hand's does.
-inline const std::string kClick = "down\nwait 30\nup\nwait 30\n";
+inline const std::string kClick = "down\n" + kRest + "up\n" + kRest;
+
+// Shows the pointer, takes the script's first event with one poll, then runs the procedure. True when
+// it returned by itself, false when the script ran out while it was still waiting for input.
+inline bool RunFromPointer(LauncherFixture& f, const std::function<void(lumiroad::Launcher&)>& procedure) {
+  return f.Run([&] {
+    lumiroad::MouseCall(f.l(), 0);
+    lumiroad::MouseCall(f.l(), 1);
+    lumiroad::MouseCall(f.l(), 3);
+    procedure(f.l());
+  });
+}
 
 }  // namespace support

@@ -2,7 +2,6 @@
 // they close, what a click chooses, the screen under them, and keys typed while they are open.
 #include <gtest/gtest.h>
 
-#include "graphics/mouse_call.h"
 #include "menus/bar_menus.h"
 #include "menus/collections.h"
 #include "menus/menu_bar.h"
@@ -14,18 +13,13 @@ namespace {
 using lumiroad::PullDownMenu;
 using support::kClick;
 using support::LauncherFixture;
+using support::RunFromPointer;
+
+std::function<void(lumiroad::Launcher&)> Open(const PullDownMenu& menu) {
+  return [&menu](lumiroad::Launcher& l) { lumiroad::RunPullDownMenu(l, menu); };
+}
 using support::Moves;
 
-// Puts the pointer at the script's first position, then opens the menu. Returns true when the menu
-// closed by itself, false when the script ran out while it was still open.
-bool RunMenu(LauncherFixture& f, const PullDownMenu& menu) {
-  return f.Run([&] {
-    lumiroad::MouseCall(f.l(), 0);
-    lumiroad::MouseCall(f.l(), 1);
-    lumiroad::MouseCall(f.l(), 3);
-    lumiroad::RunPullDownMenu(f.l(), menu);
-  });
-}
 
 
 TEST(PullDownMenu, StraysTenPixelsBesideTheColumnButNotEleven) {
@@ -52,7 +46,7 @@ TEST(PullDownMenu, StraysTenPixelsBesideTheColumnButNotEleven) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.menu.identifier + " to " + std::to_string(c.x) + "," + std::to_string(c.y));
     LauncherFixture f(Moves({{c.fromX, c.fromY}, {c.x, c.y}}));
-    EXPECT_EQ(RunMenu(f, c.menu), !c.staysOpen);
+    EXPECT_EQ(RunFromPointer(f, Open(c.menu)), !c.staysOpen);
     EXPECT_EQ(f.l().MenuChoice, 0);
   }
 }
@@ -62,7 +56,7 @@ TEST(PullDownMenu, TheScreenUnderTheMenuComesBackFromItsStashFile) {
   auto& g = f.pc->graph;
   g.SetFillStyle(1, 7);
   g.Bar(0, 0, 639, 479);
-  ASSERT_TRUE(RunMenu(f, lumiroad::GamesMenuData()));
+  ASSERT_TRUE(RunFromPointer(f, Open(lumiroad::GamesMenuData())));
   for (auto [x, y] : {std::pair{20, 40}, {90, 140}, {160, 239}}) EXPECT_EQ(f.Pixel(x, y), 7) << x << "," << y;
   EXPECT_EQ(f.drive.Read("TEMPORY/MSPIELE.TMP").size(), g.ImageSize(20, 40, 160, 239));
   EXPECT_NE(f.Pixel(22, 22), 7) << "the title is drawn raised again";
@@ -74,21 +68,21 @@ TEST(PullDownMenu, WithoutAScratchDirectoryTheMenuStillWorksButLeavesItsPixels) 
   auto& g = f.pc->graph;
   g.SetFillStyle(1, 7);
   g.Bar(0, 0, 639, 479);
-  ASSERT_TRUE(RunMenu(f, lumiroad::GamesMenuData()));
+  ASSERT_TRUE(RunFromPointer(f, Open(lumiroad::GamesMenuData())));
   EXPECT_EQ(f.l().MenuChoice, 104) << "Action";
   EXPECT_NE(f.Pixel(90, 140), 7) << "nothing to put back";
 }
 
 TEST(PullDownMenu, ReleasingOffTheItemChoosesNothingAndTheMenuStaysOpen) {
   LauncherFixture f(Moves({{40, 30}, {90, 110}}) + "down\nwait 30\n" + Moves({{165, 110}}) + "up\nwait 20\n");
-  EXPECT_FALSE(RunMenu(f, lumiroad::GamesMenuData()));
+  EXPECT_FALSE(RunFromPointer(f, Open(lumiroad::GamesMenuData())));
   EXPECT_EQ(f.l().MenuChoice, 0);
 }
 
 TEST(PullDownMenu, KeysTypedWhileOpenAreThrownAway) {
   // F10 is an extended key: both of its halves go, so none reaches the main screen afterwards.
   LauncherFixture f(Moves({{40, 30}}) + "key a\nkey F10\nkey Enter\nwait 20\n" + Moves({{300, 300}}) + "wait 100\n");
-  ASSERT_TRUE(RunMenu(f, lumiroad::GamesMenuData()));
+  ASSERT_TRUE(RunFromPointer(f, Open(lumiroad::GamesMenuData())));
   bool pending = true;
   f.Run([&] { pending = f.pc->keyboard.KeyPressed(); });
   EXPECT_FALSE(pending);
@@ -101,7 +95,7 @@ TEST(PullDownMenu, OptionsSubmenuOpensOnHoverAndClosesTowardsTools) {
   auto& g = f.pc->graph;
   g.SetFillStyle(1, 7);
   g.Bar(0, 0, 639, 479);
-  EXPECT_FALSE(RunMenu(f, lumiroad::ProgramsMenuData()));
+  EXPECT_FALSE(RunFromPointer(f, Open(lumiroad::ProgramsMenuData())));
   EXPECT_TRUE(f.drive.Exists("TEMPORY/MOPT.TMP"));
   EXPECT_EQ(f.Pixel(210, 130), 7);
   EXPECT_NE(f.Pixel(120, 110), 7) << "the Programme column is still drawn";
@@ -125,7 +119,7 @@ TEST(CollectionMenus, IssueSubmenusOpenAndCloseAsThePointerMoves) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LauncherFixture f(c.script);
-    EXPECT_EQ(RunMenu(f, lumiroad::CollectionMenuData()), c.closesAll);
+    EXPECT_EQ(RunFromPointer(f, Open(lumiroad::CollectionMenuData())), c.closesAll);
     EXPECT_EQ(f.l().MenuChoice, 0);
     EXPECT_EQ(f.drive.Files("TEMPORY"), [&] {
       std::vector<std::string> files;

@@ -6,12 +6,14 @@
 #include "graphics/mouse_call.h"
 #include "menus/wizard.h"
 #include "menus/wizard_steps.h"
+#include "tests/pointer_script.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using lumiroad::kSeparator;
 using support::LauncherFixture;
+using support::RunFromPointer;
 using support::MapText;
 
 TEST(WizardLines, BatchLinesComeFromTheCheckFilesPath) {
@@ -47,18 +49,11 @@ std::vector<std::string> EntryLines(const std::string& name) {
           "CALL DOOM.EXE", kSeparator};
 }
 
-bool RunWizard(LauncherFixture& f) {
-  return f.Run([&] {
-    lumiroad::MouseCall(f.l(), 0);
-    lumiroad::MouseCall(f.l(), 1);
-    lumiroad::NewMapWizard(f.l());
-  });
-}
 
 TEST(Wizard, NewFileWithOneEntryHoldsFourteenLinesAndShowsTheEntrySelected) {
   LauncherFixture f(Answer("TEST") + Answer("Meine Spiele") + EntryAnswers("Doom Demo") + "wait 100\n");
   f.l().catalogue.SelectedRow = 4;
-  ASSERT_TRUE(RunWizard(f));
+  ASSERT_TRUE(RunFromPointer(f, lumiroad::NewMapWizard));
   std::vector<std::string> lines = {"Meine Spiele", kSeparator};
   for (auto& line : EntryLines("Doom Demo")) lines.push_back(line);
   ASSERT_EQ(lines.size(), 14u);
@@ -79,7 +74,7 @@ TEST(Wizard, ATenLetterNameAddsToTheExistingEightLetterFile) {
                                            "----------Batch----------", kSeparator};
   f.drive.Write("MAPS/ABCDEFGH.MAP", MapText(before));
   f.l().catalogue.SelectedRow = 7;
-  ASSERT_TRUE(RunWizard(f));
+  ASSERT_TRUE(RunFromPointer(f, lumiroad::NewMapWizard));
   std::vector<std::string> after = before;
   for (auto& line : EntryLines("Neu")) after.push_back(line);
   EXPECT_EQ(f.drive.Read("MAPS/ABCDEFGH.MAP"), MapText(after));
@@ -107,7 +102,7 @@ TEST(Wizard, StoppingEarlyWritesNothingOfTheEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LauncherFixture f(c.script + "wait 100\n");
-    ASSERT_TRUE(RunWizard(f));
+    ASSERT_TRUE(RunFromPointer(f, lumiroad::NewMapWizard));
     EXPECT_EQ(f.drive.Exists("MAPS/TEST.MAP"), !c.file.empty());
     if (!c.file.empty()) EXPECT_EQ(f.drive.Read("MAPS/TEST.MAP"), c.file);
   }
@@ -117,7 +112,7 @@ TEST(Wizard, NeinToAddingLeavesTheExistingFileAlone) {
   LauncherFixture f(Answer("OLD") + "key Esc\nwait 100\n");
   const std::string before = MapText({"Alt", kSeparator});
   f.drive.Write("MAPS/OLD.MAP", before);
-  ASSERT_TRUE(RunWizard(f));
+  ASSERT_TRUE(RunFromPointer(f, lumiroad::NewMapWizard));
   EXPECT_EQ(f.drive.Read("MAPS/OLD.MAP"), before);
   EXPECT_EQ(f.l().catalogue.MapName, "") << "not even reopened";
 }
@@ -129,7 +124,7 @@ TEST(Wizard, AFailedAppendLeavesTheFileAsItWasAndSaysSo) {
   f.pc->dos.faultHook = [](std::string_view op, std::string_view path) {
     return !(op == "rename" && path.find("OLD.MAP") != std::string_view::npos);
   };
-  ASSERT_TRUE(RunWizard(f));
+  ASSERT_TRUE(RunFromPointer(f, lumiroad::NewMapWizard));
   EXPECT_EQ(f.drive.Read("MAPS/OLD.MAP"), before);
   EXPECT_EQ(f.l().catalogue.TopEntry, 1) << "the list is not moved to an entry that was never written";
   EXPECT_EQ(f.backend->EventsLeft(), 0u) << "the error message was there to be confirmed";
