@@ -7,6 +7,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/log_report.h"
+#include "app/scan.h"
 #include "machine/machine.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
@@ -97,6 +99,24 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 int Main(const std::vector<std::string>& args) {
+  if (!args.empty() && (args[0] == "scan" || args[0] == "log")) {
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    std::string error;
+    if (args[0] == "scan") {
+      ScanOptions scan;
+      if (!ParseScanOptions(rest, scan, error)) {
+        std::cerr << "lumiroad scan: " << error << "\n" << kScanUsage;
+        return 2;
+      }
+      return RunScan(scan, std::cout, std::cerr);
+    }
+    LogOptions log;
+    if (!ParseLogOptions(rest, log, error)) {
+      std::cerr << "lumiroad log: " << error << "\n" << kLogUsage;
+      return 2;
+    }
+    return RunLogReport(log, std::cout, std::cerr);
+  }
   Options options;
   std::string error;
   if (!ParseOptions(args, options, error)) {

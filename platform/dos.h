@@ -39,6 +39,10 @@ struct DriveMapping {
   std::filesystem::path hostRoot;    // an existing host directory
   bool cdrom = false;                // a CD-ROM drive (read-only; the tray decides whether a medium is in)
   bool readOnly = false;
+  // For a CD-ROM drive over a real drive: its host device (such as /dev/sr0), whose tray the CD-ROM
+  // extension really opens and closes; hostRoot is then where its disc is mounted. Empty: the tray is
+  // simulated.
+  std::string device;
 };
 
 // One entry found by a directory search.

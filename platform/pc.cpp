@@ -13,6 +13,7 @@ Pc::Pc(Backend& backend_, const PcConfig& config)
       console(*this),
       speaker(backend_),
       heap(config.heapBytes),
+      cdrom(dos, lowMemory_),
       heapBytes_(config.heapBytes) {
   vga.SetTextMode();
   graph.LoadFont();  // for the text screen; InitGraph reports a font that cannot be loaded
@@ -71,6 +72,9 @@ void Pc::Intr(std::uint8_t number, Registers& regs) {
       break;
     case 0x16:
       if (regs.ax == 0x0305) bios.SetTypematic(static_cast<std::uint8_t>(regs.bx >> 8), regs.bx & 0xFF);
+      break;
+    case 0x2F:
+      cdrom.Interrupt(regs);
       break;
     case 0x33:
       switch (regs.ax) {

@@ -9,12 +9,14 @@
 
 #include "platform/backend.h"
 #include "platform/bios.h"
+#include "platform/cdrom.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
+#include "platform/low_memory.h"
 #include "platform/mouse.h"
 #include "platform/speaker.h"
 #include "platform/vga.h"
@@ -56,6 +58,7 @@ class Pc final : public Display, public InputSink {
   Console console;
   Speaker speaker;
   Heap heap;
+  CdRom cdrom;
 
   // One poll of the input: the backend learns whether anything visible changed, delivers input, and may
   // block while nothing happens. Every mouse poll and keyboard test goes through here.
@@ -74,8 +77,11 @@ class Pc final : public Display, public InputSink {
   void ResetHeap() { heap = Heap(heapBytes_); }
 
   // Software interrupts the program issues: 10h (AX=0003h text mode), 15h (AH=86h wait), 16h (AH=03h
-  // typematic), 33h (mouse functions 0-3).
+  // typematic), 2Fh (the CD-ROM extension, AX=1500h and 1510h), 33h (mouse functions 0-3).
   void Intr(std::uint8_t number, Registers& regs);
+
+  // Conventional memory for buffers handed to drivers by far address (segment LowMemory::kSegment).
+  pc::LowMemory& LowMemory() { return lowMemory_; }
 
   // The text screen memory that the adapter shows (B000h on a monochrome adapter, else B800h).
   std::uint8_t* TextScreenMemory();
@@ -100,6 +106,7 @@ class Pc final : public Display, public InputSink {
   void KeyTyped(Keystroke key) override;
 
  private:
+  pc::LowMemory lowMemory_;
   std::size_t heapBytes_;
   std::string commandLine_;
 };

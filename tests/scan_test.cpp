@@ -1,0 +1,181 @@
+// lumiroad scan and lumiroad log: catalogues from media, and the run report.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/log_report.h"
+#include "app/scan.h"
+#include "catalogue/entry_lines.h"
+#include "catalogue/map_file.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using app::ChooseMainProgram;
+using app::ProgramFile;
+
+std::string Executable(const std::string& kind) {
+  std::string h(0x200, '\0');
+  h[0] = 'M';
+  h[1] = 'Z';
+  if (kind == "DOS") return h;
+  h[0x18] = 0x40;
+  h[0x3C] = static_cast<char>(0x80);
+  if (kind == "PE") h.replace(0x80, 4, std::string("PE\0\0", 4));
+  if (kind == "NE") {
+    h.replace(0x80, 2, "NE");
+    h[0x80 + 0x36] = 2;
+  }
+  return h;
+}
+
+TEST(Scan, ChoosesTheMainProgram) {
+  struct Case {
+    const char* dir;
+    std::vector<ProgramFile> files;
+    const char* expected;
+    bool guess;
+  };
+  const Case cases[] = {
+      {"DOOM", {{"SETUP.EXE", 900}, {"DOOM.EXE", 100}, {"DOOM.BAT", 5}}, "DOOM.EXE", false},
+      {"GAME", {{"INSTALL.EXE", 900}, {"PLAY.COM", 10}}, "PLAY.COM", false},  // an installer only as last resort
+      {"GAME", {{"START.BAT", 9}, {"RUN.COM", 10}}, "RUN.COM", false},
+      {"GAME", {{"SETUP.EXE", 9}}, "SETUP.EXE", false},
+      {"GAME", {{"A.EXE", 9}, {"B.EXE", 90}}, "B.EXE", true},
+      {"LONGDIRNAME", {{"X.EXE", 9}, {"LONGDIRN.EXE", 1}}, "LONGDIRN.EXE", false},
+      {"EMPTY", {}, "", false},
+  };
+  for (const auto& c : cases) {
+    auto m = ChooseMainProgram(c.dir, c.files);
+    EXPECT_EQ(m.name, c.expected) << c.dir;
+    EXPECT_EQ(m.guess, c.guess) << c.dir;
+  }
+}
+
+TEST(Scan, TellsWindowsExecutablesByTheirHeader) {
+  EXPECT_EQ(app::SystemOfExecutable(Executable("DOS")), "DOS");
+  EXPECT_EQ(app::SystemOfExecutable(Executable("PE")), "Windows 95");
+  EXPECT_EQ(app::SystemOfExecutable(Executable("NE")), "Windows");
+  EXPECT_EQ(app::SystemOfExecutable("MZ"), "DOS");
+  EXPECT_EQ(app::SystemOfExecutable(""), "DOS");
+}
+
+TEST(Scan, TextFromTheMediumCannotBreakTheMap) {
+  EXPECT_EQ(app::SafeMapLine("Ein\x1A" "Spiel\t  ", 39), "Ein Spiel");
+  EXPECT_NE(app::SafeMapLine(std::string(lumiroad::kBatchHeader), 39), lumiroad::kBatchHeader);
+  EXPECT_EQ(app::SafeMapLine(std::string(50, 'x'), 39).size(), 39u);
+}
+
+TEST(Scan, WizardBatchLines) {
+  auto b = lumiroad::WizardBatchLines("D:\\SPIELE\\DOOM\\DOOM.EXE");
+  EXPECT_EQ(b[0], "D:");
+  EXPECT_EQ(b[1], "CD \\SPIELE\\DOOM");
+  EXPECT_EQ(b[2], "CALL DOOM.EXE");
+  auto root = lumiroad::WizardBatchLines("C:\\START.BAT");
+  EXPECT_EQ(root[1], "CD ");
+  EXPECT_EQ(root[2], "CALL START.BAT");
+}
+
+class ScanMedium : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    medium.Write("SPIELE/DOOM/DOOM.EXE", Executable("DOS"));
+    medium.Write("SPIELE/DOOM/SETUP.EXE", Executable("DOS"));
+    medium.Write("SPIELE/DOOM/FILE_ID.DIZ", "Doom Demo\r\nSchiessen im Labyrinth.\r\n\x1A");
+    medium.Write("SPIELE/Tetris Clone/tetris.com", "\xB4\x4C\xCD\x21");
+    medium.Write("WIN/APP/APP.EXE", Executable("PE"));
+    medium.MakeDir("LEER/NICHTS");
+    medium.Write("MENU.EXE", Executable("DOS"));
+    support::MakeInstallation(launcher);
+  }
+
+  int Scan(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
+    app::ScanOptions o;
+    std::string error;
+    args.insert(args.begin(), medium.path().string());
+    args.push_back("--launcher");
+    args.push_back(launcher.path().string());
+    if (!app::ParseScanOptions(args, o, error)) {
+      if (err) *err = error;
+      return 2;
+    }
+    std::ostringstream o1, o2;
+    int status = app::RunScan(o, o1, o2);
+    if (out) *out = o1.str();
+    if (err) *err = o2.str();
+    return status;
+  }
+
+  support::TempDir medium, launcher;
+};
+
+TEST_F(ScanMedium, WritesOneEntryPerProgramDirectoryAsTheWizardWould) {
+  std::string out, err;
+  ASSERT_EQ(Scan({"--map", "cd1", "--title", "Meine CD", "--medium", "Heft 1/96"}, &out, &err), 0) << err;
+  const std::string sep = lumiroad::kSeparator;
+  std::string expected = support::MapText({
+      "Meine CD", sep,
+      "Doom Demo", "Heft 1/96", "", "DOS", "", "D:\\SPIELE\\DOOM\\DOOM.EXE", "----------Beschreibung----------",
+      "Schiessen im Labyrinth.", "----------Batch----------", "D:", "CD \\SPIELE\\DOOM", "CALL DOOM.EXE", sep,
+      "TETRIS~1", "Heft 1/96", "", "DOS", "", "D:\\SPIELE\\TETRIS~1\\TETRIS.COM", "----------Beschreibung----------",
+      "----------Batch----------", "D:", "CD \\SPIELE\\TETRIS~1", "CALL TETRIS.COM", sep,
+      "APP", "Heft 1/96", "", "Windows 95", "", "D:\\WIN\\APP\\APP.EXE", "----------Beschreibung----------",
+      "----------Batch----------", "D:", "CD \\WIN\\APP", "CALL APP.EXE", sep,
+  });
+  EXPECT_EQ(launcher.Read("MAPS/CD1.MAP"), expected);
+  EXPECT_NE(out.find("3 entries"), std::string::npos);
+  EXPECT_NE(out.find("no program: D:\\LEER\\NICHTS"), std::string::npos) << out;
+}
+
+TEST_F(ScanMedium, NeverOverwritesUnlessAskedAndAppendsAfterTheLastSeparator) {
+  ASSERT_EQ(Scan({"--map", "CD1"}), 0);
+  std::string first = launcher.Read("MAPS/CD1.MAP");
+  std::string err;
+  EXPECT_EQ(Scan({"--map", "CD1"}, nullptr, &err), 1);
+  EXPECT_NE(err.find("exists"), std::string::npos);
+  EXPECT_EQ(launcher.Read("MAPS/CD1.MAP"), first);
+  ASSERT_EQ(Scan({"--map", "CD1", "--append"}), 0);
+  std::string appended = launcher.Read("MAPS/CD1.MAP");
+  std::string title = first.substr(0, first.find("\r\n") + 2) + lumiroad::kSeparator + "\r\n";
+  EXPECT_EQ(appended, first + first.substr(title.size()));
+  ASSERT_EQ(Scan({"--map", "CD1", "--force", "--title", "Neu"}), 0);
+  EXPECT_EQ(launcher.Read("MAPS/CD1.MAP").substr(0, 5), "Neu\r\n");
+}
+
+TEST_F(ScanMedium, DryRunWritesNothing) {
+  std::string out;
+  ASSERT_EQ(Scan({"--map", "CD2", "--dry-run"}, &out), 0);
+  EXPECT_FALSE(launcher.Exists("MAPS/CD2.MAP"));
+  EXPECT_NE(out.find("CALL DOOM.EXE"), std::string::npos);
+}
+
+TEST(LogReport, AddsUpRunsPerProgramLongestFirst) {
+  support::TempDir c;
+  std::string log;
+  auto line = [](const std::string& name, const char* from, const char* to) {
+    return "\xAF" + name + "\xAE von " + from + " bis " + to + "\r\n";
+  };
+  log += line("Doom", "09:05:03", "09:40:00");
+  log += line("Tetris", "23:50:00", "00:20:00");  // past midnight: 30 minutes
+  log += line("Doom", "10:00:00", "10:00:30");
+  log += "kaputt\r\n";
+  log += line("Dig \x84 Dug", "12:00:00", "12:01:00");
+  c.Write("INSPECT.LOG", log);
+  c.Write(app::kLogDatesFile, "2026-12-01\n2026-12-20\n2026-12-21\n2026-12-21\n2026-12-22\n");
+  auto run = [&](std::vector<std::string> args) {
+    app::LogOptions o;
+    std::string error;
+    args.push_back("--launcher");
+    args.push_back(c.path().string());
+    EXPECT_TRUE(app::ParseLogOptions(args, o, error)) << error;
+    std::ostringstream out, err;
+    EXPECT_EQ(app::RunLogReport(o, out, err), 0);
+    return out.str();
+  };
+  EXPECT_EQ(run({"--csv"}), "program,runs,seconds\nDoom,2,2127\nTetris,1,1800\nDig ä Dug,1,60\n");
+  EXPECT_EQ(run({"--csv", "--since", "2026-12-20"}), "program,runs,seconds\nTetris,1,1800\nDig ä Dug,1,60\nDoom,1,30\n");
+  std::string table = run({});
+  EXPECT_NE(table.find("0:35:27"), std::string::npos) << table;
+}
+
+}  // namespace
