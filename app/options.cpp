@@ -7,8 +7,12 @@
 namespace app {
 
 const char* const kUsage =
-    "usage: lumiroad [--headless] [--drive L=DIR[,cdrom] ...] [--start 'C:\\DIR'] [--command 'LINE']\n"
-    "                [--clock HH:MM:SS] [--heap BYTES] [--script FILE] [--timeout SECONDS] [--font FILE]\n";
+    "usage: lumiroad [--headless] [--config FILE] [--drive L=DIR[,cdrom|,readonly] ...] [--start 'C:\\DIR']\n"
+    "                [--command 'LINE'] [--heap BYTES] [--font FILE] [--scale N] [--fullscreen]\n"
+    "                [--clock HH:MM:SS] [--script FILE] [--timeout SECONDS]\n"
+    "Without --drive the built-in drives are used (copied to ~/.local/share/lumiroad at the first run).\n"
+    "The machine configuration is read from ~/.config/lumiroad/machine.conf (the window only) or --config;\n"
+    "--clock, --script and --timeout apply to --headless runs.\n";
 
 namespace {
 
@@ -24,21 +28,60 @@ bool ParseDrive(const std::string& text, pc::DriveMapping& drive, std::string& e
     return false;
   }
   drive.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  std::string path = text.substr(2);
-  if (path.size() > 6 && path.compare(path.size() - 6, 6, ",cdrom") == 0) {
-    drive.cdrom = true;
-    path.resize(path.size() - 6);
+  if (!ParseDriveValue(text.substr(2), drive, error)) {
+    error = "--drive " + std::string(1, drive.letter) + ": " + error;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::string StripDriveFlags(const std::string& value, pc::DriveMapping& drive) {
+  std::string path = value;
+  // Flags after the last commas; a comma inside the directory's name stays part of it.
+  for (;;) {
+    std::size_t comma = path.rfind(',');
+    if (comma == std::string::npos) break;
+    std::string flag = path.substr(comma + 1);
+    flag.erase(0, flag.find_first_not_of(" \t"));
+    flag.erase(flag.find_last_not_of(" \t") + 1);
+    if (flag == "cdrom") {
+      drive.cdrom = true;
+    } else if (flag == "readonly") {
+      drive.readOnly = true;
+    } else {
+      break;
+    }
+    path.resize(comma);
+  }
+  while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
+  return path;
+}
+
+bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::string& error) {
+  std::string path = StripDriveFlags(value, drive);
   std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) {
-    error = "--drive " + std::string(1, drive.letter) + ": no such directory: " + path;
+  if (path.empty() || !std::filesystem::is_directory(path, ec)) {
+    error = "no such directory: " + path;
     return false;
   }
   drive.hostRoot = path;
   return true;
 }
 
-}  // namespace
+std::optional<std::string> ConfigFileOption(const std::vector<std::string>& args) {
+  std::optional<std::string> file;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--config") file = args[++i];
+  return file;
+}
+
+bool HeadlessOption(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a == "--headless") return true;
+  return false;
+}
 
 std::optional<std::int64_t> ParseClock(const std::string& text) {
   int h, m, s;
@@ -51,6 +94,7 @@ std::optional<std::int64_t> ParseClock(const std::string& text) {
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  std::string lettersGiven;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -69,11 +113,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (a == "--drive") {
       pc::DriveMapping d;
       if (!value(v) || !ParseDrive(v, d, error)) return false;
-      for (auto& existing : o.drives)
-        if (existing.letter == d.letter) {
-          error = std::string("drive ") + d.letter + ": is mapped twice";
-          return false;
-        }
+      if (lettersGiven.find(d.letter) != std::string::npos) {
+        error = std::string("drive ") + d.letter + ": is mapped twice";
+        return false;
+      }
+      lettersGiven += d.letter;
+      // The command line overrides the configuration's mapping of the same letter.
+      std::erase_if(o.drives, [&](const pc::DriveMapping& m) { return m.letter == d.letter; });
       o.drives.push_back(d);
     } else if (a == "--start") {
       if (!value(v)) return false;
@@ -107,6 +153,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       }
     } else if (a == "--font") {
       if (!value(o.fontPath)) return false;
+    } else if (a == "--config") {
+      if (!value(v)) return false;
+      o.configFile = v;
+    } else if (a == "--scale") {
+      if (!value(v) || !ParseNumber(v, o.windowScale) || o.windowScale < 1 || o.windowScale > 16) {
+        error = "--scale needs a whole number from 1 to 16";
+        return false;
+      }
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
     } else {
       error = "unknown option '" + a + "'";
       return false;

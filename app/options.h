@@ -21,10 +21,26 @@ struct Options {
   int timeoutSeconds = 120;
   std::string fontPath;  // empty: the default font
   bool help = false;
+  // The machine configuration file given with --config (else the default one, for the window).
+  std::optional<std::string> configFile;
+  int windowScale = 0;  // 0: the largest that fits the desktop
+  bool fullscreen = false;
 };
 
-// Parses argv; on a bad option returns false with a message.
+// Parses argv onto `options` (which may already hold a machine configuration: a drive given here
+// replaces the configured drive of the same letter). On a bad option returns false with a message.
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
+
+// The value of --config, if the command line has one (looked for before the configuration is read).
+std::optional<std::string> ConfigFileOption(const std::vector<std::string>& args);
+// Whether the command line asks for a headless run.
+bool HeadlessOption(const std::vector<std::string>& args);
+
+// One drive as given to --drive or in the configuration: "DIR" with ",cdrom" or ",readonly" after it.
+// `letter` is set by the caller. False with a message when the directory does not exist.
+bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::string& error);
+// The directory of such a value, its flags set in `drive`.
+std::string StripDriveFlags(const std::string& value, pc::DriveMapping& drive);
 
 // "HH:MM:SS" as milliseconds since midnight.
 std::optional<std::int64_t> ParseClock(const std::string& text);

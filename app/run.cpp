@@ -1,6 +1,9 @@
 #include "app/run.h"
 
 #include <chrono>
+#include <ctime>
+#include <optional>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -8,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/log_report.h"
+#include "app/machine_config.h"
 #include "app/scan.h"
 #include "machine/machine.h"
 #include "platform/headless/headless_backend.h"
@@ -51,15 +55,48 @@ bool MountDrives(pc::Pc& machinePc, const Options& options, std::ostream& err) {
   return true;
 }
 
+std::string Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
 machine::MachineConfig MachineConfigOf(const Options& options) {
   machine::MachineConfig config;
   config.startDirectory = options.startDirectory;
   config.command = options.command;
-  config.launcher = [](pc::Pc& p) { lumiroad::ProgramMain(p); };
+  config.dosboxHeadless = options.headless;
+  bool recordDates = !options.headless;
+  config.launcher = [recordDates](pc::Pc& p) {
+    // The run log holds times only; in real use its lines' dates are kept beside it for `lumiroad log`.
+    struct DateRecorder {
+      std::optional<std::filesystem::path> directory;
+      ~DateRecorder() {
+        if (directory) RecordLogDates(directory->string(), Today());
+      }
+    } recorder;
+    if (recordDates) recorder.directory = p.dos.HostPath(p.dos.CurrentDirectory());
+    lumiroad::ProgramMain(p);
+  };
   return config;
 }
 
 }  // namespace
+
+int RunOn(pc::Backend& backend, const Options& options, std::ostream& err,
+          const std::function<void(pc::Pc&)>& ready) {
+  pc::PcConfig config;
+  config.heapBytes = options.heapBytes;
+  if (!options.fontPath.empty()) config.fontPath = options.fontPath;
+  pc::Pc machinePc(backend, config);
+  if (!MountDrives(machinePc, options, err)) return 2;
+  if (ready) ready(machinePc);
+  machine::Machine m(machinePc, MachineConfigOf(options));
+  return m.Run();
+}
 
 int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   std::vector<pc::headless::ScriptEvent> events;
@@ -82,14 +119,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
     return 2;
   }
   pc::headless::HeadlessBackend backend(std::move(events), options.clockMs, out);
-  pc::PcConfig config;
-  config.heapBytes = options.heapBytes;
-  if (!options.fontPath.empty()) config.fontPath = options.fontPath;
-  pc::Pc machinePc(backend, config);
-  if (!MountDrives(machinePc, options, err)) return 2;
-
-  machine::Machine m(machinePc, MachineConfigOf(options));
-  int status = m.Run();
+  int status = RunOn(backend, options, err);
   backend.TakeRemainingShots();
   if (!backend.ShotError().empty()) {
     err << "lumiroad: " << backend.ShotError() << "\n";
@@ -98,7 +128,44 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   return status;
 }
 
-int Main(const std::vector<std::string>& args) {
+bool ResolveOptions(const std::vector<std::string>& args, Options& options, std::ostream& err) {
+  // The machine configuration first, then the command line over it. A headless run reads one only when
+  // it is named, so that scripted runs do not depend on the user's file.
+  std::string error;
+  std::optional<std::string> configFile = ConfigFileOption(args);
+  if (configFile) {
+    if (!LoadMachineConfig(*configFile, options, error)) {
+      err << "lumiroad: " << error << "\n";
+      return false;
+    }
+  } else if (!HeadlessOption(args)) {
+    std::filesystem::path file = DefaultMachineConfigPath();
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && !LoadMachineConfig(file, options, error)) {
+      err << "lumiroad: " << error << "\n";
+      return false;
+    }
+  }
+  if (!ParseOptions(args, options, error)) {
+    err << "lumiroad: " << error << "\n" << kUsage;
+    return false;
+  }
+  if (options.help) return true;
+  if (options.drives.empty()) {
+    auto demo = DemoTemplate();
+    if (!demo) {
+      err << "lumiroad: no drive is mapped and the built-in drives are not installed (use --drive C=DIR)\n";
+      return false;
+    }
+    if (!PrepareBuiltInDrives(*demo, DataDirectory(), options.drives, error)) {
+      err << "lumiroad: " << error << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
   if (!args.empty() && (args[0] == "scan" || args[0] == "log")) {
     std::vector<std::string> rest(args.begin() + 1, args.end());
     std::string error;
@@ -118,11 +185,7 @@ int Main(const std::vector<std::string>& args) {
     return RunLogReport(log, std::cout, std::cerr);
   }
   Options options;
-  std::string error;
-  if (!ParseOptions(args, options, error)) {
-    std::cerr << "lumiroad: " << error << "\n" << kUsage;
-    return 2;
-  }
+  if (!ResolveOptions(args, options, std::cerr)) return 2;
   if (options.help) {
     std::cout << kUsage;
     return 0;
@@ -131,8 +194,11 @@ int Main(const std::vector<std::string>& args) {
     StartWatchdog(options.timeoutSeconds);
     return RunHeadless(options, std::cout, std::cerr);
   }
-  std::cerr << "lumiroad: the window is not built yet; use --headless\n";
-  return 2;
+  if (!runWindow) {
+    std::cerr << "lumiroad: this build has no window; use --headless\n";
+    return 2;
+  }
+  return runWindow(options);
 }
 
 }  // namespace app

@@ -1,18 +1,37 @@
 // Puts a PC together from the options and runs the machine on it.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
 
+namespace pc {
+class Backend;
+class Pc;
+}  // namespace pc
+
 namespace app {
 
 // Runs lumiroad headless; console text goes to `out`, host-level errors to `err`. Returns the exit status.
 int RunHeadless(const Options& options, std::ostream& out, std::ostream& err);
 
-// The whole command line (argv without the program name). Picks the backend.
-int Main(const std::vector<std::string>& args);
+// Puts the PC together on `backend`, maps the drives, calls `ready` with the PC and runs the machine.
+// Returns the exit status (2 when a drive cannot be mapped).
+int RunOn(pc::Backend& backend, const Options& options, std::ostream& err,
+          const std::function<void(pc::Pc&)>& ready = {});
+
+// The options of a command line: the machine configuration (--config, or the user's default file for
+// a window run), the command line over it, and the built-in drives when no drive is mapped. False, with
+// the reason written to `err`, on a bad option or configuration.
+bool ResolveOptions(const std::vector<std::string>& args, Options& options, std::ostream& err);
+
+// Runs the window (given by the executable when it is built with one).
+using WindowRun = std::function<int(const Options&)>;
+
+// The whole command line (argv without the program name). Picks the backend: headless, or the window.
+int Main(const std::vector<std::string>& args, const WindowRun& runWindow = {});
 
 }  // namespace app

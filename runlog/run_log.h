@@ -1,11 +1,25 @@
 // The run log INSPECT.LOG: completing a pending run record at start, and paging through the log.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace lumiroad {
 
 struct Launcher;
 
 void LogRun(Launcher& l);
 void LogInspector(Launcher& l, bool lastPageOnly);
+
+// One page of the inspector: its dialog's title and its two texts of two log lines each.
+struct LogPage {
+  std::string title, text1, text2;
+};
+// The pages of INSPECT.LOG, four lines to a page and at least one; nothing when it cannot be opened.
+std::optional<std::vector<LogPage>> ReadLogPages(Launcher& l);
+
+// The time the on-screen clock last showed, "HH:MM:SS" (two digits each, a leading zero below 10).
+std::string ClockText(const Launcher& l);
 
 }  // namespace lumiroad

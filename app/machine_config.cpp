@@ -1,0 +1,192 @@
+#include "app/machine_config.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Trim(std::string_view s) {
+  std::size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  std::size_t e = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::optional<bool> ParseBool(const std::string& v) {
+  std::string l = Lower(v);
+  if (l == "true" || l == "yes" || l == "on" || l == "1") return true;
+  if (l == "false" || l == "no" || l == "off" || l == "0") return false;
+  return std::nullopt;
+}
+
+template <typename T>
+bool ParseNumber(const std::string& s, T& value) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+}
+
+// A host directory as written in the file: '~' for the home directory, relative to the file's directory.
+std::string HostDirectory(const std::string& path, const fs::path& base) {
+  if (path == "~" || path.rfind("~/", 0) == 0) {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return (fs::path(home) / path.substr(path.size() > 1 ? 2 : 1)).string();
+  }
+  fs::path p(path);
+  if (p.is_relative() && !base.empty()) p = base / p;
+  return p.string();
+}
+
+fs::path FromEnvironment(const char* variable, const char* fallbackBelowHome) {
+  const char* value = std::getenv(variable);
+  if (value && *value && fs::path(value).is_absolute()) return fs::path(value) / "lumiroad";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : ".") / fallbackBelowHome / "lumiroad";
+}
+
+}  // namespace
+
+bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Options& options, std::string& error) {
+  std::set<std::string> seen;
+  std::istringstream in{std::string(text)};
+  std::string raw;
+  int lineNumber = 0;
+  auto fail = [&](const std::string& message) {
+    error = std::to_string(lineNumber) + ": " + message;
+    return false;
+  };
+  while (std::getline(in, raw)) {
+    ++lineNumber;
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) return fail("expected 'key = value', got '" + line + "'");
+    std::string key = Lower(Trim(line.substr(0, eq)));
+    std::string value = Trim(line.substr(eq + 1));
+    if (key.empty()) return fail("a line without a key");
+    if (!seen.insert(key).second) return fail("'" + key + "' is set twice");
+
+    if (key.rfind("drive.", 0) == 0) {
+      std::string letter = key.substr(6);
+      if (letter.size() != 1 || letter[0] < 'a' || letter[0] > 'z')
+        return fail("a drive is one letter A to Z, got '" + key + "'");
+      pc::DriveMapping drive;
+      drive.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
+      std::string path = StripDriveFlags(value, drive);
+      if (path.empty()) return fail("drive " + std::string(1, drive.letter) + ": needs a directory");
+      std::string why;
+      if (!ParseDriveValue(HostDirectory(path, baseDirectory), drive, why))
+        return fail("drive " + std::string(1, drive.letter) + ": " + why);
+      std::erase_if(options.drives, [&](const pc::DriveMapping& d) { return d.letter == drive.letter; });
+      options.drives.push_back(drive);
+    } else if (key == "start") {
+      if (value.size() < 3 || !std::isalpha(static_cast<unsigned char>(value[0])) || value[1] != ':' ||
+          (value[2] != '\\' && value[2] != '/'))
+        return fail("start needs a full DOS path such as C:\\, got '" + value + "'");
+      options.startDirectory = value;
+    } else if (key == "command") {
+      if (value.empty()) return fail("command needs a command line");
+      options.command = value;
+    } else if (key == "heap") {
+      if (!ParseNumber(value, options.heapBytes) || options.heapBytes > 640 * 1024)
+        return fail("heap needs a number of bytes up to 655360, got '" + value + "'");
+    } else if (key == "font") {
+      if (value.empty()) return fail("font needs a file");
+      options.fontPath = HostDirectory(value, baseDirectory);
+    } else if (key == "window.scale") {
+      if (Lower(value) == "auto") {
+        options.windowScale = 0;
+      } else if (!ParseNumber(value, options.windowScale) || options.windowScale < 1 || options.windowScale > 16) {
+        return fail("window.scale needs auto or a whole number from 1 to 16, got '" + value + "'");
+      }
+    } else if (key == "window.fullscreen") {
+      auto b = ParseBool(value);
+      if (!b) return fail("window.fullscreen needs true or false, got '" + value + "'");
+      options.fullscreen = *b;
+    } else {
+      return fail("unknown key '" + key + "'");
+    }
+  }
+  return true;
+}
+
+bool LoadMachineConfig(const fs::path& file, Options& options, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read the machine configuration " + file.string();
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string why;
+  if (!ParseMachineConfig(text.str(), file.parent_path(), options, why)) {
+    error = file.string() + ":" + why;
+    return false;
+  }
+  return true;
+}
+
+fs::path DefaultMachineConfigPath() { return FromEnvironment("XDG_CONFIG_HOME", ".config") / "machine.conf"; }
+
+fs::path DataDirectory() { return FromEnvironment("XDG_DATA_HOME", ".local/share"); }
+
+std::optional<fs::path> DemoTemplate() {
+  std::error_code ec;
+  for (fs::path candidate : {fs::path(LUMIROAD_DATADIR) / "demo", fs::path(LUMIROAD_SOURCE_DEMO)})
+    if (fs::is_directory(candidate / "C", ec)) return candidate;
+  return std::nullopt;
+}
+
+bool PrepareBuiltInDrives(const fs::path& templateDirectory, const fs::path& dataDirectory,
+                          std::vector<pc::DriveMapping>& drives, std::string& error) {
+  std::error_code ec;
+  for (char letter : {'C', 'D'}) {
+    fs::path target = dataDirectory / std::string(1, letter);
+    if (!fs::is_directory(target, ec)) {
+      fs::path source = templateDirectory / std::string(1, letter);
+      if (!fs::is_directory(source, ec)) {
+        error = "the built-in drives are not installed (no " + source.string() + ")";
+        return false;
+      }
+      fs::path scratch = dataDirectory / ("." + std::string(1, letter) + ".copying");
+      fs::remove_all(scratch, ec);
+      fs::create_directories(dataDirectory, ec);
+      fs::copy(source, scratch, fs::copy_options::recursive, ec);
+      if (!ec) {
+        // An installed template is read-only; the user's copy must not be.
+        fs::permissions(scratch, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(scratch, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+          fs::permissions(it->path(), it->is_directory() ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write,
+                          fs::perm_options::add, ec);
+      }
+      if (!ec) fs::rename(scratch, target, ec);
+      if (ec) {
+        error = "cannot copy the built-in drive " + std::string(1, letter) + ": to " + target.string() + ": " +
+                ec.message();
+        fs::remove_all(scratch, ec);
+        return false;
+      }
+    }
+    pc::DriveMapping drive;
+    drive.letter = letter;
+    drive.hostRoot = target;
+    drive.cdrom = letter == 'D';
+    drives.push_back(drive);
+  }
+  return true;
+}
+
+}  // namespace app

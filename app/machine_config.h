@@ -1,0 +1,54 @@
+// The machine configuration: which host directories the drives are, where the machine starts and what
+// it types first, and how the window opens. A text file of `key = value` lines:
+//
+//   # comment (a line whose first character other than blanks is '#'); blank lines are left out
+//   drive.C = /home/me/lumiroad/C          a drive letter and its host directory
+//   drive.D = /media/cdrom, cdrom          a CD-ROM drive (read-only, with a tray)
+//   drive.E = ~/games, readonly            a read-only drive; '~' is the home directory, a relative
+//                                          path is taken from the file's own directory
+//   start = C:\                            the machine's start directory
+//   command = LUMIROAD.EXE                 the command it types at its prompt
+//   heap = 400000                          the largest free heap block of a program, bytes
+//   font = /usr/share/consolefonts/default8x16.psf.gz
+//   window.scale = 2                       initial window size in multiples of 640×480, or auto
+//   window.fullscreen = false              true or false
+//
+// The default file is $XDG_CONFIG_HOME/lumiroad/machine.conf (else ~/.config/lumiroad/machine.conf);
+// options on the command line override what it says.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/options.h"
+
+namespace app {
+
+// Applies the configuration text to `options`. `baseDirectory` resolves relative drive paths. On a bad
+// line returns false with "LINE: message" in `error`.
+bool ParseMachineConfig(std::string_view text, const std::filesystem::path& baseDirectory, Options& options,
+                        std::string& error);
+
+// Reads and applies a configuration file; the error names the file and the line.
+bool LoadMachineConfig(const std::filesystem::path& file, Options& options, std::string& error);
+
+// Where the machine configuration is looked for when no --config is given.
+std::filesystem::path DefaultMachineConfigPath();
+
+// The user's data directory for lumiroad: $XDG_DATA_HOME/lumiroad, else ~/.local/share/lumiroad.
+std::filesystem::path DataDirectory();
+
+// The built-in drives' template (an installation with C/ and D/): the installed one, else the one of the
+// source tree. Nothing when neither exists.
+std::optional<std::filesystem::path> DemoTemplate();
+
+// The built-in drives: <data>/C and <data>/D (a CD-ROM drive). Each that does not exist yet is first
+// copied from the template (into a scratch name, then renamed, so that an interrupted copy is never
+// taken for a drive), writable by the user. False with a reason when that fails.
+bool PrepareBuiltInDrives(const std::filesystem::path& templateDirectory, const std::filesystem::path& dataDirectory,
+                          std::vector<pc::DriveMapping>& drives, std::string& error);
+
+}  // namespace app

@@ -1,0 +1,92 @@
+#!/bin/sh
+# The cost of the window while the launcher sits idle with its clock running: the CPU share of one
+# core over 10 s, the peak memory, the context switches (wake-ups), and the time from exec to the first
+# presented frame; side by side with the same program polling without ever sleeping (LUMIROAD_BUSY_POLL=1).
+#
+#   bench/idle_window.sh [path/to/lumiroad] [seconds]
+#
+# Runs under its own Xvfb (needs Xvfb); the built-in drives are copied into a scratch data directory.
+# Targets: idle CPU <= 0.3 %, peak memory <= 32 MiB, first frame <= 150 ms.
+set -eu
+
+BINARY=${1:-build/lumiroad}
+SECONDS_IDLE=${2:-10}
+[ -x "$BINARY" ] || { echo "no binary at $BINARY (build first, or pass its path)" >&2; exit 2; }
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
+
+SCRATCH=$(mktemp -d)
+XVFB_PID=
+APP_PID=
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$SCRATCH"
+}
+trap cleanup EXIT INT TERM
+
+# The server picks a free display and writes its number to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SCRATCH/display" >"$SCRATCH/xvfb.log" 2>&1 &
+XVFB_PID=$!
+i=0
+while ! grep -q . "$SCRATCH/display" 2>/dev/null; do
+  i=$((i + 1)); [ $i -gt 200 ] && { echo "Xvfb did not start" >&2; cat "$SCRATCH/xvfb.log" >&2; exit 2; }
+  sleep 0.05
+done
+sleep 0.1
+DISPLAY_NUMBER=$(head -n1 "$SCRATCH/display")
+export DISPLAY=":$DISPLAY_NUMBER"
+export XDG_CONFIG_HOME="$SCRATCH/config" XDG_DATA_HOME="$SCRATCH/data"
+
+# CPU time of all the process's threads in nanoseconds.
+cpu_ns() {
+  total=0
+  for t in /proc/"$1"/task/*/schedstat; do
+    total=$((total + $(cut -d' ' -f1 "$t")))
+  done
+  echo "$total"
+}
+switches() {
+  v=$(awk '/^voluntary_ctxt_switches/ {print $2}' /proc/"$1"/status)
+  n=$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' /proc/"$1"/status)
+  echo $((v + n))
+}
+
+# Prints: idle-cpu-% peak-KiB wakeups-per-s first-frame-ms first-graphics-ms threads
+measure() {
+  report="$SCRATCH/frames.$1"
+  rm -f "$report"
+  start_us=$(date +%s%6N)
+  env LUMIROAD_BUSY_POLL="$2" LUMIROAD_REPORT_FIRST_FRAME="$report" "$BINARY" >/dev/null 2>"$SCRATCH/err.$1" &
+  APP_PID=$!
+  i=0
+  while ! grep -q first-graphics-frame "$report" 2>/dev/null; do
+    i=$((i + 1)); [ $i -gt 200 ] && { echo "no frame from $BINARY:" >&2; cat "$SCRATCH/err.$1" >&2; exit 2; }
+    sleep 0.05
+  done
+  sleep 2  # let the start-up settle
+  c0=$(cpu_ns "$APP_PID"); s0=$(switches "$APP_PID"); t0=$(date +%s%N)
+  sleep "$SECONDS_IDLE"
+  c1=$(cpu_ns "$APP_PID"); s1=$(switches "$APP_PID"); t1=$(date +%s%N)
+  hwm=$(awk '/^VmHWM/ {print $2}' /proc/"$APP_PID"/status)
+  threads=$(awk '/^Threads/ {print $2}' /proc/"$APP_PID"/status)
+  kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true; APP_PID=
+  first=$(awk '$1 == "first-frame" {print $2}' "$report")
+  graphics=$(awk '$1 == "first-graphics-frame" {print $2}' "$report")
+  awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v s0="$s0" -v s1="$s1" -v hwm="$hwm" \
+      -v start="$start_us" -v first="$first" -v graphics="$graphics" -v threads="$threads" 'BEGIN {
+    printf "%.3f %d %.1f %.1f %.1f %d\n", (c1 - c0) * 100 / (t1 - t0), hwm, (s1 - s0) * 1e9 / (t1 - t0),
+           (first - start) / 1000, (graphics - start) / 1000, threads }'
+}
+
+"$BINARY" --help >/dev/null
+IDLE=$(measure idle 0)
+BUSY=$(measure busy 1)
+
+printf '%-32s %14s %14s %s\n' "lumiroad window, ${SECONDS_IDLE} s idle" "sleeping poll" "busy poll" "target"
+row() { printf '%-32s %14s %14s %s\n' "$1" "$(echo "$IDLE" | cut -d' ' -f"$2")" "$(echo "$BUSY" | cut -d' ' -f"$2")" "$3"; }
+row "CPU share of one core (%)" 1 "<= 0.3"
+row "peak memory VmHWM (KiB)" 2 "<= 32768"
+row "context switches per second" 3 ""
+row "exec to first frame (ms)" 4 "<= 150"
+row "exec to first graphics frame (ms)" 5 ""
+row "threads" 6 ""

@@ -1,0 +1,1 @@
+Lumiroad PC: der Befehlsinterpreter C:\COMMAND.COM

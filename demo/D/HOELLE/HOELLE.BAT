@@ -1,0 +1,3 @@
+@ECHO OFF
+ECHO GrÅne Hîlle (Demo-Programm)
+ECHO Hier liefe das Programm.

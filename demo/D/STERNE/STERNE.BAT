@@ -1,0 +1,3 @@
+@ECHO OFF
+ECHO Sternenflug (Demo-Programm)
+ECHO Hier liefe das Programm.

@@ -1,0 +1,3 @@
+@ECHO OFF
+ECHO Textmeister (Demo-Programm)
+ECHO Hier liefe das Programm.

@@ -1,0 +1,3 @@
+@ECHO OFF
+ECHO ZahlenkÅche (Demo-Programm)
+ECHO Hier liefe das Programm.

@@ -1,0 +1,226 @@
+#include "machine/host_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+extern char** environ;
+
+namespace machine {
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Ends a child that is still running when the caller unwinds.
+class ChildGuard {
+ public:
+  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ~ChildGuard() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ChildGuard(const ChildGuard&) = delete;
+  ChildGuard& operator=(const ChildGuard&) = delete;
+  void Release() { pid_ = -1; }
+
+ private:
+  pid_t pid_;
+};
+
+int StatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& x : extra)
+      if (std::string_view(x).substr(0, x.find('=')) == name) replaced = true;
+    if (!replaced) env.emplace_back(entry);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::optional<int> RunHostProcess(const HostCommand& command,
+                                  const std::function<void(std::string_view)>& output,
+                                  const std::function<void()>& idle) {
+  // Everything the child needs is made before the fork: after it, only async-signal-safe calls.
+  std::vector<std::string> argStrings = {command.program.string()};
+  argStrings.insert(argStrings.end(), command.arguments.begin(), command.arguments.end());
+  std::vector<std::string> envStrings = EnvironmentWith(command.environment);
+  std::vector<char*> argv = Pointers(argStrings);
+  std::vector<char*> envp = Pointers(envStrings);
+  std::string program = command.program.string();
+  std::string directory = command.workingDirectory.string();
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  Fd readEnd(fds[0]), writeEnd(fds[1]);
+  Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (devNull.get() < 0) return std::nullopt;
+
+  pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    int out = command.captureOutput ? writeEnd.get() : devNull.get();
+    ::dup2(devNull.get(), 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(127);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ChildGuard guard(pid);
+  writeEnd.Reset();
+  devNull.Reset();
+  ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
+
+  char buffer[4096];
+  bool open = true;
+  // Reads what the pipe holds now; false once every writer has closed it.
+  auto drain = [&] {
+    while (open) {
+      ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
+      if (n > 0) {
+        output(std::string_view(buffer, static_cast<std::size_t>(n)));
+      } else if (n == 0) {
+        open = false;
+      } else if (errno != EINTR) {
+        break;
+      }
+    }
+  };
+  int status = 0;
+  for (;;) {
+    if (open) {
+      pollfd p{readEnd.get(), POLLIN, 0};
+      ::poll(&p, 1, 5);
+      drain();
+    } else {
+      ::usleep(5000);
+    }
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      guard.Release();
+      // All the child wrote is in the pipe now; a process it left behind may keep the pipe open, and
+      // that is not waited for.
+      drain();
+      break;
+    }
+    idle();
+  }
+  return StatusOf(status);
+}
+
+std::optional<std::filesystem::path> FindInPath(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string_view::npos) {
+    std::string file(name);
+    if (::access(file.c_str(), X_OK) == 0) return std::filesystem::path(file);
+    return std::nullopt;
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (!dirs.empty()) {
+    std::size_t colon = dirs.find(':');
+    std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    if (dir.empty()) continue;
+    std::filesystem::path candidate = std::filesystem::path(std::string(dir)) / std::string(name);
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+bool IsHostExecutable(const std::filesystem::path& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!(st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return false;
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  char magic[4] = {};
+  ssize_t n = ::read(fd.get(), magic, sizeof magic);
+  if (n >= 2 && magic[0] == '#' && magic[1] == '!') return true;
+  return n == 4 && std::memcmp(magic,
+                               "\x7F"
+                               "ELF",
+                               4) == 0;
+}
+
+std::string Utf8ToConsole::Feed(std::string_view piece) {
+  pending_.append(piece);
+  // Hold back an incomplete sequence at the end.
+  std::size_t keep = 0;
+  for (std::size_t back = 1; back <= 3 && back <= pending_.size(); ++back) {
+    unsigned char c = static_cast<unsigned char>(pending_[pending_.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    std::size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (length > back) keep = back;
+    break;
+  }
+  std::string ready = pending_.substr(0, pending_.size() - keep);
+  pending_.erase(0, pending_.size() - keep);
+  return Convert(ready);
+}
+
+std::string Utf8ToConsole::Finish() {
+  std::string rest = Convert(pending_);
+  pending_.clear();
+  return rest;
+}
+
+std::string Utf8ToConsole::Convert(std::string_view utf8) {
+  std::string cp437 = pc::Utf8ToCp437(utf8);
+  std::string out;
+  for (char c : cp437) {
+    if (c == '\n' && !lastWasCr_) out += '\r';
+    out += c;
+    lastWasCr_ = c == '\r';
+  }
+  return out;
+}
+
+}  // namespace machine

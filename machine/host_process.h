@@ -1,0 +1,52 @@
+// Host processes for the machine: a program of the host started with an argument vector (never through
+// a shell), its standard output and error gathered through one pipe while the caller keeps its own
+// work going between polls.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace machine {
+
+struct HostCommand {
+  std::filesystem::path program;           // the file to execute
+  std::vector<std::string> arguments;      // argv[1..]
+  std::filesystem::path workingDirectory;  // empty: the caller's
+  std::vector<std::string> environment;    // "NAME=VALUE" set on top of the caller's environment
+  bool captureOutput = true;               // false: output goes to /dev/null
+};
+
+// Runs the command to its end. `output` gets its standard output and error as they arrive (raw bytes);
+// `idle` is called about every 5 ms while it runs and may throw, which ends the process and passes the
+// exception on. Returns the exit status (128 + signal for a killed process), or nothing when the
+// process could not be started.
+std::optional<int> RunHostProcess(const HostCommand& command,
+                                  const std::function<void(std::string_view)>& output,
+                                  const std::function<void()>& idle);
+
+// The file an executable name stands for: a name with a '/' as it is, otherwise the first executable of
+// that name in PATH.
+std::optional<std::filesystem::path> FindInPath(std::string_view name);
+
+// Whether a host file is something the host can execute itself: a script ("#!") or an ELF file, with an
+// execute permission bit.
+bool IsHostExecutable(const std::filesystem::path& file);
+
+// Turns UTF-8 text arriving in pieces into code page 437 with CR LF line ends, holding back a character
+// cut between two pieces.
+class Utf8ToConsole {
+ public:
+  std::string Feed(std::string_view piece);
+  std::string Finish();
+
+ private:
+  std::string pending_;
+  bool lastWasCr_ = false;
+  std::string Convert(std::string_view utf8);
+};
+
+}  // namespace machine

@@ -1,0 +1,137 @@
+#include "platform/screen_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/font.h"
+#include "platform/headless/png_shot.h"
+
+namespace pc {
+
+namespace {
+
+constexpr std::uint32_t Rgb(const std::uint8_t* dac) {
+  return (static_cast<std::uint32_t>(Dac8(dac[0])) << 16) | (static_cast<std::uint32_t>(Dac8(dac[1])) << 8) |
+         Dac8(dac[2]);
+}
+
+void DrawGraphicsPointer(const Display& display, ScreenImage& out) {
+  const PointerShape& shape = display.Pointer();
+  int left = display.PointerX() - shape.hotX;
+  int top = display.PointerY() - shape.hotY;
+  for (int row = 0; row < 16; ++row) {
+    int y = top + row;
+    if (y < 0 || y >= out.height) continue;
+    for (int col = 0; col < 16; ++col) {
+      int x = left + col;
+      if (x < 0 || x >= out.width) continue;
+      std::uint16_t bit = static_cast<std::uint16_t>(0x8000 >> col);
+      std::uint8_t& p = out.indices[static_cast<std::size_t>(y) * out.width + x];
+      if (!(shape.screenMask[row] & bit)) p = 0;
+      if (shape.cursorMask[row] & bit) p ^= 0x0F;
+    }
+  }
+}
+
+void DrawTextScreen(const Display& display, bool pointer, ScreenImage& out) {
+  const std::uint8_t* text = display.TextScreen();
+  const Font* font = display.TextFont();
+  int pointerColumn = -1, pointerRow = -1;
+  if (pointer && display.PointerVisible()) {
+    pointerColumn = std::clamp(display.PointerX(), 0, kScreenWidth - 1) / 8;
+    pointerRow = std::clamp(display.PointerY(), 0, kScreenHeight - 1) * kTextRows / kScreenHeight;
+  }
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int col = 0; col < kTextColumns; ++col) {
+      std::uint8_t c = text[(row * kTextColumns + col) * 2];
+      std::uint8_t attribute = text[(row * kTextColumns + col) * 2 + 1];
+      if (row == pointerRow && col == pointerColumn) attribute ^= 0x77;
+      std::uint8_t fg = attribute & 0x0F;
+      std::uint8_t bg = (attribute >> 4) & 0x07;  // bit 7 blinks, it does not brighten
+      bool cursorCell = row == display.CursorRow() && col == display.CursorColumn();
+      for (int r = 0; r < Font::kHeight; ++r) {
+        std::uint8_t bits = font ? font->Row(c, r) : 0;
+        if (cursorCell && r >= 14) bits = 0xFF;
+        std::uint8_t* line = &out.indices[static_cast<std::size_t>(row * Font::kHeight + r) * out.width + col * 8];
+        for (int b = 0; b < 8; ++b) line[b] = (bits & (0x80 >> b)) ? fg : bg;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ComposeScreen(const Display& display, bool pointer, ScreenImage& out) {
+  out.width = kScreenWidth;
+  if (display.GraphicsMode()) {
+    out.height = kScreenHeight;
+    out.indices.assign(display.Pixels(), display.Pixels() + kScreenWidth * kScreenHeight);
+    const auto& dac = display.Dac();
+    for (int i = 0; i < 256; ++i) out.rgb[i] = Rgb(&dac[i * 3]);
+    if (pointer && display.PointerVisible()) DrawGraphicsPointer(display, out);
+  } else {
+    out.height = kTextPixelHeight;
+    out.indices.assign(static_cast<std::size_t>(kScreenWidth) * kTextPixelHeight, 0);
+    const auto dac = TextPalette();
+    for (int i = 0; i < 256; ++i) out.rgb[i] = Rgb(&dac[i * 3]);
+    DrawTextScreen(display, pointer, out);
+  }
+}
+
+Letterbox FitScreen(int windowWidth, int windowHeight) {
+  Letterbox box;
+  windowWidth = std::max(windowWidth, 1);
+  windowHeight = std::max(windowHeight, 1);
+  box.scale = std::min(windowWidth / kScreenWidth, windowHeight / kScreenHeight);
+  if (box.scale >= 1) {
+    box.width = kScreenWidth * box.scale;
+    box.height = kScreenHeight * box.scale;
+  } else {
+    // Smaller than the screen: the largest 4:3 rectangle that fits.
+    box.width = std::min(windowWidth, windowHeight * 4 / 3);
+    box.height = std::max(1, box.width * 3 / 4);
+    box.width = std::max(1, box.width);
+  }
+  box.x = (windowWidth - box.width) / 2;
+  box.y = (windowHeight - box.height) / 2;
+  return box;
+}
+
+std::pair<int, int> WindowToScreen(const Letterbox& box, int windowX, int windowY) {
+  // The screen pixel under the centre of the window pixel.
+  auto map = [](int v, int origin, int extent, int size) {
+    long long p = (2LL * (v - origin) + 1) * size;
+    int s = p < 0 ? -1 : static_cast<int>(p / (2LL * extent));
+    return std::clamp(s, 0, size - 1);
+  };
+  return {map(windowX, box.x, box.width, kScreenWidth), map(windowY, box.y, box.height, kScreenHeight)};
+}
+
+void ScaleInto(const ScreenImage& image, const Letterbox& box, std::uint32_t* target, int width, int height,
+               int pitch) {
+  // Which source column and row each target column and row shows.
+  std::vector<int> sourceX(static_cast<std::size_t>(std::max(box.width, 0)));
+  for (int x = 0; x < box.width; ++x) sourceX[x] = static_cast<int>(static_cast<long long>(x) * image.width / box.width);
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* line = target + static_cast<std::size_t>(y) * pitch;
+    int ty = y - box.y;
+    if (ty < 0 || ty >= box.height) {
+      std::fill(line, line + width, 0u);
+      continue;
+    }
+    int sy = static_cast<int>(static_cast<long long>(ty) * image.height / box.height);
+    if (ty > 0 && sy == static_cast<int>(static_cast<long long>(ty - 1) * image.height / box.height) &&
+        box.x >= 0 && box.x + box.width <= width) {
+      // The same source row as the line above: copy it.
+      std::memcpy(line, line - pitch, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+      continue;
+    }
+    const std::uint8_t* source = &image.indices[static_cast<std::size_t>(sy) * image.width];
+    for (int x = 0; x < width; ++x) {
+      int tx = x - box.x;
+      line[x] = (tx < 0 || tx >= box.width) ? 0u : image.rgb[source[sourceX[tx]]];
+    }
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,115 @@
+// The real window: the screen in a resizable window (4:3, whole scales, black bars), the host mouse and
+// keyboard as the PC's, the speaker through the sound card, the real time of day.
+//
+// Idle costs next to nothing: a poll after which nothing was drawn and no input arrived sleeps until the
+// next host event or the next change of the second; frames are presented at most once per display
+// refresh and a frame drawn is always presented. Presentation goes through the window surface with our
+// own scaling (no GL renderer). Closing the window switches the machine off.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/screen_image.h"
+
+namespace pc::sdl {
+
+struct WindowConfig {
+  int scale = 0;  // the window's initial size in multiples of 640×480; 0: the largest that fits the desktop
+  bool fullscreen = false;
+  // Where Ctrl+F5 puts its screenshot (the host directory of the program's current directory).
+  std::function<std::filesystem::path()> screenshotDirectory;
+};
+
+class SdlBackend final : public Backend {
+ public:
+  explicit SdlBackend(WindowConfig config);
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  // Opens the window; false with a reason when there is no display.
+  bool Open(std::string* error);
+
+  void Attach(const Display& display, InputSink& input) override;
+  std::int64_t NowMs() override;
+  void Poll(bool changed) override;
+  void Wait(std::int64_t micros) override;
+  void WaitUntil(std::int64_t ms) override;
+  void ConsoleWrite(std::string_view utf8) override;
+  void Tone(int hertz) override;
+  void Silence() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // Handles one host event; true when it was input for the program.
+  bool Handle(const SDL_Event& event);
+  void HandleKey(const SDL_KeyboardEvent& key);
+  void HandleText(const char* utf8);
+  void Deliver(Keystroke key);
+  // Whether the display differs from what was presented last.
+  bool DisplayChanged() const;
+  // Presents when a frame is pending and the refresh interval has passed.
+  void PresentIfDue();
+  void Present();
+  void Screenshot();
+  void ToggleFullscreen();
+  // Waits for host events until `deadline`, delivering input and presenting a pending frame when due.
+  void WaitUntilTime(Clock::time_point deadline);
+  void ThrowIfClosed();
+  void Beep();
+  bool OpenAudio();
+  void CloseIdleAudio();
+  static void AudioCallback(void* self, std::uint8_t* stream, int length);
+
+  WindowConfig config_;
+  const Display* display_ = nullptr;
+  InputSink* input_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  bool closed_ = false;
+  bool busyPoll_ = false;
+
+  // The clock: local time of day at the start plus the steady time since.
+  Clock::time_point start_;
+  std::int64_t startMs_ = 0;
+
+  // Presentation.
+  bool pending_ = true;
+  Clock::time_point nextPresent_{};
+  Clock::duration frameInterval_ = std::chrono::microseconds(16'667);
+  ScreenImage image_;
+  // What was presented last, to notice changes the program did not report.
+  std::vector<std::uint8_t> shownPixels_;
+  std::array<std::uint8_t, 768> shownDac_{};
+  std::vector<std::uint8_t> shownText_;
+  bool shownGraphics_ = false;
+  bool shownPointer_ = false;
+  int shownPointerX_ = -1, shownPointerY_ = -1, shownCursor_ = -1;
+  PointerShape shownShape_;
+  bool firstFrameReported_ = false, firstGraphicsReported_ = false;
+
+  // Input.
+  std::uint16_t buttons_ = 0;
+  bool swallowText_ = false;
+
+  // Sound: the callback reads the tone and the rest of a beep.
+  SDL_AudioDeviceID audio_ = 0;
+  bool audioFailed_ = false;
+  int audioRate_ = 44100;
+  std::atomic<int> toneHertz_{0};
+  std::atomic<int> beepSamples_{0};
+  double phase_ = 0;
+  Clock::time_point lastSound_{};
+};
+
+}  // namespace pc::sdl

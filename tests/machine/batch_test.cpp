@@ -1,0 +1,212 @@
+// The command interpreter from memory: batch files, internal commands and the program search over a
+// fake PC that keeps its files in a map and records what it was asked to run.
+#include "machine/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <set>
+
+namespace machine {
+namespace {
+
+class FakeHost final : public CommandHost {
+ public:
+  std::map<std::string, std::string> files;  // upper-case names as the interpreter passes them
+  std::set<std::string> directories = {"\\", "..", "\\SPIELE", "SPIELE"};
+  std::set<char> drives = {'C', 'D'};
+  std::map<char, std::string> current = {{'C', "C:\\"}, {'D', "D:\\"}};
+  char drive = 'C';
+  std::string out;
+  std::deque<std::uint8_t> keys;
+  std::vector<std::string> ran;  // "PATH|TAIL"
+  std::vector<std::string> chdirs;
+  int clears = 0;
+
+  void Write(std::string_view text) override { out += text; }
+  void ClearScreen() override { ++clears; }
+  std::uint8_t ReadKey() override {
+    if (keys.empty()) throw std::runtime_error("no key typed");
+    std::uint8_t k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  char CurrentDrive() override { return drive; }
+  std::string CurrentDirectory(char d) override { return current[d]; }
+  bool HasDrive(char d) override { return drives.count(d) > 0; }
+  bool ChangeDirectory(std::string_view path) override {
+    std::string p(path);
+    chdirs.push_back(p);
+    if (p.size() == 2 && p[1] == ':') {
+      drive = p[0];
+      return true;
+    }
+    if (!directories.count(p)) return false;
+    current[drive] = std::string(1, drive) + ":" + (p == ".." ? "\\" : p[0] == '\\' ? p : "\\" + p);
+    return true;
+  }
+  bool IsFile(std::string_view path) override { return files.count(pc::dospath::Upper(path)) > 0; }
+  bool IsDirectory(std::string_view path) override { return directories.count(std::string(path)) > 0; }
+  std::optional<std::string> ReadFile(std::string_view path) override {
+    auto it = files.find(pc::dospath::Upper(path));
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<std::vector<pc::DirEntry>> List(std::string_view) override {
+    return std::vector<pc::DirEntry>{{"SPIELE", pc::kAttrDirectory, 0}, {"RUN.BAT", pc::kAttrArchive, 1234}};
+  }
+  bool RunProgram(std::string_view path, std::string_view tail) override {
+    ran.push_back(std::string(path) + "|" + std::string(tail));
+    return pc::dospath::Upper(path) != "README.TXT";
+  }
+};
+
+TEST(SplitCommand, NamesEndAtBlanksSlashesAndForInternalCommandsAtDotsAndBackslashes) {
+  struct Case {
+    const char* line;
+    const char* name;
+    const char* tail;
+  } cases[] = {
+      {"ECHO.", "ECHO", "."},
+      {"echo hallo", "echo", " hallo"},
+      {"CD\\SPIELE", "CD", "\\SPIELE"},
+      {"CD..", "CD", ".."},
+      {"CDPLAYER.EXE /X", "CDPLAYER.EXE", " /X"},
+      {"PROG/X", "PROG", "/X"},
+      {"  LUMIROAD.EXE -RUN.BAT\xFF", "LUMIROAD.EXE", " -RUN.BAT\xFF"},
+      {"C:\\COMMAND.COM", "C:\\COMMAND.COM", ""},
+  };
+  for (const Case& c : cases) {
+    CommandLine split = SplitCommand(c.line);
+    EXPECT_EQ(split.name, c.name) << c.line;
+    EXPECT_EQ(split.tail, c.tail) << c.line;
+  }
+}
+
+TEST(SplitBatchLines, AcceptsEveryLineEndAndStopsAtCtrlZ) {
+  EXPECT_EQ(SplitBatchLines("A\r\nB\nC\rD"), (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(SplitBatchLines("A\r\n\r\nB\r\n"), (std::vector<std::string>{"A", "", "B"}));
+  EXPECT_EQ(SplitBatchLines("A\r\n\x1A"
+                            "B\r\n"),
+            (std::vector<std::string>{"A"}));
+}
+
+TEST(CommandInterpreter, EchoForms) {
+  FakeHost host;
+  host.files["T.BAT"] =
+      "ECHO eins\r\n"  // echo is on: the line itself is shown with the prompt
+      "@ECHO OFF\r\n"
+      "ECHO zwei\r\n"
+      "ECHO.\r\n"
+      "ECHO  drei\r\n"  // only the first blank goes
+      "ECHO\r\n"
+      "echo on\r\n"
+      "@ECHO\r\n";
+  CommandInterpreter ci(host);
+  ci.Execute("T.BAT");
+  EXPECT_EQ(host.out,
+            "C:\\>ECHO eins\r\neins\r\n"
+            "zwei\r\n"
+            "\r\n"
+            " drei\r\n"
+            "ECHO ist ausgeschaltet\r\n"
+            "ECHO ist eingeschaltet\r\n");
+  EXPECT_TRUE(ci.Echo()) << "back at the prompt, echo is on again";
+}
+
+TEST(CommandInterpreter, CallReturnsToTheCallerAndAPlainBatchDoesNot) {
+  FakeHost host;
+  host.files["A.BAT"] = "@ECHO OFF\r\nCALL B.BAT\r\nECHO A nach CALL\r\nC\r\nECHO A nach C\r\n";
+  host.files["B.BAT"] = "ECHO in B\r\n";
+  host.files["C.BAT"] = "ECHO in C\r\n";
+  CommandInterpreter ci(host);
+  ci.Execute("A");
+  EXPECT_EQ(host.out, "in B\r\nA nach CALL\r\nin C\r\n");
+}
+
+TEST(CommandInterpreter, UnknownCommandsAreReportedAndTheBatchGoesOn) {
+  FakeHost host;
+  host.files["A.BAT"] = "@ECHO OFF\r\nGIBTSNICHT\r\nREADME.TXT\r\nFEHLT.EXE\r\nECHO weiter\r\n";
+  host.files["README.TXT"] = "text";
+  CommandInterpreter ci(host);
+  ci.Execute("A.BAT");
+  std::string bad = std::string(kBadCommand) + "\r\n";
+  EXPECT_EQ(host.out, bad + bad + bad + "weiter\r\n");
+}
+
+TEST(CommandInterpreter, ProgramSearchTriesTheNameThenComExeBat) {
+  FakeHost host;
+  host.files["SPIEL.EXE"] = "MZ";
+  host.files["SPIEL.BAT"] = "ECHO falsch";
+  host.files["TOOL"] = "#!";
+  host.files["LUMIROAD.EXE"] = "";
+  CommandInterpreter ci(host);
+  ci.Execute("spiel -x");
+  ci.Execute("TOOL");
+  ci.Execute("@LUMIROAD.EXE -RUN.BAT\xFF");
+  EXPECT_EQ(host.ran, (std::vector<std::string>{"spiel.EXE| -x", "TOOL|", "LUMIROAD.EXE| -RUN.BAT\xFF"}));
+  EXPECT_EQ(host.out, "");
+}
+
+TEST(CommandInterpreter, DriveAndDirectoryForms) {
+  FakeHost host;
+  CommandInterpreter ci(host);
+  ci.Execute("CD");
+  ci.Execute("CD ");  // what RUN.BAT of a file in a root directory holds
+  ci.Execute("CD \\SPIELE");
+  ci.Execute("CD");
+  ci.Execute("CD..");
+  ci.Execute("CD\\");
+  ci.Execute("CD \\FEHLT");
+  ci.Execute("CD D:");
+  ci.Execute("D:");
+  ci.Execute("X:");
+  EXPECT_EQ(host.drive, 'D');
+  EXPECT_EQ(host.chdirs, (std::vector<std::string>{"\\SPIELE", "..", "\\", "\\FEHLT", "D:"}));
+  EXPECT_EQ(host.out, std::string("C:\\\r\nC:\\\r\nC:\\SPIELE\r\n") + std::string(kBadDirectory) +
+                          "\r\nD:\\\r\n" + std::string(kBadDrive) + "\r\n");
+}
+
+TEST(CommandInterpreter, PauseClsRemAndExit) {
+  FakeHost host;
+  host.files["A.BAT"] = "@ECHO OFF\r\nREM nichts\r\nCLS\r\nPAUSE\r\nEXIT\r\nECHO nie\r\n";
+  host.keys = {0, 0x3B};  // an extended key: both halves are taken
+  CommandInterpreter ci(host);
+  ci.Execute("A.BAT");
+  EXPECT_EQ(host.clears, 1);
+  EXPECT_EQ(host.out,
+            "Eine beliebige Taste dr\x81"
+            "cken . . .\r\n");
+  EXPECT_TRUE(host.keys.empty());
+  EXPECT_TRUE(ci.ExitRequested());
+}
+
+TEST(CommandInterpreter, InteractivePromptEditsLinesAndEndsOnExit) {
+  FakeHost host;
+  CommandInterpreter ci(host);
+  for (char c : std::string("ECHO HALLX\bO\rexit\r")) host.keys.push_back(static_cast<std::uint8_t>(c));
+  ci.Interactive();
+  EXPECT_EQ(host.out, "C:\\>ECHO HALLX\b \bO\r\nHALLO\r\n\r\nC:\\>exit\r\n");
+}
+
+TEST(CommandInterpreter, TypeAndDir) {
+  FakeHost host;
+  host.files["LIES.TXT"] =
+      "eins\nzwei\r\n\x1A"
+      "Rest";
+  CommandInterpreter ci(host);
+  ci.Execute("TYPE LIES.TXT");
+  EXPECT_EQ(host.out, "eins\r\nzwei\r\n");
+  host.out.clear();
+  ci.Execute("TYPE FEHLT.TXT");
+  EXPECT_EQ(host.out, std::string(kFileNotFound) + " - FEHLT.TXT\r\n");
+  host.out.clear();
+  ci.Execute("DIR");
+  EXPECT_NE(host.out.find("SPIELE" + std::string(10, ' ') + "<DIR>"), std::string::npos) << host.out;
+  EXPECT_NE(host.out.find("RUN      BAT" + std::string(9, ' ') + "1.234"), std::string::npos) << host.out;
+  EXPECT_NE(host.out.find("1 Datei(en)"), std::string::npos) << host.out;
+}
+
+}  // namespace
+}  // namespace machine

@@ -1,0 +1,242 @@
+// The whole hand-off on the headless machine: the launcher writes RUN.BAT and types it, the machine runs
+// its lines (a batch file, a host script, a DOS program), the launcher comes back with the restart switch
+// and logs the run; the DOS shell, the file manager's hand-over and a soak of many cycles.
+#include "machine/machine.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <regex>
+
+#include "graphics/mouse_call.h"
+#include "graphics/screen_mode.h"
+#include "launch/dos_shell.h"
+#include "launch/launch.h"
+#include "machine/host_process.h"
+#include "platform/cp437.h"
+#include "runlog/run_log.h"
+#include "shell/launcher.h"
+#include "shell/program_main.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using support::TempDir;
+
+constexpr std::int64_t kNine = 9 * 3600 * 1000;
+
+// A machine on drive C: whose launcher is a small stand-in built from the real launch procedures: it
+// starts graphics, completes a pending run record, and then does what `body` says (launch, hand over, or
+// end as the user's quit does).
+struct MachineRun {
+  TempDir c;
+  std::ostringstream console;
+  std::vector<std::string> params;  // the first parameter of every start of the launcher
+  std::function<void(lumiroad::Launcher&)> body;
+  machine::MachineConfig config;
+
+  MachineRun() {
+    support::MakeInstallation(c);
+    config.dosboxHeadless = true;
+    config.launcher = [this](pc::Pc& p) {
+      lumiroad::Launcher l(p);
+      params.push_back(p.ParamStr(1));
+      lumiroad::StartGraphics(l);
+      lumiroad::MouseCall(l, 0);
+      lumiroad::MouseCall(l, 1);
+      lumiroad::LogRun(l);
+      if (body) body(l);
+      p.graph.CloseGraph();
+      p.EndProgram(0);
+    };
+  }
+
+  int Run(const std::string& script, const std::string& command = "LUMIROAD.EXE") {
+    std::vector<pc::headless::ScriptEvent> events;
+    pc::headless::ScriptError error;
+    EXPECT_TRUE(pc::headless::ParseScript(script, events, error)) << error.message;
+    pc::headless::HeadlessBackend backend(std::move(events), kNine, console, c.path());
+    pc::Pc p(backend, pc::PcConfig{});
+    pc::DriveMapping drive;
+    drive.letter = 'C';
+    drive.hostRoot = c.path();
+    EXPECT_TRUE(p.dos.Mount(drive));
+    config.command = command;
+    machine::Machine m(p, config);
+    return m.Run();
+  }
+
+  void HostScript(const std::string& relative, const std::string& text) {
+    c.Write(relative, text);
+    ::chmod((c.path() / relative).c_str(), 0755);
+  }
+};
+
+// An entry on C: whose batch lines call a batch file and run a host script.
+void FillDemoEntry(lumiroad::Launcher& l) {
+  auto& cat = l.catalogue;
+  cat.SelectedRow = 1;
+  cat.RowNames[1] = "Demo";
+  cat.System = "DOS";
+  cat.Pruefdatei = "C:\\SPIELE\\DEMO.BAT";
+  cat.Batch[1] = "CD \\SPIELE";
+  cat.Batch[2] = "CALL DEMO.BAT";
+  cat.Batch[7] = "HOST.EXE eins";
+}
+
+void PrepareDemo(MachineRun& run) {
+  run.c.Write("SPIELE/DEMO.BAT", "@ECHO Hallo aus der Demo\r\n");
+  run.HostScript("SPIELE/HOST.EXE", "#!/bin/sh\necho \"host: $1 in $(basename \"$(pwd)\")\"\n");
+  run.c.Write("INSPECT.LOG", "");
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(Machine, LaunchRunsTheEntryAndTheLauncherComesBackAndLogsIt) {
+  MachineRun run;
+  PrepareDemo(run);
+  int starts = 0;
+  run.body = [&](lumiroad::Launcher& l) {
+    if (starts++ > 0) return;  // the second start quits
+    FillDemoEntry(l);
+    lumiroad::LaunchEntry(l);
+  };
+  EXPECT_EQ(run.Run("wait 3600000\n"), 0);
+  EXPECT_EQ(run.params, (std::vector<std::string>{"", lumiroad::kRestartSwitch}));
+  const std::string out = run.console.str();
+  EXPECT_NE(out.find("C:\\>RUN.BAT\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("│ Lumiroad 10 Startet jetzt das Programm.. │\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Hallo aus der Demo\r\nhost: eins in SPIELE\r\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Befehl oder Dateiname"), std::string::npos) << out;
+  std::string log = run.c.Read("INSPECT.LOG");
+  EXPECT_TRUE(std::regex_match(log, std::regex("\xAF"
+                                               "Demo\xAE von 09:00:0\\d bis 09:00:\\d\\d\r\n")))
+      << log;
+  EXPECT_FALSE(run.c.Exists("INSPECT.TMP"));
+}
+
+TEST(Machine, TheRealLauncherLogsTheRunWhenRunBatBringsItBack) {
+  MachineRun run;
+  run.config.launcher = [](pc::Pc& p) { lumiroad::ProgramMain(p); };
+  run.c.Write("INSPECT.LOG", "");
+  run.c.Write("INSPECT.TMP", "Demo\r\n08:59:00\r\n");
+  run.c.Write("RUN.BAT", "@ECHO OFF\r\n@LUMIROAD.EXE -RUN.BAT\xFF\r\n");
+  run.Run("wait 1500\n", "RUN.BAT");
+  EXPECT_TRUE(
+      std::regex_match(run.c.Read("INSPECT.LOG"), std::regex("\xAF"
+                                                             "Demo\xAE von 08:59:00 bis 09:00:0\\d\r\n")))
+      << run.c.Read("INSPECT.LOG");
+  EXPECT_FALSE(run.c.Exists("INSPECT.TMP"));
+}
+
+TEST(Machine, DosShellRunsAnInteractivePromptUntilExit) {
+  MachineRun run;
+  run.c.Write("COMMAND.COM", "shell");
+  run.c.Write("LIES.TXT", "Inhalt der Datei\r\n");
+  int starts = 0;
+  run.body = [&](lumiroad::Launcher& l) {
+    if (starts++ == 0) lumiroad::StartDosShell(l);
+  };
+  EXPECT_EQ(
+      run.Run("type echo in der Shell\nkey Enter\ntype TYPE LIEZ\nkey Backspace\ntype S.TXT\nkey Enter\n"
+              "type exit\nkey Enter\nwait 100000\n"),
+      0);
+  EXPECT_EQ(run.params, (std::vector<std::string>{"", lumiroad::kRestartSwitch}));
+  const std::string out = run.console.str();
+  EXPECT_NE(out.find("│ Lumiroad 10 Startet jetzt die DOS-Shell.. │"), std::string::npos) << out;
+  EXPECT_NE(out.find("C:\\>echo in der Shell\r\nin der Shell\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Inhalt der Datei\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("C:\\>exit\r\n"), std::string::npos) << out;
+}
+
+TEST(Machine, FileManagerHandOverRunsLcAndThenOffersThePrompt) {
+  MachineRun run;
+  run.HostScript("LC/LC.EXE", "#!/bin/sh\necho \"Commander in $(basename \"$(pwd)\")\"\n");
+  run.body = [&](lumiroad::Launcher& l) {
+    l.pc.dos.ChangeDirectory("LC");
+    lumiroad::StuffKeyboardAndHalt(l, "LC.EXE");
+  };
+  EXPECT_EQ(run.Run("type EXIT\nkey Enter\n"), 0);
+  const std::string out = run.console.str();
+  EXPECT_NE(out.find("C:\\LC>LC.EXE\r\nCommander in LC\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("C:\\LC>EXIT\r\n"), std::string::npos) << out;
+  EXPECT_EQ(run.params.size(), 1u);
+}
+
+TEST(Machine, TheBuiltInFileManagerSaysSoWhenTheHostHasNone) {
+  std::filesystem::path lc = std::filesystem::path(LUMIROAD_SOURCE_DEMO) / "C" / "LC" / "LC.EXE";
+  ASSERT_TRUE(machine::IsHostExecutable(lc));
+  machine::HostCommand command;
+  command.program = lc;
+  command.workingDirectory = lc.parent_path();
+  command.environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
+  std::string out;
+  auto status = machine::RunHostProcess(
+      command, [&](std::string_view s) { out += s; }, [] {});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "Kein Dateimanager vorhanden. Das Verzeichnis des Launchers ist: " +
+                     std::filesystem::canonical(lc.parent_path().parent_path()).string() + "\n");
+}
+
+// A DOS program of our own, from its bytes: prints a line through INT 21h AH=09h and ends with AH=4Ch.
+const std::string kHelloCom =
+    std::string("\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x00\x4C\xCD\x21", 12) + "HALLO AUS DOS\r\n$";
+
+TEST(Machine, DosProgramsRunInDosBoxOrAreReported) {
+  MachineRun run;
+  run.c.Write("SPIELE/HALLO.COM", kHelloCom);
+  run.c.Write("START.BAT", "@ECHO OFF\r\nCD \\SPIELE\r\nHALLO\r\nECHO danach\r\n");
+  run.config.dosbox = "lumiroad-no-such-dosbox";
+  run.Run("", "START.BAT");
+  EXPECT_NE(run.console.str().find("DOSBox ist nicht installiert.\r\ndanach\r\n"), std::string::npos)
+      << run.console.str();
+
+  if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
+  MachineRun withDosBox;
+  withDosBox.c.Write("SPIELE/HALLO.COM", kHelloCom);
+  withDosBox.c.Write("START.BAT", "@ECHO OFF\r\nCD \\SPIELE\r\nHALLO\r\nECHO danach\r\n");
+  withDosBox.Run("", "START.BAT");
+  EXPECT_NE(withDosBox.console.str().find("HALLO AUS DOS\r\ndanach\r\n"), std::string::npos)
+      << withDosBox.console.str();
+}
+
+int OpenFds() {
+  int n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(Machine, SoakOfManyLaunchAndReturnCycles) {
+  constexpr int kCycles = 100;
+  MachineRun run;
+  PrepareDemo(run);
+  int starts = 0;
+  run.body = [&](lumiroad::Launcher& l) {
+    if (starts++ >= kCycles) return;
+    FillDemoEntry(l);
+    lumiroad::LaunchEntry(l);
+  };
+  int fdsBefore = OpenFds();
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(run.Run("wait 36000000\n"), 0);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_EQ(OpenFds(), fdsBefore) << "no descriptor is left open";
+  EXPECT_LT(seconds, 20.0);
+
+  EXPECT_EQ(starts, kCycles + 1);
+  EXPECT_EQ(Count(run.c.Read("INSPECT.LOG"),
+                  "\xAF"
+                  "Demo\xAE von "),
+            static_cast<std::size_t>(kCycles));
+  EXPECT_EQ(Count(run.console.str(), "host: eins in SPIELE"), static_cast<std::size_t>(kCycles));
+  EXPECT_EQ(run.c.Files(""), (std::vector<std::string>{"INSPECT.LOG", "LUMIROAD.EXE", "RUN.BAT"}));
+  EXPECT_EQ(run.c.Files("SPIELE"), (std::vector<std::string>{"DEMO.BAT", "HOST.EXE"}));
+  EXPECT_EQ(run.c.Files("TEMPORY"), std::vector<std::string>{});
+}
+
+}  // namespace

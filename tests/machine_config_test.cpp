@@ -1,0 +1,192 @@
+// The machine configuration file, the command line over it, and the built-in drives.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/machine_config.h"
+#include "app/options.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const pc::DriveMapping* Find(const app::Options& o, char letter) {
+  for (const auto& d : o.drives)
+    if (d.letter == letter) return &d;
+  return nullptr;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
+  support::TempDir dir;
+  dir.MakeDir("c");
+  dir.MakeDir("cd rom");
+  std::string text =
+      "# the machine\n"
+      "\n"
+      "  drive.C = c\n"
+      "drive.d = " + (dir.path() / "cd rom").string() + " , cdrom\n"
+      "drive.E = c,readonly\r\n"
+      "start = C:\\\n"
+      "command = LUMIROAD.EXE -X\n"
+      "heap = 300000\n"
+      "font = fonts/my.psf\n"
+      "window.scale = 3\n"
+      "window.fullscreen = yes\n";
+  app::Options o;
+  std::string error;
+  ASSERT_TRUE(app::ParseMachineConfig(text, dir.path(), o, error)) << error;
+  ASSERT_EQ(o.drives.size(), 3u);
+  EXPECT_EQ(fs::path(Find(o, 'C')->hostRoot), dir.path() / "c");
+  EXPECT_FALSE(Find(o, 'C')->cdrom);
+  EXPECT_TRUE(Find(o, 'D')->cdrom);
+  EXPECT_EQ(fs::path(Find(o, 'D')->hostRoot), dir.path() / "cd rom");
+  EXPECT_TRUE(Find(o, 'E')->readOnly);
+  EXPECT_EQ(o.startDirectory, "C:\\");
+  EXPECT_EQ(o.command, "LUMIROAD.EXE -X");
+  EXPECT_EQ(o.heapBytes, 300000u);
+  EXPECT_EQ(fs::path(o.fontPath), dir.path() / "fonts/my.psf");
+  EXPECT_EQ(o.windowScale, 3);
+  EXPECT_TRUE(o.fullscreen);
+
+  ASSERT_TRUE(app::ParseMachineConfig("window.scale = auto\nwindow.fullscreen = false\n", dir.path(), o, error));
+  EXPECT_EQ(o.windowScale, 0);
+  EXPECT_FALSE(o.fullscreen);
+}
+
+TEST(MachineConfig, BadLinesAreRefusedWithTheirLineNumber) {
+  support::TempDir dir;
+  dir.MakeDir("c");
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"# ok\ncolour = red\n", "2: unknown key 'colour'"},
+      {"start C:\\\n", "1: expected 'key = value'"},
+      {"= 3\n", "1: a line without a key"},
+      {"drive.CC = c\n", "1: a drive is one letter"},
+      {"drive.1 = c\n", "1: a drive is one letter"},
+      {"drive.C = missing\n", "1: drive C: no such directory"},
+      {"drive.C =\n", "1: drive C: needs a directory"},
+      {"drive.C = c\ndrive.c = c\n", "2: 'drive.c' is set twice"},
+      {"start = TEMPORY\n", "1: start needs a full DOS path"},
+      {"heap = lots\n", "1: heap needs a number"},
+      {"heap = 700000\n", "1: heap needs a number"},
+      {"window.scale = 0\n", "1: window.scale needs auto or a whole number"},
+      {"window.scale = 2x\n", "1: window.scale needs auto or a whole number"},
+      {"window.fullscreen = maybe\n", "1: window.fullscreen needs true or false"},
+      {"command =\n", "1: command needs a command line"},
+  };
+  for (const auto& c : cases) {
+    app::Options o;
+    std::string error;
+    EXPECT_FALSE(app::ParseMachineConfig(c.text, dir.path(), o, error)) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
+  }
+}
+
+TEST(MachineConfig, CommandLineOverridesTheFile) {
+  support::TempDir dir;
+  dir.MakeDir("a");
+  dir.MakeDir("b");
+  dir.MakeDir("d");
+  app::Options o;
+  std::string error;
+  ASSERT_TRUE(app::ParseMachineConfig("drive.C = a\ndrive.D = d, cdrom\nwindow.scale = 2\nstart = D:\\\n", dir.path(),
+                                      o, error));
+  ASSERT_TRUE(app::ParseOptions({"--drive", "C=" + (dir.path() / "b").string(), "--scale", "3"}, o, error)) << error;
+  ASSERT_EQ(o.drives.size(), 2u);
+  EXPECT_EQ(fs::path(Find(o, 'C')->hostRoot), dir.path() / "b");
+  EXPECT_TRUE(Find(o, 'D')->cdrom) << "a drive the command line leaves alone stays";
+  EXPECT_EQ(o.windowScale, 3);
+  EXPECT_EQ(o.startDirectory, "D:\\");
+  // The same letter twice on the command line itself is still refused.
+  EXPECT_FALSE(app::ParseOptions(
+      {"--drive", "C=" + (dir.path() / "a").string(), "--drive", "c=" + (dir.path() / "b").string()}, o, error));
+  EXPECT_NE(error.find("mapped twice"), std::string::npos);
+}
+
+TEST(BuiltInDrives, TemplateIsCopiedOnceAndTheCopyIsTheUsers) {
+  support::TempDir templ, data;
+  templ.Write("C/LUMIROAD.EXE", "x");
+  templ.Write("C/MAPS/DEMO.MAP", "map");
+  templ.Write("C/TEMPORY/.keep", "");
+  templ.Write("D/GAME/GO.BAT", "bat");
+  fs::permissions(templ.path() / "C/MAPS/DEMO.MAP", fs::perms::owner_read);
+  fs::permissions(templ.path() / "C/MAPS", fs::perms::owner_read | fs::perms::owner_exec);
+  // A copy that was cut off last time is thrown away, not taken for the drive.
+  data.Write("lumiroad/.C.copying/LUMIROAD.EXE", "half");
+
+  std::vector<pc::DriveMapping> drives;
+  std::string error;
+  fs::path root = data.path() / "lumiroad";
+  ASSERT_TRUE(app::PrepareBuiltInDrives(templ.path(), root, drives, error)) << error;
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[0].letter, 'C');
+  EXPECT_EQ(fs::path(drives[0].hostRoot), root / "C");
+  EXPECT_FALSE(drives[0].cdrom);
+  EXPECT_EQ(drives[1].letter, 'D');
+  EXPECT_TRUE(drives[1].cdrom);
+  EXPECT_EQ(data.Read("lumiroad/C/MAPS/DEMO.MAP"), "map");
+  EXPECT_TRUE(data.Exists("lumiroad/C/TEMPORY"));
+  EXPECT_EQ(data.Read("lumiroad/D/GAME/GO.BAT"), "bat");
+  EXPECT_FALSE(data.Exists("lumiroad/.C.copying"));
+  auto perms = fs::status(root / "C/MAPS/DEMO.MAP").permissions();
+  EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none) << "the user's copy is writable";
+
+  // The next run uses the copy as it is now.
+  data.Write("lumiroad/C/MAPS/DEMO.MAP", "edited");
+  drives.clear();
+  ASSERT_TRUE(app::PrepareBuiltInDrives(templ.path(), root, drives, error)) << error;
+  EXPECT_EQ(data.Read("lumiroad/C/MAPS/DEMO.MAP"), "edited");
+
+  support::TempDir empty;
+  drives.clear();
+  EXPECT_FALSE(app::PrepareBuiltInDrives(empty.path(), empty.path() / "data", drives, error));
+  EXPECT_NE(error.find("not installed"), std::string::npos);
+  fs::permissions(templ.path() / "C/MAPS", fs::perms::owner_all);
+}
+
+TEST(BuiltInDrives, AHeadlessRunWithoutDrivesBootsTheBuiltInOnes) {
+  support::TempDir data;
+  ScopedEnv env("XDG_DATA_HOME", data.path().string());
+  auto r = support::RunBinary({"--headless"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("C:\\>LUMIROAD.EXE"), std::string::npos) << r.out;
+  EXPECT_TRUE(data.Exists("lumiroad/C/LUMIROAD.INI"));
+  EXPECT_TRUE(data.Exists("lumiroad/D/STERNE/STERNE.BAT"));
+}
+
+TEST(MachineConfig, TheBinaryRefusesABadConfiguration) {
+  support::TempDir dir;
+  dir.Write("machine.conf", "# mine\nwindow.scale = huge\n");
+  auto r = support::RunBinary({"--headless", "--config", (dir.path() / "machine.conf").string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("machine.conf:2: window.scale"), std::string::npos) << r.err;
+  r = support::RunBinary({"--headless", "--config", (dir.path() / "none.conf").string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot read the machine configuration"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// The real window under a virtual X server: the program in its window shows what the headless run
+// shows for the same input, at scale 1 and letterboxed at scale 2 (a click through the letterbox lands
+// on the same screen pixel), Ctrl+F5 writes the screen into the launcher's directory, and the end of
+// the session ends the machine cleanly. Skipped without Xvfb, xdotool and ImageMagick's import, or
+// when the binary has no window.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/harness.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// A child process, killed (with its group) when the object goes.
+class Child {
+ public:
+  // `fd3`, when given, becomes the child's descriptor 3.
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const fs::path& log,
+        int fd3 = -1) {
+    // The given variables replace the inherited ones of the same name.
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      std::string name = entry.substr(0, entry.find('=') + 1);
+      bool replaced = false;
+      for (const auto& x : extraEnv) replaced = replaced || x.rfind(name, 0) == 0;
+      if (!replaced) env.push_back(entry);
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : const_cast<std::vector<std::string>&>(args)) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ > 0 && !done_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Running() const { return pid_ > 0 && !done_; }
+  void Signal(int sig) const {
+    if (Running()) kill(pid_, sig);
+  }
+  // The exit status, waiting at most `limit`; -1 when it is still running then.
+  int WaitExit(std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        done_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool done_ = false;
+};
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(("timeout 10 " + command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+template <typename F>
+bool WaitFor(F condition, std::chrono::milliseconds limit = 10s) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A window's content as 8-bit RGB.
+struct Picture {
+  int width = 0, height = 0;
+  std::string rgb;
+  std::uint32_t At(int x, int y) const {
+    std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return (static_cast<std::uint8_t>(rgb[i]) << 16) | (static_cast<std::uint8_t>(rgb[i + 1]) << 8) |
+           static_cast<std::uint8_t>(rgb[i + 2]);
+  }
+};
+
+Picture Grab(const std::string& display, const std::string& window, int width, int height, const fs::path& file) {
+  Capture("env DISPLAY=" + display + " import -window " + window + " -depth 8 rgb:" + file.string());
+  Picture p;
+  p.rgb = ReadFile(file);
+  if (p.rgb.size() == static_cast<std::size_t>(width) * height * 3) {
+    p.width = width;
+    p.height = height;
+  }
+  return p;
+}
+
+std::uint32_t ShotRgb(const support::Shot& shot, int x, int y) {
+  std::uint8_t i = shot.At(x, y);
+  return (shot.palette[i * 3] << 16) | (shot.palette[i * 3 + 1] << 8) | shot.palette[i * 3 + 2];
+}
+
+// The share of screen pixels the window shows in the shot's colour; the window picture has the screen
+// at (left, top) at `scale`.
+double Agreement(const Picture& window, const support::Shot& shot, int left, int top, int scale) {
+  int same = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (window.At(left + x * scale + scale / 2, top + y * scale + scale / 2) == ShotRgb(shot, x, y)) ++same;
+  return same / (640.0 * 480.0);
+}
+
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    // The server picks a free display and tells its number through descriptor 3.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
+        std::vector<std::string>{}, scratch_.path() / "xvfb.log", fds[1]);
+    close(fds[1]);
+    std::string number;
+    auto end = std::chrono::steady_clock::now() + 10s;
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    while (std::chrono::steady_clock::now() < end && number.find('\n') == std::string::npos) {
+      char c;
+      ssize_t n = read(fds[0], &c, 1);
+      if (n == 1)
+        number += c;
+      else if (n == 0)
+        break;
+      else
+        std::this_thread::sleep_for(20ms);
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (number.empty()) GTEST_SKIP() << "no virtual X server could be started: " << ReadFile(scratch_.path() / "xvfb.log");
+    display_ = ":" + number;
+  }
+
+  std::string Xdo(const std::string& args) { return Capture("env DISPLAY=" + display_ + " xdotool " + args); }
+
+  support::TempDir scratch_;
+  std::string display_;
+  std::unique_ptr<Child> xvfb_;
+};
+
+// The local time of day in milliseconds, as the window's clock shows it.
+std::int64_t LocalMsOfDay() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return (local.tm_hour * 3600LL + local.tm_min * 60 + local.tm_sec) * 1000 + ms;
+}
+
+// Grabs the window early in a second, so that the clock it shows is that second; returns the second.
+std::int64_t GrabInOneSecond(const std::string& display, const std::string& window, int width, int height,
+                             const fs::path& file, Picture& picture) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    while (LocalMsOfDay() % 1000 < 150 || LocalMsOfDay() % 1000 > 300) std::this_thread::sleep_for(10ms);
+    std::int64_t second = LocalMsOfDay() / 1000;
+    picture = Grab(display, window, width, height, file);
+    if (LocalMsOfDay() / 1000 == second) return second;
+  }
+  return -1;
+}
+
+// The headless run of the same input, its shot taken half a second into `second` (virtual time).
+support::Shot HeadlessShot(const fs::path& dir, const std::string& name, const std::string& input,
+                           std::int64_t inputMs, std::int64_t second) {
+  support::TempDir drive;
+  support::MakeInstallation(drive);
+  std::int64_t day = 86'400'000;
+  std::int64_t start = ((second * 1000 + 500 - 2000 - inputMs) % day + day) % day;
+  support::RunMachine(drive, {.script = "wait 2000\n" + input + "shot " + name + "\n", .clockMs = start}, dir);
+  return support::ReadShot(dir / name);
+}
+
+TEST_F(SdlWindow, ShowsWhatTheHeadlessRunShowsAtEveryScale) {
+  constexpr int kX = 320, kY = 240;  // where the pointer starts
+  support::TempDir windowDrive;
+  support::MakeInstallation(windowDrive);
+  fs::path frames = scratch_.path() / "frames";
+  // In a sanitizer build, what the desktop's libraries keep until the process ends is not our leak.
+  scratch_.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
+  Child app({LUMIROAD_BINARY, "--drive", "C=" + windowDrive.path().string(), "--scale", "1"},
+            {"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
+             "LUMIROAD_REPORT_FIRST_FRAME=" + frames.string(),
+             "LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() + ":print_suppressions=0"},
+            scratch_.path() / "app.log");
+  if (app.WaitExit(300ms) >= 0 && ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
+    GTEST_SKIP() << "the binary is built without its window";
+  std::string window;
+  ASSERT_TRUE(WaitFor([&] {
+    window = Xdo("search --name '^Lumiroad$'");
+    if (auto nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
+    return !window.empty();
+  })) << ReadFile(scratch_.path() / "app.log");
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(frames).find("first-graphics-frame") != std::string::npos; }))
+      << ReadFile(scratch_.path() / "app.log");
+  std::this_thread::sleep_for(1500ms);
+
+  // Scale 1: the window is the screen.
+  Xdo("mousemove --window " + window + " " + std::to_string(kX) + " " + std::to_string(kY));
+  Picture one;
+  std::int64_t secondOne = GrabInOneSecond(display_, window, 640, 480, scratch_.path() / "one.rgb", one);
+  ASSERT_EQ(one.width, 640) << "the window is 640x480 at scale 1";
+
+  // Ctrl+F5: the screen as an indexed PNG in the launcher's directory.
+  Xdo("key --window " + window + " ctrl+F5");
+  ASSERT_TRUE(WaitFor([&] { return windowDrive.Exists("SHOT0001.PNG"); }, 5s)) << ReadFile(scratch_.path() / "app.log");
+
+  // Scale 2 in a larger window: centred with black bars, and a click through the letterbox.
+  Xdo("windowmove " + window + " 0 0");
+  Xdo("windowsize " + window + " 1400 1000");
+  std::this_thread::sleep_for(500ms);
+  const int left = (1400 - 1280) / 2, top = (1000 - 960) / 2;
+  Xdo("mousemove --window " + window + " " + std::to_string(left + 2 * kX + 1) + " " + std::to_string(top + 2 * kY + 1));
+  std::this_thread::sleep_for(200ms);
+  Xdo("click --window " + window + " 1");
+  std::this_thread::sleep_for(1500ms);
+  Picture two;
+  std::int64_t secondTwo = GrabInOneSecond(display_, window, 1400, 1000, scratch_.path() / "two.rgb", two);
+  ASSERT_EQ(two.width, 1400);
+
+  // The session ends: the machine is switched off, the program exits cleanly.
+  app.Signal(SIGTERM);
+  EXPECT_EQ(app.WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
+
+  // The same input headless, each shot at the second the window showed.
+  support::Shot start = HeadlessShot(scratch_.path(), "start.png", "", 0, secondOne);
+  support::Shot clicked = HeadlessShot(scratch_.path(), "clicked.png",
+                                       "click " + std::to_string(kX) + " " + std::to_string(kY) + "\nwait 1500\n",
+                                       1500, secondTwo);
+  ASSERT_EQ(start.width, 640);
+  ASSERT_EQ(clicked.width, 640);
+
+  // Everything but the pointer (16x16 at most), which only the window draws.
+  EXPECT_GT(Agreement(one, start, 0, 0, 1), 0.999);
+  EXPECT_GT(Agreement(two, clicked, left, top, 2), 0.999);
+  for (auto [x, y] : {std::pair{0, 0}, {left - 1, 500}, {700, top - 1}, {left + 1280, 500}, {1399, 999}})
+    EXPECT_EQ(two.At(x, y), 0u) << "bar at " << x << "," << y;
+  // The default arrow: its tip black, white inside (colour 15 through the DAC).
+  std::uint32_t white = (start.palette[45] << 16) | (start.palette[46] << 8) | start.palette[47];
+  std::uint32_t black = (start.palette[0] << 16) | (start.palette[1] << 8) | start.palette[2];
+  EXPECT_EQ(one.At(kX, kY), black);
+  EXPECT_EQ(one.At(kX + 1, kY + 1), white);
+  EXPECT_EQ(two.At(left + 2 * (kX + 1), top + 2 * (kY + 1)), white);
+
+  support::Shot shot = support::ReadShot(windowDrive.path() / "SHOT0001.PNG");
+  ASSERT_EQ(shot.width, 640);
+  ASSERT_EQ(shot.height, 480);
+  int sameIndex = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) sameIndex += shot.At(x, y) == start.At(x, y);
+  EXPECT_GT(sameIndex, 640 * 480 * 99 / 100) << "the screenshot has the screen without the pointer";
+}
+
+}  // namespace
