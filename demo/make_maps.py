@@ -121,17 +121,33 @@ CATALOGUES = {
 }
 
 
-def entry_lines(medium, kind, entry):
+# Programs that the demo CD on D: really holds, one at the top of some categories, so that an entry
+# chosen from these menus can be started.
+ON_DEMO_CD = {
+    "ACT": ("Sternenflug", "MS-DOS 5.0", "****", "STERNE", "STERNE.BAT",
+            ["Ein kleines Weltraumspiel von der", "Demo-CD in Laufwerk D:."]),
+    "DEN": ("Zahlenküche", "MS-DOS 5.0", "***", "ZAHLEN", "ZAHLEN.BAT",
+            ["Rechenrätsel von der Demo-CD in", "Laufwerk D:."]),
+    "ADV": ("Grüne Hölle", "MS-DOS 5.0", "****", "HOELLE", "HOELLE.BAT",
+            ["Ein Textabenteuer von der Demo-CD", "in Laufwerk D:."]),
+    "TOO": ("Textmeister", "MS-DOS 5.0", "***", "TEXT", "TEXTM.BAT",
+            ["Ein kleiner Texteditor von der", "Demo-CD in Laufwerk D:."]),
+}
+
+
+def entry_lines(medium, kind, entry, base="\\DEMO"):
     name, system, rating, directory, program, description = entry
-    check = "D:\\DEMO\\" + directory + "\\" + program
-    lines = [name, medium, kind, system, rating, check, DESCRIPTION_HEADER]
+    path = base + "\\" + directory
+    lines = [name, medium, kind, system, rating, "D:" + path + "\\" + program, DESCRIPTION_HEADER]
     lines += description
-    lines += [BATCH_HEADER, "@D:", "CD \\DEMO\\" + directory, "CALL " + program, SEPARATOR]
+    lines += [BATCH_HEADER, "D:", "CD " + path, "CALL " + program, SEPARATOR]
     return lines
 
 
-def map_text(title, medium, kind, entries):
+def map_text(name, title, medium, kind, entries):
     lines = [title, SEPARATOR]
+    if name in ON_DEMO_CD:
+        lines += entry_lines("Lumiroad Demo-CD", kind, ON_DEMO_CD[name], base="")
     for entry in entries:
         lines += entry_lines(medium, kind, entry)
     return "".join(line + "\r\n" for line in lines)
@@ -144,7 +160,7 @@ def main():
         for entry in entries:
             assert len(entry[0]) <= 36 and all(len(d) <= 39 for d in entry[5]), entry
         with open(os.path.join(out, name + ".MAP"), "wb") as f:
-            f.write(map_text(title, medium, kind, entries).encode("cp437"))
+            f.write(map_text(name, title, medium, kind, entries).encode("cp437"))
 
 
 if __name__ == "__main__":
