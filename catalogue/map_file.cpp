@@ -1,5 +1,12 @@
 #include "catalogue/map_file.h"
 
+#include <algorithm>
+#include <array>
+
+#include "dialogs/dialog.h"
+#include "graphics/main_screen.h"
+#include "graphics/mouse_call.h"
+#include "platform/cp437.h"
 #include "shell/launcher.h"
 
 namespace lumiroad {
@@ -10,10 +17,259 @@ const std::string kSeparator = [] {
   return s;
 }();
 
-// Not built yet.
-void LoadCatalogue(Launcher&) {}
-void OpenMap(Launcher&, std::string_view) {}
-void InsertEntry(Launcher&) {}
-void DeleteEntry(Launcher&) {}
+namespace {
+
+void ShowLoadError(Launcher& l) {
+  ShowDialog(l, "MAP-Fehlermeldung", "Die MAP-Datei " + l.catalogue.MapName + " konnte",
+             "nicht geladen werden!", DlgOk);
+}
+
+void ShowCreateError(Launcher& l) {
+  ShowDialog(l, "Fehlermeldung", "Die MAP-Datei konnte nicht angelegt werden.", "", DlgOk);
+}
+
+// A map name is a bare file name: one with a drive or directory part would reach files outside MAPS\.
+bool IsBareName(std::string_view name) {
+  return name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+// Reads lines until one equals the separator (consumed too) or the file ends.
+void SkipBlockOf(pc::TextFile& in) {
+  while (!in.Eof())
+    if (in.ReadLine() == kSeparator) break;
+}
+
+// The number of blocks ahead of the selected entry, as the reader and the rewrite skip them.
+int BlocksAheadOfSelected(const Catalogue& c) {
+  return std::max(0, c.TopEntry - 1) + std::max(0, c.SelectedRow - 1);
+}
+
+}  // namespace
+
+std::string MapPath(const Launcher& l) { return "MAPS\\" + l.catalogue.MapName + ".MAP"; }
+std::string WorkingCopyPath(const Launcher& l) { return "TEMPORY\\" + l.catalogue.MapName + ".TMP"; }
+
+bool OpenMapForReading(Launcher& l, MapFiles& f) {
+  f.MapIn.reset();
+  if (IsBareName(l.catalogue.MapName)) {
+    f.MapIn.emplace(l.pc.dos, MapPath(l));
+    if (f.MapIn->Reset()) return true;
+    f.MapIn.reset();
+  }
+  ShowLoadError(l);
+  return false;
+}
+
+void LoadCatalogue(Launcher& l) {
+  Catalogue& c = l.catalogue;
+  // No map open: nothing to read and nothing to report.
+  if (c.MapName.empty()) return;
+  if (c.SelectedRow < 1 || c.SelectedRow > kListRows) c.SelectedRow = 1;
+
+  MapFiles f;
+  if (!OpenMapForReading(l, f)) return;
+  int blocks = 0;
+  do {
+    ++blocks;
+    SkipBlockOf(*f.MapIn);
+  } while (!f.MapIn->Eof());
+  f.MapIn->Close();
+  c.BlockCount = static_cast<std::int16_t>(std::min(blocks, 32767));
+
+  if (!OpenMapForReading(l, f)) return;
+  pc::TextFile& in = *f.MapIn;
+  c.MapTitle = in.ReadLine(kMapTitleWidth);
+  in.ReadLine();
+  for (auto& name : c.RowNames) name.clear();
+  for (int i = 1; i < c.TopEntry; ++i) SkipBlockOf(in);
+
+  for (int row = 1; row < c.SelectedRow; ++row) {
+    c.RowNames[row] = in.ReadLine(kNameWidth);
+    SkipBlockOf(in);
+  }
+
+  c.RowNames[c.SelectedRow] = in.ReadLine(kNameWidth);
+  c.Medium = in.ReadLine(kFieldWidth);
+  c.Art = in.ReadLine(kFieldWidth);
+  c.System = in.ReadLine(kFieldWidth);
+  c.Bewertung = in.ReadLine(kBewertungWidth);
+  c.Pruefdatei = in.ReadLine(kPruefdateiWidth);
+
+  in.ReadLine();  // the description header, not tested
+  for (auto& line : c.Beschreibung) line.clear();
+  int n = 0;
+  while (!in.Eof()) {
+    std::string line = in.ReadLine();
+    if (line == kBatchHeader) break;
+    if (++n <= kDescriptionLines) c.Beschreibung[n] = Cut(line, kDescriptionWidth);
+  }
+
+  c.BatchTop = 1;
+  for (auto& line : c.Batch) line.clear();
+  n = 0;
+  while (!in.Eof()) {
+    std::string line = in.ReadLine();
+    if (line == kSeparator) break;
+    if (++n <= kBatchLines) c.Batch[n] = Cut(line, kBatchWidth);
+  }
+
+  for (int row = c.SelectedRow + 1; row <= kListRows; ++row) {
+    c.RowNames[row] = in.ReadLine(kNameWidth);
+    SkipBlockOf(in);
+  }
+  in.Close();
+}
+
+void OpenMap(Launcher& l, std::string_view name) {
+  Catalogue& c = l.catalogue;
+  c.MapName = Cut(name, kMapNameWidth);
+  c.MapTitle.clear();
+  c.BlockCount = 1;
+  c.SelectedRow = 1;
+  for (auto& row : c.RowNames) row.clear();
+  c.DetailTab = 1;
+  c.System.clear();
+  c.Art.clear();
+  c.Medium.clear();
+  c.Bewertung.clear();
+  c.Pruefdatei.clear();
+  // The old map's lines would otherwise stay on the panes of a map that cannot be read.
+  for (auto& line : c.Beschreibung) line.clear();
+  for (auto& line : c.Batch) line.clear();
+  c.BatchTop = 1;
+  c.TopEntry = 1;
+  LoadCatalogue(l);
+  MouseCall(l, 2);
+  PaintMainScreen(l);
+  MouseCall(l, 1);
+}
+
+bool OpenMapForRewrite(Launcher& l, MapFiles& f) {
+  if (!OpenMapForReading(l, f)) return false;
+
+  // The working copy is complete only when its Close commits it; a copy that lost lines must never
+  // become the source of the new map.
+  {
+    pc::TextFile copy(l.pc.dos, WorkingCopyPath(l));
+    if (!copy.Rewrite()) {
+      ShowCreateError(l);
+      f.MapIn.reset();
+      return false;
+    }
+    while (!f.MapIn->Eof()) copy.WriteLine(f.MapIn->ReadLine());
+    f.MapIn->Close();
+    f.MapIn.reset();
+    if (!copy.Close()) {
+      ShowCreateError(l);
+      return false;
+    }
+  }
+
+  f.MapIn.emplace(l.pc.dos, WorkingCopyPath(l));
+  if (!f.MapIn->Reset()) {
+    f.MapIn.reset();
+    ShowCreateError(l);
+    return false;
+  }
+  f.MapOut.emplace(l.pc.dos, MapPath(l));
+  if (!f.MapOut->Rewrite()) {
+    f.MapOut.reset();
+    f.MapIn.reset();
+    ShowCreateError(l);
+    return false;
+  }
+  f.separatorLast = false;
+  return true;
+}
+
+bool CloseRewrite(Launcher& l, MapFiles& f) {
+  if (f.MapIn) f.MapIn->Close();
+  f.MapIn.reset();
+  bool committed = f.MapOut && f.MapOut->Close();
+  f.MapOut.reset();
+  if (!committed) ShowCreateError(l);
+  return committed;
+}
+
+void PutLine(MapFiles& f, std::string_view line) {
+  f.MapOut->WriteLine(line);
+  f.separatorLast = line == kSeparator;
+}
+
+void CopyLine(MapFiles& f) { PutLine(f, f.MapIn->ReadLine()); }
+
+void CopyBlock(MapFiles& f) {
+  while (!f.MapIn->Eof()) {
+    std::string line = f.MapIn->ReadLine();
+    PutLine(f, line);
+    if (line == kSeparator) break;
+  }
+}
+
+void CopyToSelected(const Launcher& l, MapFiles& f) {
+  CopyLine(f);
+  // A map cut short after its title still gets its separator, so that entries written after it form
+  // blocks of their own.
+  if (f.MapIn->Eof())
+    PutLine(f, kSeparator);
+  else
+    CopyLine(f);
+  for (int i = BlocksAheadOfSelected(l.catalogue); i > 0; --i) CopyBlock(f);
+}
+
+void SkipLine(MapFiles& f) { f.MapIn->ReadLine(); }
+void SkipBlock(MapFiles& f) { SkipBlockOf(*f.MapIn); }
+
+void CopyRest(MapFiles& f) {
+  while (!f.MapIn->Eof()) PutLine(f, f.MapIn->ReadLine());
+}
+
+bool SelectedRowIsEmpty(const Launcher& l) {
+  if (l.catalogue.SelectedRow < 1 || l.catalogue.SelectedRow > kListRows) return true;
+  return BlocksAheadOfSelected(l.catalogue) + 1 > l.catalogue.BlockCount - 1;
+}
+
+bool InsertTemplateEntry(Launcher& l) {
+  MapFiles f;
+  if (!OpenMapForRewrite(l, f)) return false;
+  CopyToSelected(l, f);
+  // On an empty row the template goes after the last entry; a last block cut short before its
+  // separator is closed first, so that it stays a block of its own.
+  if (f.MapIn->Eof() && !f.separatorLast) PutLine(f, kSeparator);
+  static constexpr std::array<std::string_view, 8> kTemplate = {
+      "@Name", "@Medium", "@Art", "@System", "@Bewertung", "@Prüfdatei"_cp, kDescriptionHeader, kBatchHeader};
+  for (std::string_view line : kTemplate) PutLine(f, line);
+  PutLine(f, kSeparator);
+  CopyRest(f);
+  if (!CloseRewrite(l, f)) return false;
+  LoadCatalogue(l);
+  return true;
+}
+
+bool RemoveSelectedEntry(Launcher& l) {
+  if (SelectedRowIsEmpty(l)) return false;
+  MapFiles f;
+  if (!OpenMapForRewrite(l, f)) return false;
+  CopyToSelected(l, f);
+  SkipBlock(f);
+  CopyRest(f);
+  if (!CloseRewrite(l, f)) return false;
+  LoadCatalogue(l);
+  return true;
+}
+
+void InsertEntry(Launcher& l) {
+  if (!InsertTemplateEntry(l)) return;
+  MouseCall(l, 2);
+  PaintMainScreen(l);
+  MouseCall(l, 1);
+}
+
+void DeleteEntry(Launcher& l) {
+  if (!RemoveSelectedEntry(l)) return;
+  MouseCall(l, 2);
+  PaintMainScreen(l);
+  MouseCall(l, 1);
+}
 
 }  // namespace lumiroad

@@ -1,9 +1,16 @@
 // Map files MAPS\<name>.MAP: the reader that fills the catalogue, and the rewrite through a working copy
 // in TEMPORY\ by which every change is made.
+//
+// A map file is a title line, a separator line, then one block per entry: name, medium, kind, system,
+// rating, check file, the description header, 0..21 description lines, the batch header, 0..105 batch
+// lines and the separator. A block runs up to and including the next separator (or the end of the file).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/dos.h"
 
 namespace lumiroad {
 
@@ -14,10 +21,62 @@ extern const std::string kSeparator;
 inline constexpr std::string_view kDescriptionHeader = "----------Beschreibung----------";
 inline constexpr std::string_view kBatchHeader = "----------Batch----------";
 
+// The two text files of one map operation: MapIn reads, MapOut writes. They live only as long as the
+// operation that opened them; nothing keeps them between operations.
+struct MapFiles {
+  std::optional<pc::TextFile> MapIn;
+  std::optional<pc::TextFile> MapOut;
+  bool separatorLast = false;  // whether the last line written to MapOut was the separator
+};
+
+// The DOS paths of the open map and of its working copy.
+std::string MapPath(const Launcher& l);
+std::string WorkingCopyPath(const Launcher& l);
+
+// Opens MapIn on MAPS\<MapName>.MAP; on failure shows "MAP-Fehlermeldung" and returns false.
+bool OpenMapForReading(Launcher& l, MapFiles& f);
+
+// Refills the catalogue from the map file for the current TopEntry and SelectedRow: a counting pass for
+// BlockCount, then a reading pass for the title, the 21 names and the selected entry. When the file
+// cannot be opened the catalogue keeps what it held.
 void LoadCatalogue(Launcher& l);
+
 // Makes `name` (its first 8 characters) the open map and shows it from its first entry.
 void OpenMap(Launcher& l, std::string_view name);
+
+// Copies the map to TEMPORY\<MapName>.TMP, then opens that copy as MapIn and the map file anew as
+// MapOut. On false a message was shown, nothing is open and the map is untouched. The new map content
+// replaces the old one only when CloseRewrite succeeds.
+bool OpenMapForRewrite(Launcher& l, MapFiles& f);
+// Closes MapIn and commits MapOut. When the commit fails the old map stays whole and the message
+// "Die MAP-Datei konnte nicht angelegt werden." is shown; the result says whether the new map is in place.
+bool CloseRewrite(Launcher& l, MapFiles& f);
+
+// Copy steps from MapIn to MapOut. CopyLine at the end of MapIn writes an empty line; CopyBlock and
+// CopyRest write nothing once MapIn is at its end.
+void CopyLine(MapFiles& f);
+void CopyBlock(MapFiles& f);
+// Title, separator and every block ahead of the selected entry; MapIn then stands at its first line.
+void CopyToSelected(const Launcher& l, MapFiles& f);
+void SkipLine(MapFiles& f);
+void SkipBlock(MapFiles& f);
+void CopyRest(MapFiles& f);
+
+// Whether the selected row lies past the last entry of the map (an empty row).
+bool SelectedRowIsEmpty(const Launcher& l);
+
+// Writes one line to MapOut.
+void PutLine(MapFiles& f, std::string_view line);
+
+// The file work of InsertEntry and DeleteEntry, without drawing: rewrite, then LoadCatalogue. True when
+// the new map is in place.
+bool InsertTemplateEntry(Launcher& l);
+bool RemoveSelectedEntry(Launcher& l);
+
+// Inserts the template entry ahead of the selected entry (on an empty row: after the last entry), then
+// reloads and repaints.
 void InsertEntry(Launcher& l);
+// Removes the selected entry, then reloads and repaints. On an empty row nothing happens.
 void DeleteEntry(Launcher& l);
 
 }  // namespace lumiroad

@@ -1,13 +1,303 @@
 #include "dialogs/dialog.h"
 
+#include <algorithm>
+#include <array>
+
+#include "dialogs/window.h"
+#include "finder/find_file.h"
+#include "graphics/box.h"
+#include "graphics/mouse_call.h"
+#include "graphics/screen_mode.h"
+#include "platform/cp437.h"
+#include "saver/screen_saver.h"
 #include "shell/launcher.h"
 
 namespace lumiroad {
 
-// Not built yet: answers like a dialog without room (nothing shown, false).
-bool ShowDialog(Launcher& l, std::string, std::string, std::string, std::uint8_t) {
-  l.pc.console.Write("\a");
-  return false;
+namespace {
+
+constexpr char kPresetEnd = static_cast<char>(219);
+constexpr char kInfoBoxMark = static_cast<char>(255);
+
+// v / 2 to the nearest whole number, halves away from zero.
+int Half(int v) { return v >= 0 ? (v + 1) / 2 : -((-v + 1) / 2); }
+
+std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
+
+std::string Capped(std::string s) {
+  if (s.size() > 255) s.resize(255);
+  return s;
+}
+
+bool CentredOk(std::uint8_t kind) { return kind == 1 || kind == 11; }
+bool CentredSearch(std::uint8_t kind) { return kind == 112 || kind == 113; }
+bool OkCancel(std::uint8_t kind) { return kind == 2 || kind == 12 || kind == 112; }
+bool YesNo(std::uint8_t kind) { return kind == 3 || kind == 13 || kind == 113; }
+
+// The state of one open dialog; every call has its own, since dialogs nest.
+struct Dialog {
+  Launcher& l;
+  std::string title, text1, text2;
+  std::uint8_t kind;
+  std::string file;
+  DialogWindow w;
+  std::array<char, kDialogFieldSlots> field{};
+  int count = 0;
+  int cursor = 0;
+
+  int Dim() const { return l.colours.PaletteDimLevel; }
+  bool HasField() const { return DialogHasField(kind); }
+
+  void Place() {
+    DialogRect r = ComputeDialogRect(title, text1, text2, kind);
+    w.X1 = r.x1;
+    w.Y1 = r.y1;
+    w.X2 = r.x2;
+    w.Y2 = r.y2;
+  }
+
+  // The button row and the three button places.
+  int RowTop() const { return w.Y2 - 25; }
+  std::int32_t RowBottom() const { return Packed(w.Y2 - 5, Dim()); }
+  int Centre() const { return w.X1 + Half(w.X2 - w.X1); }
+
+  bool Clicked(int x1, int x2, std::string_view caption) {
+    return ButtonClicked(l, S16(x1), S16(RowTop()), S16(x2), RowBottom(), caption);
+  }
+  bool CentredClicked(std::string_view caption) { return Clicked(Centre() - 50, Centre() + 50, caption); }
+  bool LeftClicked(std::string_view caption) { return Clicked(w.X1 + 5, w.X1 + 105, caption); }
+  bool RightClicked(std::string_view caption) { return Clicked(w.X2 - 105, w.X2 - 5, caption); }
+
+  void DrawButton(int x1, int x2, std::string_view caption) {
+    DrawBox(l, S16(x1), S16(RowTop()), S16(x2), RowBottom(), caption, false);
+  }
+
+  // A character is taken while the cursor stays clear of the field's right end, and never past the
+  // field's 80 slots, however wide the dialog.
+  bool Fits() const { return cursor + 8 < w.X2 - 7 && count < kDialogFieldSlots; }
+
+  void EmptyField() {
+    count = 0;
+    cursor = w.X1 + 7;
+  }
+
+  // Fills the empty field from `text` as far as it fits; the first character that does not fit and all
+  // after it are left out.
+  void FillField(std::string_view text) {
+    for (char c : text) {
+      if (!Fits()) break;
+      field[count++] = c;
+      cursor += 8;
+    }
+  }
+
+  void DrawTexts() {
+    auto& g = l.pc.graph;
+    g.SetColor(Dim() + 140);
+    g.MoveTo(w.X1 + 5, w.Y1 + 25);
+    auto draw = [&](const std::string& text) {
+      for (char c : text) {
+        if (c == kCR)
+          g.MoveTo(w.X1 + 5, g.GetY() + 14);
+        else if (g.GetX() + 8 <= 639)
+          g.OutText(std::string_view(&c, 1));
+      }
+    };
+    draw(text1);
+    g.MoveTo(w.X1 + 5, g.GetY() + 14);
+    draw(text2);
+  }
+
+  // The whole dialog. An information box stops after the texts with the pointer still hidden.
+  void Draw(bool infoBox = false) {
+    auto& g = l.pc.graph;
+    MouseCall(l, 2);
+    DrawWindowFrame(l, w, title);
+    g.SetFillStyle(1, Dim() + 105);
+    g.Bar(w.X1 + 2, w.Y1 + 22, w.X2 - 2, w.Y2 - 2);
+    DrawTexts();
+    if (infoBox) return;
+
+    if (CentredOk(kind)) DrawButton(Centre() - 50, Centre() + 50, "OK");
+    if (CentredSearch(kind)) DrawButton(Centre() - 50, Centre() + 50, "Suche");
+    if (OkCancel(kind)) {
+      DrawButton(w.X1 + 5, w.X1 + 105, "OK");
+      DrawButton(w.X2 - 105, w.X2 - 5, "Abbrechen");
+    }
+    if (YesNo(kind)) {
+      DrawButton(w.X1 + 5, w.X1 + 105, "Ja");
+      DrawButton(w.X2 - 105, w.X2 - 5, "Nein");
+    }
+    if (HasField()) {
+      g.SetFillStyle(1, Dim() + 100);
+      g.SetColor(Dim() + 90);
+      g.Bar3D(w.X1 + 5, w.Y2 - 50, w.X2 - 5, w.Y2 - 31, 0, false);
+      g.SetColor(Dim() + 120);
+      for (int k = 0; k < count; ++k)
+        DrawClippedText(l, S16(w.X1 + 7 + 8 * k), S16(w.Y2 - 48), std::string_view(&field[k], 1));
+      cursor = w.X1 + 7 + 8 * count;
+    }
+    MouseCall(l, 1);
+  }
+
+  void Beep() {
+    l.pc.speaker.Sound(500);
+    WaitMilliseconds(l, 30);
+    l.pc.speaker.NoSound();
+  }
+
+  void HandleKey(std::uint8_t c) {
+    auto& g = l.pc.graph;
+    if (c == 13) {
+      w.state = kWindowConfirmed;
+    } else if (c == 27) {
+      w.state = kWindowCancelled;
+    } else if (HasField() && c >= 32) {
+      if (!Fits()) return;
+      field[count++] = static_cast<char>(c);
+      MouseCall(l, 2);
+      g.SetColor(Dim() + 120);
+      DrawClippedText(l, S16(cursor), S16(w.Y2 - 48), std::string_view(&field[count - 1], 1));
+      MouseCall(l, 1);
+      cursor += 8;
+    } else if (c == 8) {
+      if (!HasField() || count == 0) return;
+      --count;
+      cursor -= 8;
+      MouseCall(l, 2);
+      g.SetFillStyle(1, Dim() + 100);
+      g.Bar(cursor, w.Y2 - 49, cursor + 8, w.Y2 - 32);
+      MouseCall(l, 1);
+    } else {
+      // An extended key arrives as 0 and its scan code; both halves are one key, and the scan code
+      // must not be typed into the field as a character.
+      if (c == 0 && l.pc.keyboard.KeyPressed()) l.pc.keyboard.ReadKey();
+      Beep();
+    }
+  }
+
+  void Recentre() {
+    RestoreBackground(l, w, file);
+    Place();
+    SaveBackground(l, w, file);
+    Draw();
+  }
+
+  void RunLoop() {
+    w.state = 0;
+    auto redraw = [this] { Draw(); };
+    auto centre = [this] { Recentre(); };
+    while (true) {
+      MouseCall(l, 3);
+      if (ButtonClicked(l, 20, 0, 39, 19, "O")) ScreenSaver(l);
+      TitleBarStep(l, w, title, file, redraw);
+      if (CentredOk(kind) && CentredClicked("OK")) w.state = kWindowConfirmed;
+      if (CentredSearch(kind) && CentredClicked("Suche")) {
+        std::string path = FindFile(l);
+        if (!path.empty()) {
+          EmptyField();
+          FillField(path);
+          Draw();
+        }
+      }
+      if (OkCancel(kind)) {
+        if (LeftClicked("OK")) w.state = kWindowConfirmed;
+        if (RightClicked("Abbrechen")) w.state = kWindowCancelled;
+      }
+      if (YesNo(kind)) {
+        if (LeftClicked("Ja")) w.state = kWindowConfirmed;
+        if (RightClicked("Nein")) w.state = kWindowCancelled;
+      }
+      if (l.mouse.x >= w.X1 + 2 && l.mouse.x <= w.X1 + 21 && l.mouse.y >= w.Y1 + 2 && l.mouse.y <= w.Y1 + 21)
+        WindowMenu(l, w, centre);
+      if (ButtonClicked(l, S16(w.X2 - 21), S16(w.Y1 + 2), S16(w.X2 - 2), Packed(w.Y1 + 21, Dim()), "x"))
+        w.state = kWindowCancelled;
+      if (l.pc.keyboard.KeyPressed()) HandleKey(l.pc.keyboard.ReadKey());
+      if (w.state == kWindowConfirmed || w.state == kWindowCancelled) break;
+    }
+  }
+};
+
+}  // namespace
+
+bool DialogHasField(std::uint8_t kind) {
+  return kind == 11 || kind == 12 || kind == 13 || kind == 112 || kind == 113;
+}
+
+DialogRect ComputeDialogRect(std::string_view title, std::string_view text1, std::string_view text2,
+                             std::uint8_t kind) {
+  int w = 8 * static_cast<int>(title.size()) + 48;
+  int lines = 0;
+  for (std::string_view text : {text1, text2}) {
+    int n = 0;
+    for (char c : text) {
+      if (c != kCR) {
+        ++n;
+      } else {
+        w = std::max(w, 8 * n);
+        n = 0;
+        ++lines;
+      }
+    }
+    w = std::max(w, 8 * n);
+    if (!text1.empty()) ++lines;
+  }
+  int h = 14 * lines + 50;
+  if (text2.empty()) h -= 15;
+
+  int x1 = 320 - Half(w) - 4, x2 = 320 + Half(w) + 4;
+  int y1 = 240 - Half(h) - 2, y2 = 240 + Half(h) + 2;
+  if (x1 > 210) x1 = 210;
+  if (x2 < 430) x2 = 430;
+  if (DialogHasField(kind)) {
+    y1 -= 13;
+    y2 += 13;
+    if (x1 > 162) x1 = 162;
+    if (x2 < 478) x2 = 478;
+  }
+  return {S16(x1), S16(y1), S16(x2), S16(y2)};
+}
+
+bool ShowDialog(Launcher& l, std::string title, std::string text1, std::string text2, std::uint8_t kind) {
+  Dialog d{l, Capped(std::move(title)), Capped(std::move(text1)), Capped(std::move(text2)), kind, {}, {}};
+  d.Place();
+
+  if (!d.title.empty() && d.title.back() == kInfoBoxMark) {
+    d.w.X1 = 159;
+    d.w.Y1 = 216;
+    d.w.X2 = 479;
+    d.w.Y2 = 262;
+    d.Draw(true);
+    MouseCall(l, 1);
+    return false;
+  }
+
+  if (!WindowRoomCheck(l, d.w.X1, d.w.Y1, d.w.X2, d.w.Y2)) {
+    RingBell(l);
+    return false;
+  }
+  d.file = d.title == "Laufwerk ändern"_cp ? "TEMPORY\\SFENSTER.TMP" : "TEMPORY\\FENSTER.TMP";
+  DimUp(l);
+  MouseCall(l, 2);
+  SaveBackground(l, d.w, d.file);
+  MouseCall(l, 1);
+
+  d.EmptyField();
+  if (!l.DialogInput.empty() && l.DialogInput.back() == kPresetEnd)
+    d.FillField(std::string_view(l.DialogInput).substr(0, l.DialogInput.size() - 1));
+  d.Draw();
+
+  d.RunLoop();
+
+  const bool result = d.w.state == kWindowConfirmed;
+  MouseCall(l, 2);
+  RestoreBackground(l, d.w, d.file);
+  MouseCall(l, 1);
+  l.DialogInput.clear();
+  if (d.HasField() && result) l.DialogInput.assign(d.field.data(), d.count);
+  DimDown(l);
+  MouseCall(l, 3);
+  return result;
 }
 
 }  // namespace lumiroad

@@ -24,4 +24,18 @@ bool ShowDialog(Launcher& l, std::string title, std::string text1, std::string t
 // The CR line break, for building dialog texts.
 inline constexpr char kCR = '\r';
 
+// The dialog's rectangle as its texts and kind size and place it (also used again for "Zentrieren"):
+// width from the title and the longest line, height from the lines, centred on the screen, at least
+// 210..430 wide, and for the input kinds 13 pixels taller at each end and at least 162..478 wide.
+struct DialogRect {
+  std::int16_t x1, y1, x2, y2;
+  bool operator==(const DialogRect&) const = default;
+};
+DialogRect ComputeDialogRect(std::string_view title, std::string_view text1, std::string_view text2,
+                             std::uint8_t kind);
+// Whether a kind has a text field (11, 12, 13, 112 and 113).
+bool DialogHasField(std::uint8_t kind);
+// The capacity of the field: 80 slots.
+inline constexpr int kDialogFieldSlots = 80;
+
 }  // namespace lumiroad

@@ -1,4 +1,4 @@
-// Copying the selected entry's program from its medium to a target directory.
+// The program copy: the selected entry's directory tree from its medium to a target directory.
 #pragma once
 
 namespace lumiroad {

@@ -1,13 +1,14 @@
-// The four menus of the menu bar, each opened by the main loop while the pointer is on its title.
+// The menu bar's four top-level menus. The main loop calls each while the pointer rests on its title;
+// each runs its pull-down menu, then the command chosen, and sets MenuChoice back to 0.
 #pragma once
 
 namespace lumiroad {
 
 struct Launcher;
 
-void FileMenu(Launcher& l);
-void GamesMenu(Launcher& l);
-void ProgramsMenu(Launcher& l);
-void CollectionMenu(Launcher& l);
+void FileMenu(Launcher& l);        // the glyph "-"
+void GamesMenu(Launcher& l);       // "Spiele"
+void ProgramsMenu(Launcher& l);    // "Programme"
+void CollectionMenu(Launcher& l);  // "Menüs"
 
 }  // namespace lumiroad

@@ -1,4 +1,4 @@
-// The new map file wizard behind the "Neu" button.
+// The new map file wizard: a new map file, or new entries appended to the open one.
 #pragma once
 
 namespace lumiroad {

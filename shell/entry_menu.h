@@ -1,4 +1,4 @@
-// The pop-up menu of the selected list row.
+// The entry menu: five buttons that open where the user clicks the selected list row.
 #pragma once
 
 namespace lumiroad {

@@ -34,8 +34,13 @@ struct SaverFixture : support::LauncherFixture {
     dac = pc->vga.Dac();
   }
 
-  void ExpectRestored() {
-    EXPECT_TRUE(std::equal(screen.begin(), screen.end(), pc->vga.Pixels())) << "screen differs";
+  // With `clockTicked`, the clock box is left out: the clock goes on in the MouseCalls of an error message.
+  void ExpectRestored(bool clockTicked = false) {
+    bool same = true;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (!(clockTicked && x >= 566 && y >= 460)) same = same && screen[y * 640 + x] == pc->vga.Pixels()[y * 640 + x];
+    EXPECT_TRUE(same) << "screen differs";
     EXPECT_EQ(pc->vga.Dac(), dac) << "palette differs";
     EXPECT_TRUE(pc->mouse.Visible());
     EXPECT_EQ(l().idleCount, 0);
@@ -155,7 +160,7 @@ TEST(ScreenSaver, UnwritableTemporaryDirectoryLeavesTheScreenAlone) {
   f.l().idleCount = 31;
   f.Run([&] { ScreenSaver(f.l()); });
   EXPECT_TRUE(f.drive.Files("TEMPORY").empty());
-  f.ExpectRestored();
+  f.ExpectRestored(true);
   EXPECT_FALSE(f.l().saverRunning);
 }
 
@@ -229,7 +234,9 @@ TEST(ScreenSaver, ReadOnlyBandFileNeverBlanksTheScreen) {
     auto shot = support::ReadShot(c.path() / ("at" + std::to_string(s) + ".png"));
     int same = 0;
     for (std::size_t i = 0; i < shot.pixels.size(); ++i) same += shot.pixels[i] == start.pixels[i];
-    EXPECT_GT(same, 640 * 480 * 9 / 10) << "at " << s << " s";
+    // The credits and then the saver's error message stay open over the screen; a blank screen would
+    // leave next to nothing the same.
+    EXPECT_GT(same, 640 * 480 * 4 / 5) << "at " << s << " s";
   }
   EXPECT_FALSE(c.Exists("TEMPORY/SAVE004.TMP"));
 }

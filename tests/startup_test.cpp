@@ -19,7 +19,7 @@ TEST(Startup, ClockTicksInItsBoxAndTheDacHoldsTheDefaultScheme) {
   TempDir c;
   MakeInstallation(c);
   RunOptions o;
-  o.script = "wait 2500\nshot clock.png\n";
+  o.script = "key Esc\nwait 2500\nshot clock.png\n";  // Esc closes the credits
   auto r = RunMachine(c, o);
   EXPECT_EQ(r.status, 0);
   auto shot = ReadShot(c.path() / "clock.png");
@@ -111,7 +111,7 @@ TEST(Startup, NormalEndEmptiesTheScratchDirectoryAndGivesTheTextScreenBack) {
                                                                       std::filesystem::perms::group_read);
   c.MakeDir("TEMPORY/SUB");
   RunOptions o;
-  o.script = "wait 1000\nkey Alt+X\ntextshot end.txt\n";
+  o.script = "key Esc\nwait 1000\nkey Alt+X\nwait 1000\ntextshot end.txt\n";  // Esc closes the credits
   auto r = RunMachine(c, o);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(c.Files("TEMPORY"), std::vector<std::string>{"KEEP.TMP"}) << "a file that cannot be opened stays";

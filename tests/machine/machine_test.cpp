@@ -223,7 +223,10 @@ TEST(Machine, SoakOfManyLaunchAndReturnCycles) {
   };
   int fdsBefore = OpenFds();
   auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(run.Run("wait 36000000\n"), 0);
+  // Every start after a launch shows the last page of the run log; an Esc for each closes it.
+  std::string script;
+  for (int i = 0; i < kCycles; ++i) script += "wait 20000\nkey Esc\n";
+  EXPECT_EQ(run.Run(script + "wait 36000000\n"), 0);
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_EQ(OpenFds(), fdsBefore) << "no descriptor is left open";
   EXPECT_LT(seconds, 20.0);
@@ -234,9 +237,10 @@ TEST(Machine, SoakOfManyLaunchAndReturnCycles) {
                   "Demo\xAE von "),
             static_cast<std::size_t>(kCycles));
   EXPECT_EQ(Count(run.console.str(), "host: eins in SPIELE"), static_cast<std::size_t>(kCycles));
-  EXPECT_EQ(run.c.Files(""), (std::vector<std::string>{"INSPECT.LOG", "LUMIROAD.EXE", "RUN.BAT"}));
+  EXPECT_EQ(run.c.Files(""), (std::vector<std::string>{"INSPECT.LOG", "LUMIROAD.EXE", "LUMIROAD.INI", "RUN.BAT"}));
   EXPECT_EQ(run.c.Files("SPIELE"), (std::vector<std::string>{"DEMO.BAT", "HOST.EXE"}));
-  EXPECT_EQ(run.c.Files("TEMPORY"), std::vector<std::string>{});
+  // Only the log page's background: the scratch directory is emptied at a normal end, which never comes.
+  EXPECT_EQ(run.c.Files("TEMPORY"), std::vector<std::string>{"FENSTER.TMP"});
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+#include "graphics/box.h"
+
+#include <string>
+
+#include "graphics/mouse_call.h"
+#include "shell/launcher.h"
+
+namespace lumiroad {
+
+namespace {
+
+// Base entries of the colour roles; the shade is added to each.
+struct FrameColours {
+  int outerTopLeft, innerTopLeft, outerBottomRight, innerBottomRight;
+};
+
+constexpr int kRaisedFace = 50, kRaisedCaption = 35;
+constexpr int kPressedFace = 44, kPressedCaption = 29;
+constexpr int kTitleCaption = 130;  // an ordinary caption, pressed, in a box of shade 323
+
+// The raised outer light edge takes entry 80 itself under the shades 14 and 21 (the buttons of a second
+// and a third nested dialog); the base is chosen so that base + shade gives it.
+FrameColours RaisedFrame(std::int32_t shade) {
+  return {shade == 14 || shade == 21 ? 80 - shade : 68, 58, 30, 40};
+}
+constexpr FrameColours kPressedFrame{32, 37, 54, 49};
+
+// Only the low 8 bits of an index count; (base + shade) taken modulo 256.
+int Colour(std::int32_t base, std::int32_t shade) { return static_cast<int>((base + shade) & 0xFF); }
+
+struct Box {
+  int x1, y1, x2, y2;
+};
+
+void DrawFrame(Launcher& l, const Box& b, const FrameColours& c, std::int32_t shade) {
+  auto& g = l.pc.graph;
+  g.SetColor(Colour(c.outerTopLeft, shade));
+  g.Line(b.x1, b.y1, b.x2 - 1, b.y1);
+  g.Line(b.x1, b.y1 + 1, b.x1, b.y2 - 1);
+  g.SetColor(Colour(c.innerTopLeft, shade));
+  g.Line(b.x1 + 1, b.y1 + 1, b.x2 - 2, b.y1 + 1);
+  g.Line(b.x1 + 1, b.y1 + 2, b.x1 + 1, b.y2 - 2);
+  g.SetColor(Colour(c.outerBottomRight, shade));
+  g.Line(b.x1, b.y2, b.x2, b.y2);
+  g.Line(b.x2, b.y2 - 1, b.x2, b.y1);
+  g.SetColor(Colour(c.innerBottomRight, shade));
+  g.Line(b.x1 + 1, b.y2 - 1, b.x2 - 1, b.y2 - 1);
+  g.Line(b.x2 - 1, b.y2 - 2, b.x2 - 1, b.y1 + 1);
+}
+
+void DrawFace(Launcher& l, const Box& b, int colour) {
+  l.pc.graph.SetFillStyle(1, colour);
+  l.pc.graph.Bar(b.x1 + 2, b.y1 + 2, b.x2 - 2, b.y2 - 2);
+}
+
+// The caption or glyph, offset by o (0 raised, 1 pressed), in the colour already set.
+void DrawCaption(Launcher& l, const Box& b, std::string_view caption, int o) {
+  auto& g = l.pc.graph;
+  const int x1 = b.x1 + o, y1 = b.y1 + o, x2 = b.x2 + o, y2 = b.y2 + o;
+  const int a = b.x2 - (b.x2 - b.x1) / 2 + o;
+  if (caption == "x") {
+    g.Line(x1 + 4, y1 + 4, x2 - 3, y2 - 3);
+    g.Line(x1 + 5, y1 + 4, x2 - 3, y2 - 4);
+    g.Line(x1 + 4, y2 - 4, x2 - 3, y1 + 3);
+    g.Line(x1 + 5, y2 - 4, x2 - 3, y1 + 4);
+  } else if (caption == "o") {
+    g.Rectangle(x1 + 4, y1 + 4, x2 - 4, y2 - 4);
+    g.Line(x1 + 5, y1 + 5, x2 - 5, y1 + 5);
+  } else if (caption == "O") {
+    g.Rectangle(x1 + 4, y1 + 4, x2 - 4, y2 - 4);
+  } else if (caption == "-") {
+    const int m = b.y1 + (b.y2 - b.y1) / 2 + o;
+    g.Rectangle(x1 + 4, m - 2, x2 - 4, m + 2);
+  } else if (caption == "\x1E") {
+    g.Line(a, y1 + 4, x1 + 4, y2 - 4);
+    g.Line(a, y1 + 4, x2 - 4, y2 - 4);
+    g.Line(x1 + 4, y2 - 4, x2 - 4, y2 - 4);
+  } else if (caption == "\x1F") {
+    g.Line(x1 + 4, y1 + 4, x2 - 4, y1 + 4);
+    g.Line(x1 + 4, y1 + 4, a, y2 - 4);
+    g.Line(x2 - 4, y1 + 4, a, y2 - 4);
+  } else if (caption == "OK" || caption == "Ja") {
+    DrawClippedText(l, static_cast<std::int16_t>(x1 + 41), static_cast<std::int16_t>(y1 + 3), caption);
+  } else if (caption == "Nein") {
+    g.OutTextXY(x1 + 35, y1 + 3, caption);
+  } else if (caption == "Suche") {
+    g.OutTextXY(x1 + 30, y1 + 3, caption);
+  } else if (caption == "Abbrechen") {
+    DrawClippedText(l, static_cast<std::int16_t>(x1 + 15), static_cast<std::int16_t>(y1 + 3), caption);
+  } else {
+    DrawClippedText(l, static_cast<std::int16_t>(x1 + 5), static_cast<std::int16_t>(y1 + 3), caption);
+  }
+}
+
+bool IsGlyphOrFixedCaption(std::string_view caption) {
+  return caption == "x" || caption == "o" || caption == "O" || caption == "-" || caption == "\x1E" ||
+         caption == "\x1F" || caption == "OK" || caption == "Ja" || caption == "Nein" || caption == "Suche" ||
+         caption == "Abbrechen";
+}
+
+bool Inside(const MouseState& m, int x1, int y1, int x2, int y2) {
+  return m.x >= x1 && m.x <= x2 && m.y >= y1 && m.y <= y2;
+}
+
+}  // namespace
+
+Unpacked UnpackBottom(std::int32_t packed) {
+  std::int64_t p = packed;
+  std::int64_t shade = 0;
+  if (p > 1000) {
+    shade = p / 1000;
+  } else if (p < 0) {
+    // The shade goes down from −1 until the bottom left over is above 0.
+    shade = -((-p) / 1000) - 1;
+  }
+  return {static_cast<std::int32_t>(p - 1000 * shade), static_cast<std::int32_t>(shade)};
+}
+
+void DrawBox(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int32_t bottom,
+             std::string_view caption, bool pressed) {
+  if (caption.size() > 255) caption = caption.substr(0, 255);
+  const std::string text(caption);
+  const Unpacked u = UnpackBottom(bottom);
+  const Box b{x1, y1, x2, u.y2};
+  auto& g = l.pc.graph;
+  if (!pressed) {
+    DrawFrame(l, b, RaisedFrame(u.shade), u.shade);
+    DrawFace(l, b, Colour(kRaisedFace, u.shade));
+    g.SetColor(Colour(kRaisedCaption, u.shade));
+    DrawCaption(l, b, text, 0);
+  } else {
+    DrawFace(l, b, Colour(kPressedFace, u.shade));
+    if (u.shade == 323 && !IsGlyphOrFixedCaption(text))
+      g.SetColor(kTitleCaption);
+    else
+      g.SetColor(Colour(kPressedCaption, u.shade));
+    DrawCaption(l, b, text, 1);
+    DrawFrame(l, b, kPressedFrame, u.shade);
+  }
+}
+
+void DrawButtonFrame(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int32_t bottom,
+                     bool lit) {
+  const Unpacked u = UnpackBottom(bottom);
+  const Box b{x1, y1, x2, u.y2};
+  if (lit)
+    DrawFrame(l, b, {40, 50, 58, 50}, u.shade);
+  else
+    DrawFrame(l, b, RaisedFrame(u.shade), u.shade);
+}
+
+void DrawClippedText(Launcher& l, std::int16_t x, std::int16_t y, std::string_view text) {
+  auto& g = l.pc.graph;
+  g.MoveTo(x, y);
+  for (char c : text)
+    if (g.GetX() + 8 <= 639) g.OutText(std::string_view(&c, 1));
+}
+
+bool ButtonClicked(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int32_t bottom,
+                   std::string_view caption) {
+  if (caption.size() > 255) caption = caption.substr(0, 255);
+  const std::string text(caption);
+  bool result = false;
+  // Only a packed value above 1000 is undone here: the click test needs y2, the shade only the drawing.
+  const std::int32_t y2 = bottom > 1000 ? UnpackBottom(bottom).y2 : bottom;
+  auto inside = [&] { return Inside(l.mouse, x1, y1, x2, y2); };
+  if (!inside() || l.QuitState == 5) return false;
+
+  MouseCall(l, 3);
+  if (l.mouse.buttons != 0) {
+    MouseCall(l, 2);
+    DrawBox(l, x1, y1, x2, bottom, text, true);
+    MouseCall(l, 1);
+    do {
+      MouseCall(l, 3);
+    } while (l.mouse.buttons != 0 && inside() && !l.pc.keyboard.KeyPressed());
+    MouseCall(l, 2);
+    DrawBox(l, x1, y1, x2, bottom, text, false);
+    MouseCall(l, 1);
+    result = inside();
+  } else {
+    MouseCall(l, 2);
+    DrawButtonFrame(l, x1, y1, x2, bottom, true);
+    MouseCall(l, 1);
+    do {
+      MouseCall(l, 3);
+    } while (l.mouse.buttons == 0 && inside() && !l.pc.keyboard.KeyPressed());
+    MouseCall(l, 2);
+    DrawButtonFrame(l, x1, y1, x2, bottom, false);
+    MouseCall(l, 1);
+  }
+  MouseCall(l, 3);
+  return result;
+}
+
+}  // namespace lumiroad

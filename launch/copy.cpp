@@ -1,0 +1,10 @@
+#include "launch/copy.h"
+
+#include "shell/launcher.h"
+
+namespace lumiroad {
+
+// Not built yet.
+void CopyProgram(Launcher&) {}
+
+}  // namespace lumiroad

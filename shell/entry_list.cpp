@@ -1,0 +1,301 @@
+#include "shell/entry_list.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "catalogue/editors.h"
+#include "catalogue/map_file.h"
+#include "graphics/box.h"
+#include "graphics/main_screen.h"
+#include "graphics/mouse_call.h"
+#include "platform/cp437.h"
+#include "shell/entry_menu.h"
+#include "shell/launcher.h"
+
+namespace lumiroad {
+
+namespace {
+
+constexpr std::int16_t kBatchTopLast = 84;  // the pane shows at most lines 84 to 104
+
+struct Rect {
+  int x1, y1, x2, y2;
+  bool Contains(const MouseState& m) const { return m.x >= x1 && m.x <= x2 && m.y >= y1 && m.y <= y2; }
+};
+
+constexpr Rect kDescriptionPane{320, 80, 639, 399};
+constexpr Rect kDescriptionInner{322, 82, 637, 396};
+constexpr Rect kBatchPane{320, 80, 619, 399};
+constexpr Rect kBatchInner{322, 82, 617, 396};
+
+struct Tab {
+  int x1, x2;
+  std::string_view caption;
+};
+constexpr Tab kTabs[3] = {{320, 424, "Beschreibung"}, {425, 529, "Bat-Einträge"_cp}, {530, 586, "Ändern"_cp}};
+
+bool KeyWaiting(Launcher& l) { return l.pc.keyboard.KeyPressed(); }
+
+// A pass that has been asked to end leaves the thumbs and panes alone: resting on one of them would
+// otherwise hold the program until the pointer moves.
+bool Ending(const Launcher& l) { return l.QuitState == 5; }
+
+void Frame(Launcher& l, const Rect& r, int shade, bool lit) {
+  MouseCall(l, 2);
+  DrawButtonFrame(l, static_cast<std::int16_t>(r.x1), static_cast<std::int16_t>(r.y1),
+                  static_cast<std::int16_t>(r.x2), Packed(r.y2, shade), lit);
+  MouseCall(l, 1);
+}
+
+// The pointer rests on the area with no button down: the frame lit until a button goes down, the pointer
+// leaves or a key is waiting; unlit again when the pointer has left. True when a button went down.
+template <typename Inside>
+bool Hover(Launcher& l, const Rect& frame, int shade, Inside inside) {
+  Frame(l, frame, shade, true);
+  do {
+    MouseCall(l, 3);
+  } while (l.mouse.buttons == 0 && inside() && !KeyWaiting(l));
+  if (!inside()) {
+    Frame(l, frame, shade, false);
+    return false;
+  }
+  return l.mouse.buttons != 0;
+}
+
+Rect ListThumbRect(const Catalogue& c) {
+  ThumbSpan t = ListThumbSpan(c);
+  return {0, t.top, 19, t.bottom};
+}
+
+Rect BatchThumbRect(const Catalogue& c) {
+  ThumbSpan t = BatchThumbSpan(c);
+  return {620, t.top, 639, t.bottom};
+}
+
+void ReloadAndPaintDetails(Launcher& l) {
+  LoadCatalogue(l);
+  MouseCall(l, 2);
+  PaintDetailPane(l);
+  PaintFieldBoxes(l);
+  MouseCall(l, 1);
+}
+
+// Paging of the list: the new top read with the busy pointer, then the bar, the rows, the pane and
+// the fields painted.
+void ShowListFrom(Launcher& l, int top) {
+  l.catalogue.TopEntry = static_cast<std::int16_t>(top);
+  MouseCall(l, 103);
+  LoadCatalogue(l);
+  MouseCall(l, 101);
+  MouseCall(l, 2);
+  PaintListScrollBar(l, false);
+  PaintEntryList(l);
+  PaintDetailPane(l);
+  PaintFieldBoxes(l);
+  MouseCall(l, 1);
+}
+
+void PressedDescription(Launcher& l) {
+  const Catalogue& c = l.catalogue;
+  MouseCall(l, 2);
+  DrawBox(l, 320, 80, 639, Packed(399, 54), "", true);
+  l.pc.graph.SetColor(85);
+  for (int i = 1; i <= kDescriptionLines; ++i) l.pc.graph.OutTextXY(324, 15 * i + 69, c.Beschreibung[i]);
+  MouseCall(l, 1);
+}
+
+void PressedBatch(Launcher& l) {
+  const Catalogue& c = l.catalogue;
+  MouseCall(l, 2);
+  DrawBox(l, 320, 80, 619, Packed(399, 54), "", true);
+  l.pc.graph.SetColor(85);
+  for (int k = 0; k <= 20; ++k) {
+    int line = c.BatchTop + k;
+    if (line < 1 || line > kBatchLines) continue;
+    l.pc.graph.OutTextXY(324, 15 * k + 84, Cut(c.Batch[static_cast<std::size_t>(line)], 37));
+  }
+  MouseCall(l, 1);
+}
+
+// A press on a text pane: drawn pressed while the button is held on it; released over a text line it
+// opens that line's editor, anywhere else the pane is painted again.
+template <typename DrawPressed, typename Edit>
+void PanePress(Launcher& l, const Rect& pane, const Rect& inner, DrawPressed drawPressed, Edit edit) {
+  if (l.mouse.buttons == 0 && !Hover(l, pane, 54, [&] { return pane.Contains(l.mouse); })) return;
+  drawPressed(l);
+  do {
+    MouseCall(l, 3);
+  } while (l.mouse.buttons != 0 && pane.Contains(l.mouse) && !KeyWaiting(l));
+  if (inner.Contains(l.mouse)) {
+    edit(l);
+  } else {
+    MouseCall(l, 2);
+    PaintDetailPane(l);
+    MouseCall(l, 1);
+  }
+}
+
+}  // namespace
+
+void DrawRow(Launcher& l, int row, bool selected) {
+  MouseCall(l, 2);
+  PaintListRow(l, row, selected);
+  MouseCall(l, 1);
+}
+
+void DrawTab(Launcher& l, bool pressed) {
+  MouseCall(l, 2);
+  int tab = l.catalogue.DetailTab;
+  if (tab >= 1 && tab <= 3) {
+    const Tab& t = kTabs[tab - 1];
+    DrawBox(l, static_cast<std::int16_t>(t.x1), 40, static_cast<std::int16_t>(t.x2), 59, t.caption, pressed);
+  }
+  if (pressed) PaintDetailPane(l);
+  MouseCall(l, 1);
+}
+
+void ListPageUp(Launcher& l) { ShowListFrom(l, std::max(1, l.catalogue.TopEntry - 20)); }
+
+void ListPageDown(Launcher& l) {
+  const Catalogue& c = l.catalogue;
+  ShowListFrom(l, std::max(1, std::min(c.BlockCount - 1, c.TopEntry + 20)));
+}
+
+void ListUpArrow(Launcher& l) {
+  if (l.catalogue.TopEntry > 1 && ButtonClicked(l, 0, 40, 19, 59, "\x1E")) ListPageUp(l);
+}
+
+void ListDownArrow(Launcher& l) {
+  const Catalogue& c = l.catalogue;
+  if (c.TopEntry < c.BlockCount - 1 && ButtonClicked(l, 0, 440, 19, 459, "\x1F")) ListPageDown(l);
+}
+
+void ListThumb(Launcher& l) {
+  Catalogue& c = l.catalogue;
+  // With more than 380 entries the thumb's bottom lies above its top and this area is empty.
+  auto onThumb = [&] { return ListThumbRect(c).Contains(l.mouse); };
+  if (Ending(l) || !onThumb()) return;
+  Rect thumb = ListThumbRect(c);
+  if (l.mouse.buttons == 0 && !Hover(l, thumb, 0, onThumb)) return;
+
+  int y0 = l.mouse.y;
+  MouseCall(l, 2);
+  PaintListScrollBar(l, true);
+  MouseCall(l, 1);
+  for (;;) {
+    MouseCall(l, 3);
+    if (l.mouse.buttons == 0 || !onThumb() || KeyWaiting(l)) break;
+    int last = c.BlockCount - 1;
+    if (l.mouse.y != y0 && c.TopEntry >= 1 && c.TopEntry <= last) {
+      c.TopEntry = static_cast<std::int16_t>(std::clamp(c.TopEntry + (l.mouse.y - y0), 1, last));
+      MouseCall(l, 2);
+      PaintListScrollBar(l, true);
+      MouseCall(l, 1);
+      LoadCatalogue(l);
+      MouseCall(l, 2);
+      PaintEntryList(l);
+      MouseCall(l, 1);
+      y0 = l.mouse.y;
+    }
+  }
+  MouseCall(l, 2);
+  PaintListScrollBar(l, false);
+  MouseCall(l, 1);
+  ReloadAndPaintDetails(l);
+}
+
+void ListRows(Launcher& l) {
+  Catalogue& c = l.catalogue;
+  for (int r = 1; r <= kListRows; ++r) {
+    auto y1 = static_cast<std::int16_t>(20 * r + 20);
+    auto click = [&] {
+      return ButtonClicked(l, 20, y1, 319, Packed(20 * r + 39, ListRowShade(c, r, r == c.SelectedRow)),
+                           c.RowNames[static_cast<std::size_t>(r)]);
+    };
+    if (r == c.SelectedRow && click()) EntryMenu(l);
+    if (r != c.SelectedRow && click()) {
+      DrawRow(l, c.SelectedRow, false);
+      c.SelectedRow = static_cast<std::uint8_t>(r);
+      DrawRow(l, r, true);
+      MouseCall(l, 103);
+      LoadCatalogue(l);
+      MouseCall(l, 101);
+      MouseCall(l, 2);
+      PaintDetailPane(l);
+      PaintFieldBoxes(l);
+      MouseCall(l, 1);
+    }
+  }
+}
+
+void TabButtons(Launcher& l) {
+  for (int tab = 1; tab <= 3; ++tab) {
+    const Tab& t = kTabs[tab - 1];
+    if (l.catalogue.DetailTab != tab && ButtonClicked(l, static_cast<std::int16_t>(t.x1), 40,
+                                                      static_cast<std::int16_t>(t.x2), 59, t.caption)) {
+      DrawTab(l, false);
+      l.catalogue.DetailTab = static_cast<std::uint8_t>(tab);
+      DrawTab(l, true);
+    }
+  }
+}
+
+void DescriptionPane(Launcher& l) {
+  if (Ending(l) || l.catalogue.DetailTab != 1 || !kDescriptionPane.Contains(l.mouse)) return;
+  PanePress(l, kDescriptionPane, kDescriptionInner, PressedDescription, EditDescriptionLine);
+}
+
+void BatchUpArrow(Launcher& l) {
+  Catalogue& c = l.catalogue;
+  if (c.DetailTab == 2 && c.BatchTop > 1 && ButtonClicked(l, 620, 80, 639, 99, "\x1E")) {
+    c.BatchTop = static_cast<std::int8_t>(std::max(1, c.BatchTop - 21));
+    MouseCall(l, 2);
+    PaintDetailPane(l);
+    MouseCall(l, 1);
+  }
+}
+
+void BatchDownArrow(Launcher& l) {
+  Catalogue& c = l.catalogue;
+  if (c.DetailTab == 2 && c.BatchTop < kBatchTopLast && ButtonClicked(l, 620, 380, 639, 399, "\x1F")) {
+    c.BatchTop = static_cast<std::int8_t>(std::min<int>(kBatchTopLast, c.BatchTop + 21));
+    MouseCall(l, 2);
+    PaintDetailPane(l);
+    MouseCall(l, 1);
+  }
+}
+
+void BatchThumb(Launcher& l) {
+  Catalogue& c = l.catalogue;
+  auto onThumb = [&] { return BatchThumbRect(c).Contains(l.mouse); };
+  if (Ending(l) || c.DetailTab != 2 || !onThumb()) return;
+  Rect thumb = BatchThumbRect(c);
+  if (l.mouse.buttons == 0 && !Hover(l, thumb, 0, onThumb)) return;
+
+  int y0 = l.mouse.y;
+  MouseCall(l, 2);
+  PaintBatchScrollBar(l, true);
+  MouseCall(l, 1);
+  for (;;) {
+    MouseCall(l, 3);
+    if (l.mouse.buttons == 0 || !onThumb() || KeyWaiting(l)) break;
+    if (l.mouse.y != y0) {
+      c.BatchTop = static_cast<std::int8_t>(std::clamp<int>(c.BatchTop + (l.mouse.y - y0), 1, kBatchTopLast));
+      MouseCall(l, 2);
+      PaintBatchScrollBar(l, true);
+      PaintBatchText(l);
+      MouseCall(l, 1);
+      y0 = l.mouse.y;
+    }
+  }
+  MouseCall(l, 2);
+  PaintBatchScrollBar(l, false);
+  MouseCall(l, 1);
+}
+
+void BatchPane(Launcher& l) {
+  if (Ending(l) || l.catalogue.DetailTab != 2 || !kBatchPane.Contains(l.mouse)) return;
+  PanePress(l, kBatchPane, kBatchInner, PressedBatch, EditBatchLine);
+}
+
+}  // namespace lumiroad
