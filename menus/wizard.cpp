@@ -1,5 +1,6 @@
 #include "menus/wizard.h"
 
+#include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
 #include "dialogs/dialog.h"
 #include "graphics/main_screen.h"
@@ -46,34 +47,6 @@ bool CreateMapFile(Launcher& l, const std::string& name) {
 
 }  // namespace
 
-std::array<std::string, 3> CheckFileBatchLines(std::string_view path) {
-  std::size_t k = 3;  // 1-based position of the last backslash
-  if (auto pos = path.rfind('\\'); pos != std::string_view::npos) k = pos + 1;
-  auto part = [&](std::size_t from, std::size_t count) {
-    return from < path.size() ? std::string(path.substr(from, count)) : std::string();
-  };
-  std::string drive = part(0, 1) + ":";
-  std::string directory = k > 3 ? part(2, k - 3) : std::string();
-  std::string file = part(k, std::string_view::npos);
-  return {drive, "CD " + directory, "CALL " + file};
-}
-
-std::vector<std::string> NewEntryLines(const NewEntry& e) {
-  auto batch = CheckFileBatchLines(e.Pruefdatei);
-  return {e.Name,
-          e.Medium,
-          e.Art,
-          e.System,
-          e.Bewertung,
-          e.Pruefdatei,
-          std::string(kDescriptionHeader),
-          std::string(kBatchHeader),
-          batch[0],
-          batch[1],
-          batch[2],
-          kSeparator};
-}
-
 void ReopenMapKeepingPosition(Launcher& l, std::string_view name) {
   Catalogue& c = l.catalogue;
   c.MapName = Cut(name, kMapNameWidth);
@@ -113,15 +86,15 @@ void NewMapWizard(Launcher& l) {
 
   ReopenMapKeepingPosition(l, name);
 
-  NewEntry e;
-  if (!AskField(l, 1, "Geben Sie den Namen des Programmes ein:", kNameWidth, e.Name)) return;
-  if (!AskField(l, 2, "Geben Sie das Medium des Programmes ein:", kFieldWidth, e.Medium)) return;
-  if (!AskField(l, 3, "Geben Sie die Art des Programmes ein:", kFieldWidth, e.Art)) return;
-  if (!AskField(l, 4, "Geben Sie das Betriebssystem des Programmes ein:", kFieldWidth, e.System)) return;
-  if (!AskField(l, 5, "Geben Sie die Bewertung des Programmes ein:", kBewertungWidth, e.Bewertung)) return;
+  NewEntry e;  // its description stays empty
+  if (!AskField(l, 1, "Geben Sie den Namen des Programmes ein:", kNameWidth, e.name)) return;
+  if (!AskField(l, 2, "Geben Sie das Medium des Programmes ein:", kFieldWidth, e.medium)) return;
+  if (!AskField(l, 3, "Geben Sie die Art des Programmes ein:", kFieldWidth, e.art)) return;
+  if (!AskField(l, 4, "Geben Sie das Betriebssystem des Programmes ein:", kFieldWidth, e.system)) return;
+  if (!AskField(l, 5, "Geben Sie die Bewertung des Programmes ein:", kBewertungWidth, e.bewertung)) return;
   const std::string checkPrompt =
       std::string("Geben Sie die Prüfungsdatei mit vollem Pfad an:"_cp) + std::string(31, ' ');
-  if (!AskField(l, 6, checkPrompt, kPruefdateiWidth, e.Pruefdatei)) return;
+  if (!AskField(l, 6, checkPrompt, kPruefdateiWidth, e.pruefdatei)) return;
 
   ShowDialog(l, "Hinweis", std::string("Die Beschreibung müssen Sie manuell eintragen, indem"_cp),
              std::string("Sie auf Bechreibung klicken und dann in das große Feld"_cp) + kCR + "nochmals klicken.",
@@ -133,7 +106,7 @@ void NewMapWizard(Launcher& l) {
     CannotCreate(l, name);
     return;
   }
-  for (const std::string& line : NewEntryLines(e)) file.WriteLine(line);
+  for (const std::string& line : EntryLines(e)) file.WriteLine(line);
   if (!file.Close()) {
     CannotCreate(l, name);
     return;

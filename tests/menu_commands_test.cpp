@@ -27,7 +27,7 @@ std::string OneEntryMap(const std::string& title, const std::string& name) {
 
 TEST(MenuCommands, PcPlayerJuly96OpensItsMapAfterAllThreeMenusHaveClosed) {
   // "PC Player plus CD-ROM", "Jahrgang 1996", then a click on "Ausgabe 07/96".
-  LauncherFixture f(Moves({{180, 30}, {200, 70}, {400, 110}, {500, 230}}) + kClick + "wait 100\n");
+  LauncherFixture f(Moves({{180, 30}, {200, 70}, {400, 110}, {500, 230}}) + kClick + support::kTail);
   f.drive.Write("MAPS/PCPL9607.MAP", OneEntryMap("Juli 96", "Wellenreiter"));
   auto& g = f.pc->graph;
   g.SetFillStyle(1, 7);
@@ -37,7 +37,7 @@ TEST(MenuCommands, PcPlayerJuly96OpensItsMapAfterAllThreeMenusHaveClosed) {
   EXPECT_EQ(f.l().catalogue.MapName, "PCPL9607");
   EXPECT_EQ(f.l().catalogue.MapTitle, "Juli 96");
   EXPECT_EQ(f.l().catalogue.RowNames[1], "Wellenreiter");
-  EXPECT_EQ(f.drive.Files("TEMPORY"), (std::vector<std::string>{"MM0203.TMP", "MM02.TMP", "MMENU.TMP"}));
+  EXPECT_EQ(f.drive.Files("TEMPORY"), (std::vector<std::string>{"MM02.TMP", "MM0203.TMP", "MMENU.TMP"}));
 }
 
 TEST(MenuCommands, GamesAndProgramsOpenTheirCategoryMaps) {
@@ -54,7 +54,7 @@ TEST(MenuCommands, GamesAndProgramsOpenTheirCategoryMaps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.map);
-    LauncherFixture f(Moves({{c.titleX, 30}, {c.itemX, c.itemY}}) + kClick + "wait 100\n");
+    LauncherFixture f(Moves({{c.titleX, 30}, {c.itemX, c.itemY}}) + kClick + support::kTail);
     f.drive.Write(std::string("MAPS/") + c.map + ".MAP", OneEntryMap(c.map, "Eins"));
     ASSERT_TRUE(RunFromPointer(f, c.operation));
     EXPECT_EQ(f.l().catalogue.MapName, c.map);
@@ -66,7 +66,7 @@ TEST(MenuCommands, GamesAndProgramsOpenTheirCategoryMaps) {
 TEST(MenuCommands, BeendenAsksFirst) {
   for (auto [key, quits] : {std::pair{"Enter", true}, {"Esc", false}}) {
     SCOPED_TRACE(key);
-    LauncherFixture f(Moves({{10, 30}, {70, 150}}) + kClick + "wait 100\nkey " + key + "\nwait 100\n");
+    LauncherFixture f(Moves({{10, 30}, {70, 150}}) + kClick + "wait 100\nkey " + key + "\n" + support::kTail);
     ASSERT_TRUE(RunFromPointer(f, lumiroad::FileMenu));
     EXPECT_EQ(f.l().QuitState, quits ? 5 : 0);
     EXPECT_EQ(f.l().MenuChoice, 0);
@@ -76,7 +76,7 @@ TEST(MenuCommands, BeendenAsksFirst) {
 TEST(MenuCommands, ColourCodesAreCutToThreeAndCancelStillUndimsThePalette) {
   // "Optionen", "Farben"; the first dialog gets a five-letter code, the second is cancelled.
   const std::string edit = "key Backspace\nkey Backspace\nkey Backspace\ntype RgBxy\nwait 20\nkey Enter\nwait 100\n";
-  LauncherFixture f(Moves({{100, 30}, {100, 90}, {200, 90}}) + kClick + "wait 100\n" + edit + "key Esc\nwait 100\n");
+  LauncherFixture f(Moves({{100, 30}, {100, 90}, {200, 90}}) + kClick + "wait 100\n" + edit + "key Esc\n" + support::kTail);
   ASSERT_TRUE(RunFromPointer(f, lumiroad::ProgramsMenu));
   EXPECT_EQ(f.l().colours.BaseColour, "RgB");
   EXPECT_EQ(f.l().colours.ButtonColour, "RGB");
@@ -85,7 +85,7 @@ TEST(MenuCommands, ColourCodesAreCutToThreeAndCancelStillUndimsThePalette) {
 }
 
 TEST(MenuCommands, LadenClosesBothMenusAndReloadsTheConfiguration) {
-  LauncherFixture f(Moves({{100, 30}, {100, 90}, {200, 130}}) + kClick + "wait 100\nkey Enter\nwait 100\n");
+  LauncherFixture f(Moves({{100, 30}, {100, 90}, {200, 130}}) + kClick + "wait 100\nkey Enter\n" + support::kTail);
   std::string ini;
   for (int i = 0; i < 10; ++i) ini += "\r\n";
   ini += "Rgb\r\nrgB\r\n\r\n@Map\r\nRPG\r\n1\r\n1\r\n1\r\n\r\n@End";

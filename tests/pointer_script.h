@@ -29,6 +29,17 @@ inline std::string Moves(std::initializer_list<std::pair<int, int>> points) {
 // A press that lasts over several polls, as a hand's does.
 inline const std::string kClick = "down\n" + kRest + "up\n" + kRest;
 
+// Types the text a few characters at a time, so that the BIOS keyboard buffer (15 keystrokes) never
+// overflows while a dialog takes one character per pass.
+inline std::string Type(const std::string& text) {
+  std::string s;
+  for (std::size_t i = 0; i < text.size(); i += 4) s += "type " + text.substr(i, 4) + "\n" + kRest;
+  return s;
+}
+
+// The end of a script that lets a procedure finish: dialogs take a number of polls to close.
+inline const std::string kTail = kRest + "wait 10000\n";
+
 // Shows the pointer, takes the script's first event with one poll, then runs the procedure. True when
 // it returned by itself, false when the script ran out while it was still waiting for input.
 inline bool RunFromPointer(LauncherFixture& f, const std::function<void(lumiroad::Launcher&)>& procedure) {

@@ -5,7 +5,7 @@
 #include "catalogue/map_file.h"
 #include "graphics/mouse_call.h"
 #include "menus/wizard.h"
-#include "menus/wizard_steps.h"
+#include "catalogue/entry_lines.h"
 #include "tests/pointer_script.h"
 #include "tests/support/harness.h"
 
@@ -30,11 +30,11 @@ TEST(WizardLines, BatchLinesComeFromTheCheckFilesPath) {
       {"X", {"X:", "CD ", "CALL "}},
       {"", {":", "CD ", "CALL "}},
   };
-  for (const Case& c : cases) EXPECT_EQ(lumiroad::CheckFileBatchLines(c.path), c.lines) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(lumiroad::WizardBatchLines(c.path), c.lines) << c.path;
 }
 
 std::string Answer(const std::string& text) {
-  return (text.empty() ? "" : "type " + text + "\n") + "key Enter\nwait 50\n";
+  return support::Type(text) + "key Enter\n" + support::kRest;
 }
 
 // The six entry dialogs and the closing note.
@@ -51,7 +51,7 @@ std::vector<std::string> EntryLines(const std::string& name) {
 
 
 TEST(Wizard, NewFileWithOneEntryHoldsFourteenLinesAndShowsTheEntrySelected) {
-  LauncherFixture f(Answer("TEST") + Answer("Meine Spiele") + EntryAnswers("Doom Demo") + "wait 100\n");
+  LauncherFixture f(Answer("TEST") + Answer("Meine Spiele") + EntryAnswers("Doom Demo") + support::kTail);
   f.l().catalogue.SelectedRow = 4;
   ASSERT_TRUE(RunFromPointer(f, lumiroad::NewMapWizard));
   std::vector<std::string> lines = {"Meine Spiele", kSeparator};
@@ -68,7 +68,7 @@ TEST(Wizard, NewFileWithOneEntryHoldsFourteenLinesAndShowsTheEntrySelected) {
 }
 
 TEST(Wizard, ATenLetterNameAddsToTheExistingEightLetterFile) {
-  LauncherFixture f(Answer("ABCDEFGHIJ") + Answer("") /* Ja */ + EntryAnswers("Neu") + "wait 100\n");
+  LauncherFixture f(Answer("ABCDEFGHIJ") + Answer("") /* Ja */ + EntryAnswers("Neu") + support::kTail);
   const std::vector<std::string> before = {"Alt",  kSeparator, "Erster",   "CD 1", "A", "DOS", "*",
                                            "D:\\A.EXE", "----------Beschreibung----------",
                                            "----------Batch----------", kSeparator};
@@ -101,7 +101,7 @@ TEST(Wizard, StoppingEarlyWritesNothingOfTheEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LauncherFixture f(c.script + "wait 100\n");
+    LauncherFixture f(c.script + support::kTail);
     ASSERT_TRUE(RunFromPointer(f, lumiroad::NewMapWizard));
     EXPECT_EQ(f.drive.Exists("MAPS/TEST.MAP"), !c.file.empty());
     if (!c.file.empty()) EXPECT_EQ(f.drive.Read("MAPS/TEST.MAP"), c.file);
@@ -109,7 +109,7 @@ TEST(Wizard, StoppingEarlyWritesNothingOfTheEntry) {
 }
 
 TEST(Wizard, NeinToAddingLeavesTheExistingFileAlone) {
-  LauncherFixture f(Answer("OLD") + "key Esc\nwait 100\n");
+  LauncherFixture f(Answer("OLD") + "key Esc\n" + support::kTail);
   const std::string before = MapText({"Alt", kSeparator});
   f.drive.Write("MAPS/OLD.MAP", before);
   ASSERT_TRUE(RunFromPointer(f, lumiroad::NewMapWizard));
@@ -118,7 +118,9 @@ TEST(Wizard, NeinToAddingLeavesTheExistingFileAlone) {
 }
 
 TEST(Wizard, AFailedAppendLeavesTheFileAsItWasAndSaysSo) {
-  LauncherFixture f(Answer("OLD") + Answer("") + EntryAnswers("Neu") + Answer("") /* the message */);
+  // The append is committed when the file is closed; here that commit fails.
+  LauncherFixture f(Answer("OLD") + Answer("") + EntryAnswers("Neu") + "shot message.png\n" + Answer("") +
+                    support::kTail);
   const std::string before = MapText({"Alt", kSeparator});
   f.drive.Write("MAPS/OLD.MAP", before);
   f.pc->dos.faultHook = [](std::string_view op, std::string_view path) {
@@ -127,7 +129,13 @@ TEST(Wizard, AFailedAppendLeavesTheFileAsItWasAndSaysSo) {
   ASSERT_TRUE(RunFromPointer(f, lumiroad::NewMapWizard));
   EXPECT_EQ(f.drive.Read("MAPS/OLD.MAP"), before);
   EXPECT_EQ(f.l().catalogue.TopEntry, 1) << "the list is not moved to an entry that was never written";
-  EXPECT_EQ(f.backend->EventsLeft(), 0u) << "the error message was there to be confirmed";
+  // "Die Map-Datei OLD konnte" / "nicht angelegt werden.": a message of the least width, x 210-430,
+  // y 199-281, with its double black outline.
+  auto shot = support::ReadShot(f.drive.path() / "message.png");
+  EXPECT_EQ(shot.At(210, 199), 0);
+  EXPECT_EQ(shot.At(211, 200), 0);
+  EXPECT_EQ(shot.At(430, 281), 0);
+  EXPECT_NE(shot.At(209, 199), 0);
 }
 
 }  // namespace
