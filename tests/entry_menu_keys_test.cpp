@@ -60,6 +60,14 @@ TEST(Keys, AltXEndsTheLoopAndTheCursorKeysStayInsideTheList) {
   }
 }
 
+TEST(Keys, F3OpensTheMapTypedByItsFirstEightCharacters) {
+  LauncherFixture f("wait 10\nkey F3\n" + support::kRest + support::Type("SPIELE123") + "key Enter\n" + support::kTail);
+  f.drive.Write("MAPS/SPIELE12.MAP", MapText({"Zwoelf", lumiroad::kSeparator}));
+  ASSERT_TRUE(RunFromPointer(f, lumiroad::HandleKey));
+  EXPECT_EQ(f.l().catalogue.MapName, "SPIELE12");
+  EXPECT_EQ(f.l().catalogue.MapTitle, "Zwoelf");
+}
+
 TEST(EntryMenu, NearTheRightEdgeItOpensAtX584) {
   LauncherFixture f(Moves({{630, 200}}));
   ASSERT_FALSE(RunFromPointer(f, lumiroad::EntryMenu)) << "the menu is still open when the script ends";
