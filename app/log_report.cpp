@@ -52,6 +52,17 @@ std::string CsvField(const std::string& utf8) {
   return q + "\"";
 }
 
+// INSPECT.LOG in a launcher's directory, whatever the case of its host name; empty when it is not there.
+std::filesystem::path FindLog(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    std::string n = e.path().filename().string();
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (n == "INSPECT.LOG") return e.path();
+  }
+  return {};
+}
+
 bool ValidDate(const std::string& d) {
   if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
   for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
@@ -113,13 +124,7 @@ bool ParseLogOptions(const std::vector<std::string>& args, LogOptions& o, std::s
 
 int RunLogReport(const LogOptions& o, std::ostream& out, std::ostream& err) {
   std::filesystem::path dir = o.launcher.empty() ? UserLauncherDrive() : std::filesystem::path(o.launcher);
-  std::filesystem::path log;
-  std::error_code ec;
-  for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    std::string n = e.path().filename().string();
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (n == "INSPECT.LOG") log = e.path();
-  }
+  std::filesystem::path log = FindLog(dir);
   if (log.empty()) {
     err << "lumiroad log: there is no INSPECT.LOG in " << dir.string() << "\n";
     return 1;
@@ -156,13 +161,7 @@ int RunLogReport(const LogOptions& o, std::ostream& out, std::ostream& err) {
 
 void RecordLogDates(const std::string& launcherHostDirectory, const std::string& today) {
   std::filesystem::path dir(launcherHostDirectory);
-  std::filesystem::path log;
-  std::error_code ec;
-  for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    std::string n = e.path().filename().string();
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (n == "INSPECT.LOG") log = e.path();
-  }
+  std::filesystem::path log = FindLog(dir);
   if (log.empty()) return;
   std::size_t lines = ReadLines(log).size();
   std::size_t known = ReadLines(dir / kLogDatesFile).size();

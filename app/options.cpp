@@ -8,6 +8,7 @@ namespace app {
 
 const char* const kUsage =
     "usage: lumiroad [--headless] [--config FILE] [--drive L=DIR[,cdrom|,readonly] ...] [--start 'C:\\DIR']\n"
+    "                [--drive L=IMAGE.iso,cdrom ...]\n"
     "                [--command 'LINE'] [--heap BYTES] [--font FILE] [--scale N] [--fullscreen]\n"
     "                [--clock HH:MM:SS] [--script FILE] [--timeout SECONDS]\n"
     "Without --drive the built-in drives are used (copied to ~/.local/share/lumiroad at the first run).\n"
@@ -62,8 +63,10 @@ std::string StripDriveFlags(const std::string& value, pc::DriveMapping& drive) {
 bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::string& error) {
   std::string path = StripDriveFlags(value, drive);
   std::error_code ec;
-  if (path.empty() || !std::filesystem::is_directory(path, ec)) {
-    error = "no such directory: " + path;
+  // A CD-ROM drive may also stand on a disc image (an ISO 9660 file).
+  const bool image = drive.cdrom && !path.empty() && std::filesystem::is_regular_file(path, ec);
+  if (!image && (path.empty() || !std::filesystem::is_directory(path, ec))) {
+    error = std::string(drive.cdrom ? "no such directory or disc image: " : "no such directory: ") + path;
     return false;
   }
   drive.hostRoot = path;

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <map>
 
+#include <cdio/iso9660.h>
+
 #include "app/data_dir.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/entry_lines.h"
@@ -45,6 +47,21 @@ struct Medium {
   pc::Dos dos;
   char letter;
 };
+
+// The volume label of an ISO 9660 image, or nothing for a directory or an unlabelled image.
+std::string VolumeLabel(const std::string& source) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(source, ec)) return {};
+  iso9660_t* iso = iso9660_open(source.c_str());
+  if (!iso) return {};
+  char* id = nullptr;
+  std::string label;
+  if (iso9660_ifs_get_volume_id(iso, &id) && id) label = id;
+  free(id);
+  iso9660_close(iso);
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return label;
+}
 
 std::string Join(const std::string& dir, const std::string& name) {
   return dir.back() == '\\' ? dir + name : dir + "\\" + name;
@@ -287,7 +304,8 @@ int RunScan(const ScanOptions& o, std::ostream& out, std::ostream& err) {
   if (o.medium) {
     mediumName = lumiroad::Cut(pc::Utf8ToCp437(*o.medium), lumiroad::kFieldWidth);
   } else {
-    std::string label = std::filesystem::path(o.source).filename().string();
+    std::string label = VolumeLabel(o.source);
+    if (label.empty()) label = std::filesystem::path(o.source).filename().string();
     if (label.empty()) label = std::filesystem::path(o.source).parent_path().filename().string();
     mediumName = lumiroad::Cut(pc::Utf8ToCp437(label), lumiroad::kFieldWidth);
   }

@@ -78,6 +78,28 @@ ENTRIES = [
 ]
 
 
+# Twenty small games of one collection fill more than a page of the list; one is marked (its name ends
+# in the byte 0xFF and shows brighter), one starts through many batch lines.
+for n in range(1, 21):
+    entry = {
+        "Name": "Minispiel %02d" % n,
+        "Medium": "Lumiroad Demo-CD",
+        "Art": "Geschicklichkeit",
+        "System": "MS-DOS 5.0",
+        "Bewertung": "*" * (1 + n % 5),
+        "Pruefdatei": "D:\\MINI\\SPIEL%02d.BAT" % n,
+        "Beschreibung": ["Minispiel Nummer %d der Sammlung." % n],
+        "Batch": ["D:", "CD \\MINI", "CALL SPIEL%02d.BAT" % n],
+    }
+    if n == 7:
+        entry["Name"] = entry["Name"].encode("cp437") + b"\xff"
+        entry["Beschreibung"].append("Ein Tipp der Redaktion!")
+    if n == 12:
+        entry["Batch"] = ["@ECHO OFF", "D:", "CD \\MINI"] + ["ECHO Vorbereitung Schritt %d" % k for k in range(1, 41)] + [
+            "CALL SPIEL12.BAT"]
+    ENTRIES.append(entry)
+
+
 def demo_map():
     lines = ["Lumiroad Demo-CD: Spiele und Werkzeuge", SEPARATOR]
     for e in ENTRIES:
@@ -135,6 +157,10 @@ def main():
     write("D/ZAHLEN/ZAHLEN.BAT", program("Zahlenküche"))
     write("D/HOELLE/HOELLE.BAT", program("Grüne Hölle"))
     write("D/TEXT/TEXTM.BAT", program("Textmeister"))
+    for n in range(1, 21):
+        write("D/MINI/SPIEL%02d.BAT" % n, program("Minispiel %02d" % n))
+    # The launcher appends to its run log but never creates it.
+    write("C/INSPECT.LOG", b"")
 
 
 if __name__ == "__main__":

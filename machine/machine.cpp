@@ -173,7 +173,14 @@ bool Machine::RunProgram(std::string_view path, std::string_view tail) {
     return true;
   }
   auto host = pc_.dos.HostPath(path);
-  if (!host) return false;
+  if (!host) {
+    // A program on a disc image can only be a DOS program, which DOSBox runs from the image itself.
+    auto full = pc_.dos.FullPath(path);
+    if (!full || !pc_.dos.IsImageDrive((*full)[0]) || !pc_.dos.GetAttributes(*full)) return false;
+    if (Extension(name) != ".COM" && Extension(name) != ".EXE") return false;
+    RunDosProgram(path, tail);
+    return true;
+  }
   if (IsHostExecutable(*host)) {
     RunHostProgram(*host, tail);
     return true;
@@ -235,7 +242,10 @@ void Machine::RunDosProgram(std::string_view path, std::string_view tail) {
     const pc::DriveMapping* d = pc_.dos.Drive(letter);
     std::string root = std::filesystem::absolute(d->hostRoot).string();
     if (root.find('"') != std::string::npos) continue;
-    autoexec << "mount " << letter << " \"" << root << "\"" << (d->cdrom ? " -t cdrom" : "") << "\n";
+    if (pc_.dos.IsImageDrive(letter))
+      autoexec << "imgmount " << letter << " \"" << root << "\" -t iso\n";
+    else
+      autoexec << "mount " << letter << " \"" << root << "\"" << (d->cdrom ? " -t cdrom" : "") << "\n";
   }
   // The program's standard output comes back through a drive of its own when there is no window.
   char capture = 0;

@@ -1,13 +1,201 @@
 #include "menus/menu_bar.h"
 
+#include "catalogue/config.h"
+#include "catalogue/map_file.h"
+#include "dialogs/credits.h"
+#include "dialogs/dialog.h"
+#include "graphics/main_screen.h"
+#include "graphics/mouse_call.h"
+#include "graphics/palette.h"
+#include "launch/copy.h"
+#include "launch/dos_shell.h"
+#include "launch/launch.h"
+#include "menus/bar_menus.h"
+#include "menus/collections.h"
+#include "platform/cp437.h"
 #include "shell/launcher.h"
 
 namespace lumiroad {
 
-// Not built yet.
-void FileMenu(Launcher&) {}
-void GamesMenu(Launcher&) {}
-void ProgramsMenu(Launcher&) {}
-void CollectionMenu(Launcher&) {}
+namespace {
+
+// A column of command items with codes from `first` on.
+std::vector<MenuItem> Commands(std::initializer_list<std::string_view> captions, std::uint16_t first) {
+  std::vector<MenuItem> items;
+  for (std::string_view c : captions) items.push_back({std::string(c), first++, nullptr});
+  return items;
+}
+
+PullDownMenu MakeMenu(std::string identifier, Rect anchor, std::string_view anchorCaption, std::int16_t x1,
+                      std::int16_t x2, std::int16_t y0, std::vector<MenuItem> items, Rect anchorStay,
+                      std::vector<Rect> closing) {
+  PullDownMenu m;
+  m.identifier = std::move(identifier);
+  m.anchor = anchor;
+  m.anchorCaption = std::string(anchorCaption);
+  m.x1 = x1;
+  m.x2 = x2;
+  m.y0 = y0;
+  m.items = std::move(items);
+  m.stay = {anchorStay, HotArea(m.Column())};
+  m.closing = std::move(closing);
+  return m;
+}
+
+constexpr std::string_view kGamesMaps[] = {"RPG", "ADV", "STR", "ACT", "GES",
+                                           "DEN", "SIM", "SPO", "JNR", "CAR"};
+
+// The colour dialogs: each code preset in the input field, the palette set back to full brightness
+// whether or not the user confirmed.
+void ChangeColours(Launcher& l) {
+  auto& c = l.colours;
+  const std::string example("(Bsp.: RgB für Lila, rgB für Blau ..)"_cp);
+  l.DialogInput = c.BaseColour + '\xDB';
+  if (ShowDialog(l, std::string("Die Farben ändern 1/2"_cp),
+                 std::string("Geben Sie die Grundfarbe nach dem RGB-Modell ein:"), example, DlgInput + DlgOkCancel))
+    c.BaseColour = Cut(l.DialogInput, 3);
+  c.PaletteDimLevel = 0;
+  ApplyColourScheme(l);
+  l.DialogInput = c.ButtonColour + '\xDB';
+  if (ShowDialog(l, std::string("Die Farben ändern 2/2"_cp),
+                 std::string("Geben Sie die Farbe für die Knöpfe nach dem RGB-Modell ein:"_cp), example,
+                 DlgInput + DlgOkCancel))
+    c.ButtonColour = Cut(l.DialogInput, 3);
+  c.PaletteDimLevel = 0;
+  ApplyColourScheme(l);
+}
+
+}  // namespace
+
+const PullDownMenu& FileMenuData() {
+  static const PullDownMenu menu = MakeMenu(
+      "MDATEI", kFileTitle, "-", 0, 140, 40,
+      Commands({"MAP-Datei öffnen"_cp, "Datei starten", "Eintrag starten", "Eintrag kopieren", "DOS-Shell",
+                "Beenden"},
+               101),
+      kFileTitle, {kGamesTitle, kProgramsTitle, kCollectionTitle});
+  return menu;
+}
+
+const PullDownMenu& GamesMenuData() {
+  static const PullDownMenu menu = MakeMenu(
+      "MSPIELE", kGamesTitle, "Spiele", 20, 160, 40,
+      Commands({"Rollenspiele", "Adventures", "Strategie", "Action", "Geschicklichkeit", "Denkspiele",
+                "Simulationen", "Sportspiele", "Jump'n'Run", "Kartenspiele"},
+               101),
+      kGamesTitle, {kFileTitle, kProgramsTitle, kCollectionTitle});
+  return menu;
+}
+
+const PullDownMenu& OptionsMenuData() {
+  static const PullDownMenu menu = [] {
+    constexpr Rect parent{77, 80, 167, 99};
+    PullDownMenu m = MakeMenu("MOPT", parent, "Optionen", 168, 249, 80,
+                              Commands({"Farben", "Speichern", "Laden"}, 201), parent, {});
+    m.hold = parent;
+    return m;
+  }();
+  return menu;
+}
+
+const PullDownMenu& ProgramsMenuData() {
+  static const PullDownMenu menu = [] {
+    // The title widened to the column's right edge keeps the menu open and holds it.
+    constexpr Rect widened{77, 20, 167, 39};
+    std::vector<MenuItem> items = {{"Tools", 101, nullptr},
+                                   {"Utilities", 102, nullptr},
+                                   {"Optionen", 0, &OptionsMenuData()},
+                                   {"Credits", 103, nullptr}};
+    PullDownMenu m = MakeMenu("MPROG", kProgramsTitle, "Programme", 77, 167, 40, std::move(items), widened,
+                              {kGamesTitle, kFileTitle, kCollectionTitle});
+    m.hold = widened;
+    return m;
+  }();
+  return menu;
+}
+
+std::string_view GamesMapName(std::uint16_t code) {
+  if (code < 101 || code > 110) return {};
+  return kGamesMaps[code - 101];
+}
+
+std::string_view ProgramsMapName(std::uint16_t code) {
+  if (code == 101) return "TOO";
+  if (code == 102) return "UTI";
+  return {};
+}
+
+void FileMenu(Launcher& l) {
+  RunPullDownMenu(l, FileMenuData());
+  switch (l.MenuChoice) {
+    case 101:
+      if (ShowDialog(l, std::string("Eine benutzerdef. MAP-Datei Öffnen  "_cp),
+                     "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel))
+        OpenMap(l, l.DialogInput);
+      break;
+    case 102:
+      StartUserFile(l);
+      break;
+    case 103:
+      LaunchEntry(l);
+      break;
+    case 104:
+      CopyProgram(l);
+      break;
+    case 105:
+      StartDosShell(l);
+      break;
+    case 106:
+      if (ShowDialog(l, "Lumiroad Beenden", "Wollen Sie Lumiroad wirklich", "schon verlassen?", DlgYesNo))
+        l.QuitState = 5;
+      break;
+    default:
+      break;
+  }
+  l.MenuChoice = 0;
+}
+
+void GamesMenu(Launcher& l) {
+  RunPullDownMenu(l, GamesMenuData());
+  std::string_view name = GamesMapName(l.MenuChoice);
+  if (!name.empty()) OpenMap(l, name);
+  l.MenuChoice = 0;
+}
+
+void ProgramsMenu(Launcher& l) {
+  RunPullDownMenu(l, ProgramsMenuData());
+  switch (l.MenuChoice) {
+    case 101:
+    case 102:
+      OpenMap(l, ProgramsMapName(l.MenuChoice));
+      break;
+    case 103:
+      ShowCredits(l);
+      break;
+    case 201:
+      ChangeColours(l);
+      break;
+    case 202:
+      if (SaveConfiguration(l)) ShowDialog(l, "Hinweis", "Die Konfiguration wurde gespeichert.", "", DlgOk);
+      break;
+    case 203:
+      LoadConfiguration(l);
+      MouseCall(l, 2);
+      PaintMainScreen(l);
+      MouseCall(l, 1);
+      ShowDialog(l, "Hinweis", "Die alte Konfiguration wurde geladen.", "", DlgOk);
+      break;
+    default:
+      break;
+  }
+  l.MenuChoice = 0;
+}
+
+void CollectionMenu(Launcher& l) {
+  RunPullDownMenu(l, CollectionMenuData());
+  std::string name = CollectionMapName(l.MenuChoice);
+  if (!name.empty()) OpenMap(l, name);
+  l.MenuChoice = 0;
+}
 
 }  // namespace lumiroad

@@ -1,12 +1,10 @@
-// DOS drives, directories and files over host directories.
+// DOS drives, directories and files over host directories and disc images.
 //
 // Every DOS path is resolved textually first ("." and ".." applied, each name checked as 8.3), then
-// walked from the drive's canonical root one directory listing at a time. Host paths are only ever
-// built from the root and names read from those listings, so nothing a DOS path says can step outside
-// the root; links are followed only when their canonical target stays inside it.
+// walked from the drive's root one directory listing of its volume at a time (dos_volume.h), so nothing
+// a DOS path says can step outside the root. Writing happens only on host directories.
 #include "platform/dos.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +14,9 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <unordered_set>
 
 #include "platform/cp437.h"
+#include "platform/dos_volume.h"
 
 namespace pc {
 
@@ -29,14 +27,7 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 
-// One host entry as DOS sees it.
-struct HostEntry {
-  std::string dosName;
-  std::string hostName;
-  bool isDir = false;
-  std::uint64_t size = 0;
-  mode_t mode = 0;
-};
+using HostEntry = dosvolume::Entry;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -46,87 +37,6 @@ char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c -
 
 bool HasDrivePrefix(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]);
-}
-
-// Whether `target` (canonical) is `root` (canonical) or lies below it.
-bool InsideRoot(const fs::path& target, const fs::path& root) {
-  auto t = target.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++t)
-    if (t == target.end() || *r != *t) return false;
-  return true;
-}
-
-// The entry `name` in `dir`, if DOS may see it: not hidden, a regular file or directory, and a link only
-// when it leads to somewhere inside the root. The DOS name is left for the caller.
-std::optional<HostEntry> Inspect(const fs::path& dir, const std::string& name, const fs::path& root) {
-  if (name.empty() || name[0] == '.') return std::nullopt;
-  fs::path path = dir / name;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  if (S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    fs::path target = fs::canonical(path, ec);
-    if (ec || !InsideRoot(target, root)) return std::nullopt;
-    if (::stat(target.c_str(), &st) != 0) return std::nullopt;
-  }
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return std::nullopt;
-  HostEntry e;
-  e.hostName = name;
-  e.isDir = S_ISDIR(st.st_mode);
-  e.size = e.isDir ? 0 : static_cast<std::uint64_t>(st.st_size);
-  e.mode = st.st_mode;
-  return e;
-}
-
-// The visible entries of a host directory with their DOS names. Host names are taken in sorted order,
-// the valid 8.3 names first, so that every alias stays the same as long as the directory does.
-std::vector<HostEntry> ListDirectory(const fs::path& dir, const fs::path& root) {
-  std::vector<HostEntry> entries;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return entries;
-  while (dirent* de = ::readdir(d)) {
-    if (auto e = Inspect(dir, de->d_name, root)) entries.push_back(std::move(*e));
-  }
-  ::closedir(d);
-  std::sort(entries.begin(), entries.end(),
-            [](const HostEntry& a, const HostEntry& b) { return a.hostName < b.hostName; });
-
-  std::unordered_set<std::string> taken;
-  std::vector<std::size_t> needAlias;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::string name = dospath::Upper(Utf8ToCp437(entries[i].hostName));
-    if (dospath::IsValidName(name) && taken.insert(name).second)
-      entries[i].dosName = std::move(name);
-    else
-      needAlias.push_back(i);
-  }
-  for (std::size_t i : needAlias) {
-    std::string name = dospath::Upper(Utf8ToCp437(entries[i].hostName));
-    for (int n = 1;; ++n) {
-      std::string alias = dospath::Alias(name, n);
-      if (taken.insert(alias).second) {
-        entries[i].dosName = std::move(alias);
-        break;
-      }
-    }
-  }
-  return entries;
-}
-
-// The entry whose DOS name is `dosName` (a valid upper-case 8.3 name) in `dir`.
-std::optional<HostEntry> Lookup(const fs::path& dir, const std::string& dosName, const fs::path& root) {
-  // A host name that is exactly the DOS name in upper case is always that DOS name: among names that
-  // differ only in case it sorts first, so it never needs an alias. That spares the listing.
-  std::string hostName = Cp437ToUtf8(dosName);
-  if (Utf8ToCp437(hostName) == dosName) {
-    if (auto e = Inspect(dir, hostName, root)) {
-      e->dosName = dosName;
-      return e;
-    }
-  }
-  for (HostEntry& e : ListDirectory(dir, root))
-    if (e.dosName == dosName) return std::move(e);
-  return std::nullopt;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -166,7 +76,8 @@ std::atomic<unsigned> tempCounter{0};
 struct Dos::Impl {
   struct Drive {
     DriveMapping mapping;
-    fs::path root;                 // canonical host root
+    std::shared_ptr<dosvolume::Volume> volume;
+    fs::path root;                 // the volume's root (a canonical host path for a host directory)
     std::vector<std::string> cwd;  // DOS names below the root
     bool medium = true;
   };
@@ -244,15 +155,14 @@ struct Dos::Impl {
     fs::path host = d->root;
     for (std::size_t i = 0; i < p.parts.size(); ++i) {
       bool last = i + 1 == p.parts.size();
-      std::optional<HostEntry> e = Lookup(host, p.parts[i], d->root);
+      std::optional<HostEntry> e = d->volume->Lookup(host, p.parts[i]);
       if (!e) {
         if (!last || !allowMissing) return std::nullopt;
-        fs::path candidate = host / Cp437ToUtf8(p.parts[i]);
+        std::string hostName = Cp437ToUtf8(p.parts[i]);
         // Something DOS cannot see (a link leading out, a device) holds that host name: leave it alone.
-        struct stat st;
-        if (::lstat(candidate.c_str(), &st) == 0 || errno != ENOENT) return std::nullopt;
+        if (!d->volume->NameFree(host, hostName)) return std::nullopt;
         r.parentHost = host;
-        r.host = candidate;
+        r.host = host / hostName;
         return r;
       }
       if (!last && !e->isDir) return std::nullopt;
@@ -278,7 +188,9 @@ struct Dos::Impl {
 
   const Drive& DriveOf(const Resolved& r) const { return *Find(r.drive); }
 
-  static bool DriveReadOnly(const Drive& d) { return d.mapping.readOnly || d.mapping.cdrom; }
+  static bool DriveReadOnly(const Drive& d) {
+    return d.mapping.readOnly || d.mapping.cdrom || d.volume->IsImage();
+  }
 
   bool FileReadOnly(const Resolved& r) const {
     return DriveReadOnly(DriveOf(r)) || (r.entry && (r.entry->mode & 0222) == 0);
@@ -321,12 +233,19 @@ bool Dos::Mount(const DriveMapping& mapping, std::string* error) {
   if (impl_->Find(letter)) return fail(std::string("drive ") + letter + ": is already mapped");
   std::error_code ec;
   fs::path root = fs::canonical(mapping.hostRoot, ec);
-  if (ec || !fs::is_directory(root, ec))
-    return fail("host directory " + mapping.hostRoot.string() + " does not exist");
   Impl::Drive d;
+  if (!ec && fs::is_directory(root, ec)) {
+    d.volume = dosvolume::MakeHostVolume(root);
+  } else if (!ec && fs::is_regular_file(root, ec)) {
+    std::string why;
+    d.volume = dosvolume::OpenImageVolume(root, &why);
+    if (!d.volume) return fail(why);
+  } else {
+    return fail("host directory " + mapping.hostRoot.string() + " does not exist");
+  }
   d.mapping = mapping;
   d.mapping.letter = letter;
-  d.root = root;
+  d.root = d.volume->Root();
   bool first = impl_->drives.empty();
   impl_->drives.emplace(letter, std::move(d));
   if (first || (letter == 'C' && !impl_->currentChosen)) impl_->current = letter;
@@ -334,6 +253,11 @@ bool Dos::Mount(const DriveMapping& mapping, std::string* error) {
 }
 
 bool Dos::HasDrive(char letter) const { return impl_->Find(letter) != nullptr; }
+
+bool Dos::IsImageDrive(char letter) const {
+  const Impl::Drive* d = impl_->Find(letter);
+  return d && d->volume->IsImage();
+}
 
 const DriveMapping* Dos::Drive(char letter) const {
   const Impl::Drive* d = impl_->Find(letter);
@@ -428,7 +352,7 @@ bool Dos::FindFirst(std::string_view pattern, std::uint8_t attributes, SearchRec
     for (const char* name : {".", ".."})
       if (dospath::Matches(wildcard, name)) rec.pending.push_back(DirEntry{name, kAttrDirectory, 0});
   }
-  std::vector<HostEntry> entries = ListDirectory(r->host, d.root);
+  std::vector<HostEntry> entries = d.volume->List(r->host);
   std::sort(entries.begin(), entries.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.dosName < b.dosName; });
   for (const HostEntry& e : entries) {
@@ -448,7 +372,8 @@ bool Dos::FindNext(SearchRec& rec) const {
 
 std::optional<fs::path> Dos::HostPath(std::string_view path) const {
   auto r = impl_->Resolve(path, true);
-  if (!r) return std::nullopt;
+  // A file inside a disc image has no host path of its own.
+  if (!r || impl_->DriveOf(*r).volume->IsImage()) return std::nullopt;
   return r->host;
 }
 
@@ -461,13 +386,18 @@ std::optional<std::string> Dos::FullPath(std::string_view path) const {
 // ---------------------------------------------------------------------------------------------------
 // Open files
 
-// An open host file. Readers read through a buffer; Create and Append write to a hidden file beside the
-// target (buffered) that Close renames over it; ReadWrite writes in place.
+// An open file. Readers read through a buffer, from the host or from a disc image; Create and Append
+// write to a hidden host file beside the target (buffered) that Close renames over it; ReadWrite writes
+// in place.
 struct Dos::OpenFile::State {
   Dos* dos = nullptr;
   std::string dosPath;
   Access access = Access::Read;
   int fd = -1;
+  // A file inside a disc image: its volume, its entry and how far it has been read.
+  std::shared_ptr<const dosvolume::Volume> image;
+  HostEntry imageFile;
+  std::uint64_t imageOffset = 0;
   fs::path target;
   fs::path temp;
   bool failed = false;
@@ -483,6 +413,15 @@ struct Dos::OpenFile::State {
   }
 
   bool Committing() const { return access == Access::Create || access == Access::Append; }
+  bool IsOpen() const { return fd >= 0 || image != nullptr; }
+
+  // Bytes from the file itself, past the buffer.
+  ssize_t RawRead(void* data, std::size_t size) {
+    if (!image) return ReadSome(fd, data, size);
+    std::size_t n = image->ReadFile(imageFile, imageOffset, data, size);
+    imageOffset += n;
+    return static_cast<ssize_t>(n);
+  }
   bool Writable() const { return access != Access::Read; }
 
   bool Allowed(std::string_view operation) const {
@@ -491,7 +430,7 @@ struct Dos::OpenFile::State {
 
   bool Fill() {
     if (in.empty()) in.resize(kBufferSize);
-    ssize_t n = ReadSome(fd, in.data(), in.size());
+    ssize_t n = RawRead(in.data(), in.size());
     if (n <= 0) return false;
     inBegin = 0;
     inEnd = static_cast<std::size_t>(n);
@@ -500,13 +439,13 @@ struct Dos::OpenFile::State {
 
   // The next byte without taking it, or -1 at the end.
   int Peek() {
-    if (fd < 0 || access == Access::Create || access == Access::Append) return -1;
+    if (!IsOpen() || Committing()) return -1;
     if (inBegin == inEnd && !Fill()) return -1;
     return static_cast<unsigned char>(in[inBegin]);
   }
 
   std::size_t Read(void* buffer, std::size_t size) {
-    if (fd < 0 || Committing()) return 0;
+    if (!IsOpen() || Committing()) return 0;
     char* dst = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
@@ -516,7 +455,7 @@ struct Dos::OpenFile::State {
         inBegin += n;
         done += n;
       } else if (size - done >= kBufferSize) {
-        ssize_t n = ReadSome(fd, dst + done, size - done);
+        ssize_t n = RawRead(dst + done, size - done);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
       } else if (!Fill()) {
@@ -592,10 +531,11 @@ struct Dos::OpenFile::State {
   // Closes the file; a Create or Append writer commits (flush, sync, rename over the target), and on
   // any failure removes its hidden file so that the target keeps its old content.
   bool Close() {
-    if (fd < 0) return false;
+    if (!IsOpen()) return false;
     if (!Writable()) {
-      ::close(fd);
+      if (fd >= 0) ::close(fd);
       fd = -1;
+      image.reset();
       return true;
     }
     bool ok = !failed;
@@ -644,7 +584,13 @@ std::unique_ptr<Dos::OpenFile> Dos::Open(std::string_view path, Access access) {
 
   switch (access) {
     case Access::Read:
-      if (!r->entry || !openExisting(O_RDONLY)) return nullptr;
+      if (!r->entry) return nullptr;
+      if (d.volume->IsImage()) {
+        f.image = d.volume;
+        f.imageFile = *r->entry;
+        return file;
+      }
+      if (!openExisting(O_RDONLY)) return nullptr;
       return file;
     case Access::ReadWrite:
       if (!r->entry || impl_->FileReadOnly(*r) || !openExisting(O_RDWR)) return nullptr;

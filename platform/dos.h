@@ -1,5 +1,5 @@
-// DOS over host directories: drive letters mapped to host directories, one current directory per drive,
-// 8.3 names, attributes, directory search, text and untyped files.
+// DOS over host directories: drive letters mapped to host directories (or ISO 9660 disc images, read
+// only), one current directory per drive, 8.3 names, attributes, directory search, text and untyped files.
 //
 // Path rules: a DOS path (CP437 bytes, '\' or '/' between components) resolves component by component,
 // case-insensitively, inside its drive's root; ".." stops at the root and no host link leads outside it.
@@ -36,7 +36,7 @@ enum DosAttribute : std::uint8_t {
 
 struct DriveMapping {
   char letter = 'C';                 // 'A'..'Z'
-  std::filesystem::path hostRoot;    // an existing host directory
+  std::filesystem::path hostRoot;    // an existing host directory, or an ISO 9660 image file (read-only)
   bool cdrom = false;                // a CD-ROM drive (read-only; the tray decides whether a medium is in)
   bool readOnly = false;
   // For a CD-ROM drive over a real drive: its host device (such as /dev/sr0), whose tray the CD-ROM
@@ -69,6 +69,8 @@ class Dos {
   // Maps a drive; false (with a reason) when the host directory does not exist or the letter is taken.
   bool Mount(const DriveMapping& mapping, std::string* error = nullptr);
   bool HasDrive(char letter) const;
+  // Whether the drive stands on a disc image (its files then have no host paths).
+  bool IsImageDrive(char letter) const;
   const DriveMapping* Drive(char letter) const;
   std::vector<char> Drives() const;
   // Whether a CD-ROM drive has a medium in it (its tray is closed). Set by the CD-ROM extension; a

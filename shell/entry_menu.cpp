@@ -1,10 +1,100 @@
 #include "shell/entry_menu.h"
 
+#include <algorithm>
+#include <array>
+
+#include "catalogue/editors.h"
+#include "catalogue/map_file.h"
+#include "dialogs/dialog.h"
+#include "graphics/box.h"
+#include "graphics/main_screen.h"
+#include "graphics/mouse_call.h"
+#include "launch/launch.h"
+#include "platform/cp437.h"
+#include "shell/cd_tray.h"
 #include "shell/launcher.h"
 
 namespace lumiroad {
 
-// Not built yet.
-void EntryMenu(Launcher&) {}
+namespace {
+
+struct Button {
+  std::string_view caption;
+  int top;  // offset from the pointer's y
+  int shade;
+};
+
+constexpr std::array<Button, 5> kButtons = {{{"Start!", -10, 10},
+                                             {"CD-ROM", 10, 0},
+                                             {"Name ändern"_cp, 30, 0},
+                                             {"Einfügen"_cp, 50, 0},
+                                             {"Löschen"_cp, 70, 0}}};
+
+}  // namespace
+
+void EntryMenu(Launcher& l) {
+  do {
+    MouseCall(l, 3);
+  } while (l.mouse.buttons != 0);
+  MouseCall(l, 2);
+
+  const int x = std::clamp<int>(l.mouse.x, 50, 589);
+  const int y = std::clamp<int>(l.mouse.y, 10, 410);
+  auto& g = l.pc.graph;
+  const auto left = static_cast<std::int16_t>(x - 5), right = static_cast<std::int16_t>(x + 95);
+  auto under = l.pc.heap.Allocate(g.ImageSize(left, y - 10, right, y + 89));
+  if (under) g.GetImage(left, y - 10, right, y + 89, under->data());
+
+  for (const Button& b : kButtons)
+    DrawBox(l, left, static_cast<std::int16_t>(y + b.top), right, Packed(y + b.top + 19, b.shade), b.caption, false);
+  MouseCall(l, 1);
+
+  do {
+    MouseCall(l, 3);
+    for (std::size_t i = 0; i < kButtons.size(); ++i) {
+      const Button& b = kButtons[i];
+      if (ButtonClicked(l, left, static_cast<std::int16_t>(y + b.top), right, Packed(y + b.top + 19, b.shade),
+                        b.caption))
+        l.MenuChoice = static_cast<std::uint16_t>(101 + i);
+    }
+  } while (l.MenuChoice <= 100 && l.mouse.x >= x - 15 && l.mouse.x <= x + 105 && l.mouse.y >= y - 20 &&
+           l.mouse.y <= y + 99);
+
+  MouseCall(l, 2);
+  if (under) {
+    g.PutImage(left, y - 10, under->data(), 0);
+    under->Release();
+  } else {
+    // Without room on the heap the area could not be kept; the main screen is painted anew instead.
+    PaintMainScreen(l);
+  }
+  MouseCall(l, 1);
+
+  switch (l.MenuChoice) {
+    case 101:
+      LaunchEntry(l);
+      break;
+    case 102:
+      CdTray(l, 0);
+      break;
+    case 103:
+      EditName(l);
+      break;
+    case 104:
+      if (ShowDialog(l, std::string("Einen Eintrag einfügen"_cp), "Wollen Sie wirklich vor diesem Eintrag einen",
+                     std::string("neuen Eintrag einfügen?"_cp), DlgYesNo))
+        InsertEntry(l);
+      break;
+    case 105:
+      if (ShowDialog(l, std::string("Einen Eintrag löschen"_cp),
+                     std::string("Wollen Sie wirklich diesen Eintrag löschen?"_cp),
+                     std::string("Er ist dann für Immer verloren!"_cp), DlgYesNo))
+        DeleteEntry(l);
+      break;
+    default:
+      break;
+  }
+  l.MenuChoice = 0;
+}
 
 }  // namespace lumiroad

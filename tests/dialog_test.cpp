@@ -278,7 +278,8 @@ TEST(ShowDialog, Buttons) {
 
 TEST(ShowDialog, SearchWithoutAChoiceLeavesTheFieldAsItWas) {
   DialogRect r = ComputeDialogRect(kHinweis, kSaved, "", 112);
-  Session s(Click((r.x1 + r.x2) / 2, r.y2 - 15) + "key Enter\n");
+  // "Suche" opens the finder, which its close button "x" (at its home place) shuts without a choice.
+  Session s(Click((r.x1 + r.x2) / 2, r.y2 - 15) + Click(448, 160) + "key Enter\n");
   s.f.l().DialogInput = std::string("ALT") + '\xDB';
   EXPECT_TRUE(s.Show(kHinweis, kSaved, "", 112));
   EXPECT_EQ(s.f.l().DialogInput, "ALT");

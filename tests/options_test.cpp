@@ -42,6 +42,23 @@ TEST(Options, AScriptedRunEndsWithStatusZeroAndUtf8Console) {
   EXPECT_NE(r.out.find("nicht genug Platz"), std::string::npos);
 }
 
+TEST(Options, ACdromDriveMayStandOnADiscImageFile) {
+  support::TempDir c;
+  c.Write("games.iso", "image");
+  const std::string image = (c.path() / "games.iso").string();
+  app::Options o;
+  std::string error;
+  ASSERT_TRUE(app::ParseOptions({"--drive", "C=" + c.path().string(), "--drive", "D=" + image + ",cdrom"}, o, error))
+      << error;
+  ASSERT_EQ(o.drives.size(), 2u);
+  EXPECT_TRUE(o.drives[1].cdrom);
+  EXPECT_EQ(o.drives[1].hostRoot, image);
+  // Only a CD-ROM drive: a hard disk over a file is refused.
+  app::Options plain;
+  EXPECT_FALSE(app::ParseOptions({"--drive", "D=" + image}, plain, error));
+  EXPECT_NE(error.find("no such directory"), std::string::npos) << error;
+}
+
 TEST(Options, ClockParsing) {
   EXPECT_EQ(app::ParseClock("09:05:07"), (9 * 3600 + 5 * 60 + 7) * 1000);
   EXPECT_EQ(app::ParseClock("23:59:59"), (23 * 3600 + 59 * 60 + 59) * 1000);

@@ -179,3 +179,75 @@ TEST(LogReport, AddsUpRunsPerProgramLongestFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// LUMIROAD.INI naming a map: the reader skips the first ten lines, whatever they hold.
+std::string IniNaming(const std::string& map) {
+  std::string s;
+  for (int i = 0; i < 10; ++i) s += "\r\n";
+  return s + "rGb\r\nRGB\r\n\r\n@Map\r\n" + map + "\r\n1\r\n1\r\n1\r\n\r\n@End";
+}
+
+TEST(ScanDemo, TheLauncherOpensListsAndLaunchesFromAScannedMap) {
+  support::TempDir c;
+  support::MakeInstallation(c);
+  c.Write("INSPECT.LOG", "");
+  app::ScanOptions o;
+  std::string error;
+  ASSERT_TRUE(app::ParseScanOptions({std::string(LUMIROAD_SOURCE_DIR) + "/demo/D", "--map", "DEMOCD", "--launcher",
+                                     c.path().string()},
+                                    o, error))
+      << error;
+  std::ostringstream out, err;
+  ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
+  c.Write("LUMIROAD.INI", IniNaming("DEMOCD"));
+
+  support::RunOptions run;
+  pc::DriveMapping d;
+  d.letter = 'D';
+  d.hostRoot = std::string(LUMIROAD_SOURCE_DIR) + "/demo/D";
+  d.cdrom = true;
+  run.extraDrives.push_back(d);
+  // Close the credits, start the first entry, and close the log page the launcher shows on its return.
+  run.script = "key Esc\nwait 1000\nshot list.png\nclick 20 470\nwait 2000\nkey Enter\nwait 1000\n";
+  auto r = support::RunMachine(c, run);
+  EXPECT_EQ(r.status, 0);
+  // The list shows the scanned entries (the first row is not empty) and the first one ran.
+  auto shot = support::ReadShot(c.path() / "list.png");
+  int text = 0;
+  for (int x = 25; x < 300; ++x)
+    for (int y = 43; y < 57; ++y) text += shot.At(x, y) == 35 + 52 + 21;  // caption colour of selected row 1
+  EXPECT_GT(text, 20);
+  EXPECT_NE(r.console.find("(Demo-Programm)"), std::string::npos) << r.console;
+  std::string log = c.Read("INSPECT.LOG");
+  EXPECT_EQ(log.substr(0, 1), "\xAF");
+  EXPECT_NE(log.find("\xAE von 12:00:01 bis "), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScanMedium, AnIsoImageGivesTheSameMapAsItsTree) {
+  if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
+  support::TempDir images;
+  std::string iso = (images.path() / "cd.iso").string();
+  std::string command = "xorriso -as mkisofs -quiet -R -J -V LUMICD -o '" + iso + "' '" + medium.path().string() +
+                        "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(Scan({"--map", "TREE", "--medium", "Heft 1/96"}), 0);
+  app::ScanOptions o;
+  std::string error;
+  ASSERT_TRUE(app::ParseScanOptions({iso, "--map", "IMAGE", "--medium", "Heft 1/96", "--launcher", launcher.path().string()},
+                                    o, error));
+  std::ostringstream out, err;
+  ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
+  EXPECT_EQ(launcher.Read("MAPS/IMAGE.MAP"), launcher.Read("MAPS/TREE.MAP"));
+  // Without --medium, an image's volume label names the medium.
+  ASSERT_TRUE(app::ParseScanOptions({iso, "--map", "LABEL", "--launcher", launcher.path().string()}, o = {}, error));
+  ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
+  EXPECT_NE(launcher.Read("MAPS/LABEL.MAP").find("\r\nLUMICD\r\n"), std::string::npos);
+}
+
+}  // namespace

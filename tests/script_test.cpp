@@ -11,16 +11,17 @@ TEST(Script, CommandsBecomeEvents) {
   ScriptError error;
   ASSERT_TRUE(ParseScript("# comment\n\nclick 10 20 right\nkey Alt+X\ntype äb\nwait 250\nshot a b.png\n", events,
                           error));
-  ASSERT_EQ(events.size(), 8u);
+  ASSERT_EQ(events.size(), 11u);
   EXPECT_EQ(std::get<MoveEvent>(events[0]).x, 10);
-  EXPECT_EQ(std::get<ButtonEvent>(events[1]).button, 2);
-  EXPECT_TRUE(std::get<ButtonEvent>(events[1]).down);
-  EXPECT_FALSE(std::get<ButtonEvent>(events[2]).down);
-  EXPECT_EQ(std::get<KeyEvent>(events[3]).key.scan, 45);
-  EXPECT_EQ(std::get<KeyEvent>(events[4]).key.character, 0x84);
-  EXPECT_EQ(std::get<KeyEvent>(events[5]).key.character, 'b');
-  EXPECT_EQ(std::get<WaitEvent>(events[6]).ms, 250);
-  EXPECT_EQ(std::get<ShotEvent>(events[7]).file, "a b.png");
+  EXPECT_EQ(std::get<WaitEvent>(events[1]).ms, kClickHoldMs);
+  EXPECT_EQ(std::get<ButtonEvent>(events[2]).button, 2);
+  EXPECT_TRUE(std::get<ButtonEvent>(events[2]).down);
+  EXPECT_FALSE(std::get<ButtonEvent>(events[4]).down);
+  EXPECT_EQ(std::get<KeyEvent>(events[6]).key.scan, 45);
+  EXPECT_EQ(std::get<KeyEvent>(events[7]).key.character, 0x84);
+  EXPECT_EQ(std::get<KeyEvent>(events[8]).key.character, 'b');
+  EXPECT_EQ(std::get<WaitEvent>(events[9]).ms, 250);
+  EXPECT_EQ(std::get<ShotEvent>(events[10]).file, "a b.png");
 }
 
 TEST(Script, BadLinesSayWhichAndWhy) {

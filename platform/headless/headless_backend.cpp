@@ -22,12 +22,17 @@ void HeadlessBackend::Attach(const Display& display, InputSink& input) {
 
 void HeadlessBackend::Poll(bool changed) {
   ++polls_;
+  idlePolls_ = changed ? 0 : idlePolls_ + 1;
   if (waiting_) {
     if (nowUs_ < waitEndUs_) {
-      // An idle poll jumps to the next change of the second; a poll after drawing, or while a button is
-      // held, lets a millisecond pass: a press must last for the polls that the loops take to see it
-      // (a button's hover ends at the press, and the caller's next call takes the click).
-      std::int64_t next = changed || buttons_ != 0 ? nowUs_ + 1000 : (nowUs_ / 1'000'000 + 1) * 1'000'000;
+      // Each poll takes a millisecond, so that the program's loops run many passes while a button is
+      // held; once the program has polled a while without drawing anything, time jumps to the next
+      // change of the second (the only thing an idle program waits for).
+      std::int64_t next = nowUs_ + 1000;
+      if (idlePolls_ >= kIdlePollsBeforeJump) {
+        next = (nowUs_ / 1'000'000 + 1) * 1'000'000;
+        idlePolls_ = 0;
+      }
       nowUs_ = std::min(next, waitEndUs_);
       return;
     }

@@ -59,6 +59,8 @@ class HeadlessBackend final : public Backend {
   std::filesystem::path shotDirectory_;
   const Display* display_ = nullptr;
   InputSink* input_ = nullptr;
+  static constexpr int kIdlePollsBeforeJump = 32;
+  int idlePolls_ = 0;
   bool waiting_ = false;
   std::int64_t waitEndUs_ = 0;
   std::uint16_t buttons_ = 0;

@@ -80,9 +80,14 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, Scri
       } else {
         std::uint16_t b;
         if (!ParseButton(w, 3, b, why)) return fail(why);
+        // A click as a hand makes it: the pointer rests, the button is held, and it comes up; each step
+        // lasts kClickHoldMs of virtual time, so that the program's polling loops see every one of them.
         events.emplace_back(std::in_place_type<MoveEvent>, MoveEvent{static_cast<int>(x), static_cast<int>(y)});
+        events.emplace_back(std::in_place_type<WaitEvent>, WaitEvent{kClickHoldMs});
         events.emplace_back(std::in_place_type<ButtonEvent>, ButtonEvent{b, true});
+        events.emplace_back(std::in_place_type<WaitEvent>, WaitEvent{kClickHoldMs});
         events.emplace_back(std::in_place_type<ButtonEvent>, ButtonEvent{b, false});
+        events.emplace_back(std::in_place_type<WaitEvent>, WaitEvent{kClickHoldMs});
       }
     } else if (cmd == "down" || cmd == "up") {
       std::uint16_t b;

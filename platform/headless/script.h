@@ -1,6 +1,7 @@
 // The script of the headless backend: one command per line, blank lines and lines starting with # left
 // out. Each event takes effect at the next poll of the mouse or the keyboard after the previous one.
 //   move X Y | down [left|right|middle] | up [...] | click X Y [button] | key NAME | type TEXT
+// A click is move, down and up, each followed by kClickHoldMs of virtual time.
 //   wait MS | shot FILE | textshot FILE
 #pragma once
 
@@ -32,6 +33,8 @@ struct ShotEvent {
 };
 
 using ScriptEvent = std::variant<MoveEvent, ButtonEvent, KeyEvent, WaitEvent, ShotEvent>;
+
+inline constexpr std::int64_t kClickHoldMs = 50;
 
 struct ScriptError {
   int line = 0;

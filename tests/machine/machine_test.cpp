@@ -18,6 +18,7 @@
 #include "runlog/run_log.h"
 #include "shell/launcher.h"
 #include "shell/program_main.h"
+#include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -52,6 +53,8 @@ struct MachineRun {
     };
   }
 
+  std::vector<pc::DriveMapping> extraDrives;
+
   int Run(const std::string& script, const std::string& command = "LUMIROAD.EXE") {
     std::vector<pc::headless::ScriptEvent> events;
     pc::headless::ScriptError error;
@@ -62,6 +65,7 @@ struct MachineRun {
     drive.letter = 'C';
     drive.hostRoot = c.path();
     EXPECT_TRUE(p.dos.Mount(drive));
+    for (const auto& d : extraDrives) EXPECT_TRUE(p.dos.Mount(d));
     config.command = command;
     machine::Machine m(p, config);
     return m.Run();
@@ -203,6 +207,19 @@ TEST(Machine, DosProgramsRunInDosBoxOrAreReported) {
   withDosBox.Run("", "START.BAT");
   EXPECT_NE(withDosBox.console.str().find("HALLO AUS DOS\r\ndanach\r\n"), std::string::npos)
       << withDosBox.console.str();
+}
+
+TEST(Machine, DosProgramsOnADiscImageRunInDosBox) {
+  if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
+  if (!support::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  MachineRun run;
+  TempDir t;
+  t.Write("tree/SPIELE/HALLO.COM", kHelloCom);
+  ASSERT_TRUE(support::MakeDiscImage(t.path() / "tree", t.path() / "cd.iso"));
+  run.extraDrives.push_back({'D', t.path() / "cd.iso", true});
+  run.c.Write("START.BAT", "@ECHO OFF\r\nD:\r\nCD \\SPIELE\r\nHALLO\r\nC:\r\nECHO danach\r\n");
+  run.Run("", "START.BAT");
+  EXPECT_NE(run.console.str().find("HALLO AUS DOS\r\ndanach\r\n"), std::string::npos) << run.console.str();
 }
 
 int OpenFds() {
