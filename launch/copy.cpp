@@ -1,5 +1,6 @@
 #include "launch/copy.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -137,10 +138,14 @@ void CopyDirectoryTree(Launcher& l, const std::string& source, const std::string
                        const std::string& sourceRoot, CopyFailures& failures, const std::string& below) {
   auto& dos = l.pc.dos;
   pc::SearchRec rec;
+  // The plain files the first search saw: any the second search no longer finds (the medium was
+  // taken out or changed meanwhile) were not copied either.
+  std::vector<std::string> seenFiles;
   for (bool found = dos.FindFirst(Join(source, "*.*"), pc::kAttrDirectory, rec); found;
        found = dos.FindNext(rec)) {
     const std::string name = rec.entry.name;
     if (name.empty() || name[0] == '.' || name[0] == '\\') continue;
+    if ((rec.entry.attributes & pc::kAttrDirectory) == 0) seenFiles.push_back(name);
     const auto attributes = dos.GetAttributes(Join(source, name));
     if (!attributes || (*attributes & pc::kAttrDirectory) == 0) continue;
     const std::string targetSub = Join(target, name);
@@ -160,8 +165,10 @@ void CopyDirectoryTree(Launcher& l, const std::string& source, const std::string
   }
   for (bool found = dos.FindFirst(Join(source, "*.*"), pc::kAttrArchive, rec); found;
        found = dos.FindNext(rec)) {
+    seenFiles.erase(std::remove(seenFiles.begin(), seenFiles.end(), rec.entry.name), seenFiles.end());
     if (!CopyOneFile(l, source, rec.entry.name, target)) failures.names.push_back(below + rec.entry.name);
   }
+  for (const std::string& name : seenFiles) failures.names.push_back(below + name);
 }
 
 void CopyProgram(Launcher& l) {

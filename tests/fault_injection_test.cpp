@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "catalogue/config.h"
 #include "catalogue/editors.h"
 #include "catalogue/map_file.h"
+#include "launch/copy.h"
 #include "launch/launch.h"
 #include "runlog/run_log.h"
 #include "saver/screen_saver.h"
@@ -102,7 +104,9 @@ struct Outcome {
 };
 
 // Runs the row without faults, or with the owned step `failAt` failing.
-Outcome RunRow(const Writer& w, std::optional<std::size_t> failAt, LauncherFixture** keep = nullptr) {
+// With `fullDisk`, the step and every one after it fail, as on a disk that has filled up.
+Outcome RunRow(const Writer& w, std::optional<std::size_t> failAt, LauncherFixture** keep = nullptr,
+               bool fullDisk = false) {
   auto f = std::make_unique<LauncherFixture>(w.script.empty() ? EnterKeys() : w.script);
   w.prepare(*f);
   Outcome o;
@@ -112,7 +116,8 @@ Outcome RunRow(const Writer& w, std::optional<std::size_t> failAt, LauncherFixtu
     if (IsWindowFile(path)) o.windowOpened = true;
     if (!w.owns(path)) return true;
     o.steps.push_back({std::string(operation), std::string(path)});
-    return !(failAt && n++ == *failAt);
+    std::size_t at = n++;
+    return !(failAt && (fullDisk ? at >= *failAt : at == *failAt));
   };
   o.returned = f->Run([&] { w.act(*f); });
   f->pc->dos.faultHook = nullptr;
@@ -153,7 +158,7 @@ void ExpectOnlyOwnedChanges(const Writer& w, const Files& before, const Files& n
       ADD_FAILURE() << path << " was lost";
 }
 
-void RunFailures(const Writer& w) {
+void RunFailures(const Writer& w, bool fullDisk) {
   SCOPED_TRACE(w.name);
   Outcome base = RunRow(w, std::nullopt);
   ASSERT_FALSE(base.steps.empty()) << "the operation wrote nothing";
@@ -162,7 +167,7 @@ void RunFailures(const Writer& w) {
   for (std::size_t i = 0; i < base.steps.size(); ++i) {
     SCOPED_TRACE(Describe(base.steps[i], i));
     LauncherFixture* raw = nullptr;
-    Outcome o = RunRow(w, i, &raw);
+    Outcome o = RunRow(w, i, &raw, fullDisk);
     std::unique_ptr<LauncherFixture> f(raw);
     ExpectOnlyOwnedChanges(w, o.before, o.after, base.after, false);
     const Step& failed = base.steps[i];
@@ -300,6 +305,33 @@ std::vector<Writer> Writers() {
       },
   });
 
+  // The program copy: each file is committed whole or not at all, and a file that could not be written
+  // whole is named among the failures (which the copy reports to the user).
+  auto failures = std::make_shared<lumiroad::CopyFailures>();
+  rows.push_back(Writer{
+      "program copy",
+      [failures](LauncherFixture& f) {
+        failures->names.clear();
+        f.drive.Write("QUELLE/SPIEL.EXE", std::string(3000, 'S'));
+        f.drive.Write("QUELLE/DATEN/LEVEL.DAT", std::string(70000, 'L'));
+        f.drive.Write("ZIEL/SPIEL.EXE", "an old copy");
+      },
+      [failures](LauncherFixture& f) {
+        lumiroad::CopyDirectoryTree(f.l(), "C:\\QUELLE", "C:\\ZIEL", "C:\\QUELLE", *failures);
+      },
+      {"ZIEL/SPIEL.EXE", "ZIEL/DATEN/LEVEL.DAT"},
+      {},
+      [](std::string_view p) { return p.find("ZIEL") != std::string_view::npos; },
+      nullptr,
+      [failures](LauncherFixture&, const Step& step, bool) {
+        std::string name = pc::dospath::Upper(step.path);
+        name = name.substr(name.rfind('\\') + 1);
+        bool named = false;
+        for (const std::string& n : failures->names) named = named || n.find(name) != std::string::npos;
+        EXPECT_TRUE(named) << name << " failed and is not reported";
+      },
+  });
+
   // Launching an entry: the pending run record, RUN.BAT and the configuration. A failing record or
   // RUN.BAT stops the launch with a message, takes the record away and hands nothing over.
   rows.push_back(Writer{
@@ -353,7 +385,11 @@ std::vector<Writer> Writers() {
 }
 
 TEST(FaultInjection, EveryFailingStepLeavesFilesWhole) {
-  for (const Writer& w : Writers()) RunFailures(w);
+  for (const Writer& w : Writers()) RunFailures(w, false);
+}
+
+TEST(FaultInjection, DiskFullFromEveryStepOnLeavesFilesWhole) {
+  for (const Writer& w : Writers()) RunFailures(w, true);
 }
 
 TEST(FaultInjection, DeathAtEveryStepLeavesFilesWhole) {

@@ -1,0 +1,123 @@
+// Media that vanish while the launcher works with them: the tray opened or the drive's host directory
+// removed between a check and the reading, and in the middle of a copy. Nothing crashes, nothing half
+// copied is reported as copied, and the user gets the designed message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "launch/copy.h"
+#include "launch/launch.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::LauncherFixture;
+
+// A CD-ROM drive D: holding a program directory with two files and a subdirectory.
+struct CdFixture {
+  LauncherFixture f{[] {
+    std::string s;
+    for (int i = 0; i < 8; ++i) s += "wait 100\nkey Enter\n";
+    return s;
+  }()};
+  support::TempDir d;
+  bool windowOpened = false;
+
+  CdFixture() {
+    d.Write("SPIEL/SPIEL.EXE", std::string(5000, 'E'));
+    d.Write("SPIEL/DATEN.DAT", std::string(90000, 'D'));
+    d.Write("SPIEL/LEVELS/EINS.LVL", std::string(3000, 'L'));
+    pc::DriveMapping m;
+    m.letter = 'D';
+    m.hostRoot = d.path();
+    m.cdrom = true;
+    f.pc->dos.Mount(m);
+  }
+  // Runs fn with `vanish` called once, at the first writer step on a path containing `trigger`.
+  bool Run(const std::string& trigger, const std::function<void()>& vanish, const std::function<void()>& fn) {
+    bool done = false;
+    f.pc->dos.faultHook = [&](std::string_view, std::string_view path) {
+      if (path.find("FENSTER") != std::string_view::npos) windowOpened = true;
+      if (!done && path.find(trigger) != std::string_view::npos) {
+        done = true;
+        vanish();
+      }
+      return true;
+    };
+    bool returned = f.Run(fn);
+    f.pc->dos.faultHook = nullptr;
+    return returned;
+  }
+};
+
+TEST(VanishingMedia, TrayOpenedBetweenTheRunRecordAndTheCheckFile) {
+  struct Case {
+    const char* name;
+    std::function<void(CdFixture&)> vanish;
+  };
+  const Case cases[] = {
+      {"tray opened", [](CdFixture& x) { x.f.pc->dos.SetMediumPresent('D', false); }},
+      {"host directory removed", [](CdFixture& x) { fs::remove_all(x.d.path() / "SPIEL"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CdFixture x;
+    lumiroad::Catalogue& cat = x.f.l().catalogue;
+    cat.RowNames[1] = "Spiel";
+    cat.System = "DOS";
+    cat.Pruefdatei = "D:\\SPIEL\\SPIEL.EXE";
+    cat.Batch[1] = "D:";
+    // The run record is written after the entry was chosen and before the check file is opened.
+    EXPECT_TRUE(x.Run("INSPECT.TMP", [&] { c.vanish(x); }, [&] { lumiroad::LaunchEntry(x.f.l()); }))
+        << "handed over to a medium that is gone";
+    EXPECT_TRUE(x.windowOpened) << "no message";
+    EXPECT_FALSE(x.f.drive.Exists("INSPECT.TMP"));
+    EXPECT_FALSE(x.f.drive.Exists("RUN.BAT"));
+    EXPECT_FALSE(x.f.pc->bios.KeyAvailable());
+  }
+}
+
+TEST(VanishingMedia, MediumGoneInTheMiddleOfACopy) {
+  struct Case {
+    const char* name;
+    const char* during;  // the target file whose writing makes the medium vanish
+    std::function<void(CdFixture&)> vanish;
+  };
+  const Case cases[] = {
+      {"tray opened during the first file", "DATEN.DAT", [](CdFixture& x) { x.f.pc->dos.SetMediumPresent('D', false); }},
+      {"tray opened during the last file", "SPIEL.EXE", [](CdFixture& x) { x.f.pc->dos.SetMediumPresent('D', false); }},
+      {"host directory removed", "DATEN.DAT", [](CdFixture& x) { fs::remove_all(x.d.path() / "SPIEL"); }},
+      {"host directory renamed", "EINS.LVL",
+       [](CdFixture& x) { fs::rename(x.d.path() / "SPIEL", x.d.path() / "WEG"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CdFixture x;
+    x.f.drive.MakeDir("KOPIE");
+    lumiroad::CopyFailures failures;
+    EXPECT_TRUE(x.Run(c.during, [&] { c.vanish(x); }, [&] {
+      lumiroad::CopyDirectoryTree(x.f.l(), "D:\\SPIEL", "C:\\KOPIE", "D:\\SPIEL", failures);
+    }));
+    // Every file in the target is whole; every one missing is named among the failures.
+    const std::pair<const char*, std::size_t> files[] = {
+        {"SPIEL.EXE", 5000}, {"DATEN.DAT", 90000}, {"LEVELS/EINS.LVL", 3000}};
+    for (auto [name, size] : files) {
+      std::string path = std::string("KOPIE/") + name;
+      if (x.f.drive.Exists(path)) {
+        EXPECT_EQ(x.f.drive.Read(path).size(), size) << name << " is not whole";
+      } else {
+        std::string dos = name;
+        std::replace(dos.begin(), dos.end(), '/', '\\');
+        bool named = false;
+        for (const std::string& n : failures.names) named = named || dos.rfind(n, 0) == 0 || n == dos;
+        EXPECT_TRUE(named) << name << " is missing and not reported";
+      }
+    }
+  }
+}
+
+}  // namespace
