@@ -20,6 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 long StatusKiB(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -73,7 +85,10 @@ TEST(Load, LaunchAndReturnCycles) {
   EXPECT_EQ(r.eventsLeft, 0u);
   EXPECT_EQ(OpenDescriptors(), fds);
   // Flat: well under a kilobyte per cycle (a leak of one screen image per cycle would be 300 KiB).
-  EXPECT_LT(StatusKiB("VmRSS:") - rss, 4096 + cycles / 2) << "VmRSS grew from " << rss << " KiB";
+  // AddressSanitizer holds freed memory back for a while, so there its leak check stands in.
+  if (!kAddressSanitizer) {
+    EXPECT_LT(StatusKiB("VmRSS:") - rss, 4096 + cycles / 2) << "VmRSS grew from " << rss << " KiB";
+  }
   const std::string log = c.Read("INSPECT.LOG");
   EXPECT_EQ(Count(log, "\r\n"), static_cast<std::size_t>(warm + cycles));
   EXPECT_EQ(Count(log, "\xAFSternenflug\xAE von "), static_cast<std::size_t>(warm + cycles));
