@@ -49,16 +49,17 @@ constexpr std::string_view kGamesMaps[] = {"RPG", "ADV", "STR", "ACT", "GES",
 // whether or not the user confirmed.
 void ChangeColours(Launcher& l) {
   auto& c = l.colours;
-  const std::string example("(Bsp.: RgB für Lila, rgB für Blau ..)"_cp);
+  // A string_view: clang 14 crashes on a declaration that initialises a std::string from a _cp literal.
+  const std::string_view example = "(Bsp.: RgB für Lila, rgB für Blau ..)"_cp;
   l.DialogInput = c.BaseColour + '\xDB';
   if (ShowDialog(l, std::string("Die Farben ändern 1/2"_cp),
-                 std::string("Geben Sie die Grundfarbe nach dem RGB-Modell ein:"), example, DlgInput + DlgOkCancel))
+                 std::string("Geben Sie die Grundfarbe nach dem RGB-Modell ein:"), std::string(example), DlgInput + DlgOkCancel))
     c.BaseColour = Cut(l.DialogInput, 3);
   c.PaletteDimLevel = 0;
   ApplyColourScheme(l);
   l.DialogInput = c.ButtonColour + '\xDB';
   if (ShowDialog(l, std::string("Die Farben ändern 2/2"_cp),
-                 std::string("Geben Sie die Farbe für die Knöpfe nach dem RGB-Modell ein:"_cp), example,
+                 std::string("Geben Sie die Farbe für die Knöpfe nach dem RGB-Modell ein:"_cp), std::string(example),
                  DlgInput + DlgOkCancel))
     c.ButtonColour = Cut(l.DialogInput, 3);
   c.PaletteDimLevel = 0;

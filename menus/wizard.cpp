@@ -21,7 +21,9 @@ void CannotCreate(Launcher& l, const std::string& name) {
 
 // One of the six entry dialogs; the confirmed text cut to `width`, or nothing when cancelled.
 bool AskField(Launcher& l, int step, std::string_view prompt, std::size_t width, std::string& field) {
-  std::string title = std::string("Einen Eintrag neu hinzufügen "_cp) + std::to_string(step) + "/6";
+  // Apart from the declaration: clang 14 crashes on one that initialises a std::string from a _cp literal.
+  const std::string_view prefix = "Einen Eintrag neu hinzufügen "_cp;
+  std::string title = std::string(prefix) + std::to_string(step) + "/6";
   if (!ShowDialog(l, title, std::string(prompt), "", DlgInput + DlgOkCancel)) return false;
   field = Cut(l.DialogInput, width);
   return true;
@@ -78,8 +80,8 @@ void NewMapWizard(Launcher& l) {
   if (!AskField(l, 3, "Geben Sie die Art des Programmes ein:", kFieldWidth, e.art)) return;
   if (!AskField(l, 4, "Geben Sie das Betriebssystem des Programmes ein:", kFieldWidth, e.system)) return;
   if (!AskField(l, 5, "Geben Sie die Bewertung des Programmes ein:", kBewertungWidth, e.bewertung)) return;
-  const std::string checkPrompt =
-      std::string("Geben Sie die Prüfungsdatei mit vollem Pfad an:"_cp) + std::string(31, ' ');
+  const std::string_view checkText = "Geben Sie die Prüfungsdatei mit vollem Pfad an:"_cp;
+  const std::string checkPrompt = std::string(checkText) + std::string(31, ' ');
   if (!AskField(l, 6, checkPrompt, kPruefdateiWidth, e.pruefdatei)) return;
 
   ShowDialog(l, "Hinweis", std::string("Die Beschreibung müssen Sie manuell eintragen, indem"_cp),

@@ -56,7 +56,9 @@ void ExtendedKey(Launcher& l, std::uint8_t scan) {
 }  // namespace
 
 std::pair<std::string, std::string> KeyTestLines(std::uint8_t code, bool extended) {
-  std::string line1 = std::string("Du drücktest "_cp) + static_cast<char>(code) + ".";
+  // Apart from the declaration: clang 14 crashes on one that initialises a std::string from a _cp literal.
+  const std::string_view pressed = "Du drücktest "_cp;
+  std::string line1 = std::string(pressed) + static_cast<char>(code) + ".";
   std::string line2 = (extended ? "ASCII-Value of th=" : "ASCII-Value of ch=#") + std::to_string(code) + ".";
   return {line1, line2};
 }
