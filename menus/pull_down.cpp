@@ -95,7 +95,8 @@ void UnstashArea(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2,
   if (!file.Reset(1, pc::BinaryFile::Mode::Read)) return;
   auto& g = l.pc.graph;
   std::uint16_t size = g.ImageSize(x1, y1, x2, y2);
-  auto buffer = l.pc.heap.Allocate(size);
+  // Size 0: an area too large for one image, of which nothing was kept.
+  auto buffer = size == 0 ? std::nullopt : l.pc.heap.Allocate(size);
   if (!buffer) {
     file.Close();
     return;

@@ -20,9 +20,12 @@
 #include "catalogue/config.h"
 #include "catalogue/editors.h"
 #include "catalogue/map_file.h"
+#include "dialogs/dialog.h"
 #include "launch/copy.h"
 #include "launch/launch.h"
 #include "runlog/run_log.h"
+#include "menus/pull_down.h"
+#include "menus/wizard.h"
 #include "saver/screen_saver.h"
 #include "tests/support/harness.h"
 
@@ -61,8 +64,8 @@ struct Step {
   std::string operation, path;
 };
 
-// A dialog or window keeps the screen under it in TEMPORY\FENSTER.TMP: its writer steps show that a
-// window opened.
+// A dialog or window keeps the screen under it in TEMPORY\FENSTER.TMP: its commits count the windows
+// opened, so a message shows as one window more than the run without a fault opened.
 bool IsWindowFile(std::string_view dosPath) {
   return dosPath.find("FENSTER.TMP") != std::string_view::npos ||
          dosPath.find("fenster.tmp") != std::string_view::npos;
@@ -98,7 +101,7 @@ std::string EnterKeys() {
 
 struct Outcome {
   std::vector<Step> steps;  // the owned steps, in order
-  bool windowOpened = false;
+  int windows = 0;  // windows and dialogs opened
   bool returned = false;
   Files before, after;
 };
@@ -113,7 +116,7 @@ Outcome RunRow(const Writer& w, std::optional<std::size_t> failAt, LauncherFixtu
   o.before = Snapshot(f->drive);
   std::size_t n = 0;
   f->pc->dos.faultHook = [&](std::string_view operation, std::string_view path) {
-    if (IsWindowFile(path)) o.windowOpened = true;
+    if (IsWindowFile(path) && operation == "rename") ++o.windows;
     if (!w.owns(path)) return true;
     o.steps.push_back({std::string(operation), std::string(path)});
     std::size_t at = n++;
@@ -163,7 +166,6 @@ void RunFailures(const Writer& w, bool fullDisk) {
   Outcome base = RunRow(w, std::nullopt);
   ASSERT_FALSE(base.steps.empty()) << "the operation wrote nothing";
   for (auto& d : w.durable) EXPECT_TRUE(base.after.count(d)) << d << " missing after the clean run";
-  EXPECT_FALSE(base.windowOpened && w.messageOnFailure) << "a window opened without any fault";
   for (std::size_t i = 0; i < base.steps.size(); ++i) {
     SCOPED_TRACE(Describe(base.steps[i], i));
     LauncherFixture* raw = nullptr;
@@ -172,7 +174,7 @@ void RunFailures(const Writer& w, bool fullDisk) {
     ExpectOnlyOwnedChanges(w, o.before, o.after, base.after, false);
     const Step& failed = base.steps[i];
     if (w.messageOnFailure && w.messageOnFailure(failed.path)) {
-      EXPECT_TRUE(o.windowOpened) << "no message about the failure";
+      EXPECT_GT(o.windows, base.windows) << "no message about the failure";
     }
     if (w.afterFailure) w.afterFailure(*f, failed, o.returned);
   }
@@ -332,6 +334,58 @@ std::vector<Writer> Writers() {
       },
   });
 
+  // The new-map wizard appending an entry to an existing map, answered through its seven dialogs.
+  rows.push_back(Writer{
+      "wizard append",
+      [](LauncherFixture& f) {
+        f.drive.Write("MAPS/DEMO.MAP", ThreeEntryMap());
+        f.l().catalogue.MapName = "DEMO";
+        lumiroad::LoadCatalogue(f.l());
+      },
+      [](LauncherFixture& f) { lumiroad::NewMapWizard(f.l()); },
+      {"MAPS/DEMO.MAP"},
+      {},
+      [](std::string_view p) { return EndsWith(p, "DEMO.MAP"); },
+      [](std::string_view p) { return EndsWith(p, "DEMO.MAP"); },
+      [](LauncherFixture& f, const Step&, bool) {
+        EXPECT_EQ(f.drive.Read("MAPS/DEMO.MAP"), ThreeEntryMap()) << "a failed append changed the map";
+      },
+      [] {
+        std::string s = "wait 200\ntype DEMO\nkey Enter\nwait 200\nkey Enter\n";
+        for (const char* field : {"Neu", "CD 3", "Spiel", "DOS", "**", "D:\\NEU\\NEU.EXE"})
+          s += std::string("wait 200\ntype ") + field + "\nkey Enter\n";
+        for (int i = 0; i < 4; ++i) s += "wait 200\nkey Enter\n";
+        return s;
+      }(),
+  });
+
+  // The screen under a pull-down menu kept in its stash file, and under a dialog in FENSTER.TMP.
+  rows.push_back(Writer{
+      "menu stash",
+      [](LauncherFixture& f) { f.drive.Write("MAPS/KEEP.MAP", "title\r\n"); },
+      [](LauncherFixture& f) {
+        lumiroad::StashArea(f.l(), 20, 40, 220, 240, "MMENU");
+        f.pc->graph.SetFillStyle(1, 3);
+        f.pc->graph.Bar(20, 40, 220, 240);
+        lumiroad::UnstashArea(f.l(), 20, 40, 220, 240, "MMENU");
+      },
+      {},
+      {},
+      [](std::string_view p) { return p.find("MMENU") != std::string_view::npos; },
+      nullptr,
+      nullptr,
+  });
+  rows.push_back(Writer{
+      "dialog background",
+      [](LauncherFixture& f) { f.drive.Write("MAPS/KEEP.MAP", "title\r\n"); },
+      [](LauncherFixture& f) { lumiroad::ShowDialog(f.l(), "Hinweis", "Eine Meldung.", "", lumiroad::DlgOk); },
+      {},
+      {},
+      [](std::string_view p) { return IsWindowFile(p); },
+      nullptr,
+      nullptr,
+  });
+
   // Launching an entry: the pending run record, RUN.BAT and the configuration. A failing record or
   // RUN.BAT stops the launch with a message, takes the record away and hands nothing over.
   rows.push_back(Writer{
@@ -394,6 +448,21 @@ TEST(FaultInjection, DiskFullFromEveryStepOnLeavesFilesWhole) {
 
 TEST(FaultInjection, DeathAtEveryStepLeavesFilesWhole) {
   for (const Writer& w : Writers()) RunCrashes(w);
+}
+
+}  // namespace
+
+namespace {
+
+// An area too large for one image (more than 64 KiB) keeps nothing in its stash, and putting it back
+// leaves the screen as it is instead of drawing from nowhere.
+TEST(FaultInjection, StashOfAnAreaTooLargeForOneImage) {
+  LauncherFixture f;
+  f.pc->graph.SetFillStyle(1, 5);
+  f.pc->graph.Bar(0, 0, 639, 479);
+  lumiroad::StashArea(f.l(), 0, 0, 639, 479, "HUGE");
+  lumiroad::UnstashArea(f.l(), 0, 0, 639, 479, "HUGE");
+  EXPECT_EQ(f.Pixel(320, 240), 5);
 }
 
 }  // namespace
