@@ -22,6 +22,8 @@
 #include "catalogue/map_file.h"
 #include "dialogs/dialog.h"
 #include "launch/copy.h"
+#include "launch/dos_shell.h"
+#include "launch/user_file.h"
 #include "launch/launch.h"
 #include "runlog/run_log.h"
 #include "menus/pull_down.h"
@@ -418,6 +420,37 @@ std::vector<Writer> Writers() {
         EXPECT_FALSE(f.drive.Exists("INSPECT.TMP")) << "a pending run record for a run that never started";
       },
   });
+
+  // The DOS shell and a user's own file leave through RUN.BAT too: a RUN.BAT that cannot be written
+  // whole stops them with a message and hands nothing over.
+  struct HandOff {
+    const char* name;
+    std::function<void(LauncherFixture&)> act;
+  };
+  const HandOff handOffs[] = {
+      {"DOS shell", [](LauncherFixture& f) { lumiroad::StartDosShell(f.l()); }},
+      {"user file", [](LauncherFixture& f) { lumiroad::StartNamedFile(f.l(), "C:\\GAME\\GAME.EXE"); }},
+  };
+  for (const HandOff& h : handOffs) {
+    rows.push_back(Writer{
+        h.name,
+        [](LauncherFixture& f) {
+          f.drive.Write("GAME/GAME.EXE", "MZ");
+          f.drive.Write("RUN.BAT", "@ECHO an old hand-off\r\n");
+          f.drive.Write("LUMIROAD.INI", "an old configuration\r\n");
+        },
+        h.act,
+        {"LUMIROAD.INI"},
+        {"RUN.BAT"},
+        [](std::string_view p) { return EndsWith(p, "RUN.BAT") || EndsWith(p, "LUMIROAD.INI"); },
+        [](std::string_view p) { return EndsWith(p, "RUN.BAT"); },
+        [](LauncherFixture& f, const Step& step, bool returned) {
+          if (!EndsWith(step.path, "RUN.BAT")) return;
+          EXPECT_TRUE(returned) << "handed over although RUN.BAT failed";
+          EXPECT_FALSE(f.pc->bios.KeyAvailable()) << "something was typed for DOS";
+        },
+    });
+  }
 
   // Completing a pending run at start: the log only ever grows by one whole line.
   rows.push_back(Writer{
