@@ -18,6 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kBeepHertz = 800;
+constexpr int kIdlePollsBeforeSleep = 32;
+constexpr int kPollsPerButtonState = 32;
 constexpr int kBeepMs = 120;
 constexpr auto kAudioIdleClose = 3s;
 
@@ -379,16 +381,36 @@ void SdlBackend::Poll(bool changed) {
   if (DisplayChanged()) pending_ = true;
   bool input = false;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  if (pollsSinceButton_ < kPollsPerButtonState) ++pollsSinceButton_;
+  for (;;) {
+    if (heldButton_) {
+      if (pollsSinceButton_ < kPollsPerButtonState) break;
+      e = heldEvent_;
+      heldButton_ = false;
+    } else if (!SDL_PollEvent(&e)) {
+      break;
+    }
+    if (IsButtonEvent(e) && pollsSinceButton_ < kPollsPerButtonState) {
+      // Later events wait behind it, in their order.
+      heldEvent_ = e;
+      heldButton_ = true;
+      break;
+    }
     if (Handle(e)) {
       input = true;
-      // A press and a release are seen as two polls: the rest waits for the next one.
-      if (IsButtonEvent(e)) break;
+      if (IsButtonEvent(e)) {
+        pollsSinceButton_ = 0;
+        break;
+      }
     }
   }
   ThrowIfClosed();
   PresentIfDue();
-  if (busyPoll_ || changed || input) return;
+  if (busyPoll_ || changed || input || heldButton_) {
+    idlePolls_ = 0;
+    return;
+  }
+  if (++idlePolls_ < kIdlePollsBeforeSleep) return;
 
   // Nothing happened: sleep until the next host event, the next change of the second, or the time the
   // pending frame may be presented.
@@ -399,10 +421,11 @@ void SdlBackend::Poll(bool changed) {
   } else {
     timeout = static_cast<int>(1000 - NowMs() % 1000) + 1;
   }
-  // While a button is held the loops must see the press before the release arrives: a button's hover
-  // ends at the press and the caller's next call takes the click, some polls later.
-  if (buttons_ != 0) timeout = std::min(timeout, 1);
-  if (timeout > 0 && SDL_WaitEventTimeout(&e, timeout)) Handle(e);
+  // Input that ends the sleep starts a new run of polls.
+  if (timeout > 0 && SDL_WaitEventTimeout(&e, timeout) && Handle(e)) {
+    idlePolls_ = 0;
+    if (IsButtonEvent(e)) pollsSinceButton_ = 0;
+  }
   ThrowIfClosed();
   PresentIfDue();
 }
@@ -418,13 +441,19 @@ void SdlBackend::WaitUntilTime(Clock::time_point deadline) {
     auto until = pending_ ? std::min(deadline, nextPresent_) : deadline;
     auto left = until - now;
     auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(left);
-    if (buttonSeen || wholeMs.count() < 1) {
+    if (buttonSeen || heldButton_ || wholeMs.count() < 1) {
       std::this_thread::sleep_for(left);
       continue;
     }
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(wholeMs.count())) && Handle(e) && IsButtonEvent(e))
+    if (!SDL_WaitEventTimeout(&e, static_cast<int>(wholeMs.count()))) continue;
+    if (IsButtonEvent(e) && pollsSinceButton_ < kPollsPerButtonState) {
+      heldEvent_ = e;
+      heldButton_ = true;
+    } else if (Handle(e) && IsButtonEvent(e)) {
       buttonSeen = true;
+      pollsSinceButton_ = 0;
+    }
   }
 }
 
