@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -496,6 +499,72 @@ TEST(FaultInjection, StashOfAnAreaTooLargeForOneImage) {
   lumiroad::StashArea(f.l(), 0, 0, 639, 479, "HUGE");
   lumiroad::UnstashArea(f.l(), 0, 0, 639, 479, "HUGE");
   EXPECT_EQ(f.Pixel(320, 240), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A real full disk: drive E: on a tmpfs of 64 KiB (where mounting is allowed, as for root; skipped
+// elsewhere). A copy that does not fit, a configuration and a map rewrite on the full disk: every file
+// keeps its old content or is absent, nothing hidden is left behind, and the copy names what it lost.
+TEST(FaultInjection, RealFullDisk) {
+  support::TempDir mountPoint;
+  const std::string command = "mount -t tmpfs -o size=64k tmpfs '" + mountPoint.path().string() + "' 2>/dev/null";
+  if (geteuid() != 0 || std::system(command.c_str()) != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+  struct Unmount {
+    std::string point;
+    ~Unmount() { std::system(("umount '" + point + "'").c_str()); }
+  } unmount{mountPoint.path().string()};
+
+  LauncherFixture f;
+  const fs::path e = mountPoint.path();
+  fs::create_directories(e / "MAPS");
+  fs::create_directories(e / "TEMPORY");
+  fs::create_directories(e / "ZIEL");
+  auto write = [&](const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; };
+  const std::string map = ThreeEntryMap();
+  write(e / "MAPS" / "DEMO.MAP", map);
+  write(e / "LUMIROAD.INI", "an old configuration\r\n");
+  // Most of the rest of the disk taken.
+  write(e / "FUELLER.BIN", std::string(40 * 1024, 'F'));
+  pc::DriveMapping m;
+  m.letter = 'E';
+  m.hostRoot = e;
+  ASSERT_TRUE(f.pc->dos.Mount(m));
+  f.drive.Write("QUELLE/GROSS.DAT", std::string(40000, 'G'));
+  f.drive.Write("QUELLE/KLEIN.DAT", std::string(100, 'k'));
+
+  lumiroad::CopyFailures failures;
+  f.SetScript("wait 100\nkey Enter\nwait 100\nkey Enter\n");
+  f.Run([&] { lumiroad::CopyDirectoryTree(f.l(), "C:\\QUELLE", "E:\\ZIEL", "C:\\QUELLE", failures); });
+  EXPECT_EQ(failures.names, std::vector<std::string>{"GROSS.DAT"});
+  EXPECT_FALSE(fs::exists(e / "ZIEL" / "GROSS.DAT"));
+  EXPECT_EQ(fs::exists(e / "ZIEL" / "KLEIN.DAT") ? fs::file_size(e / "ZIEL" / "KLEIN.DAT") : 0, 100u);
+
+  // The disk filled to the last byte: no configuration and no map rewrite can be committed.
+  write(e / "REST.BIN", std::string(64 * 1024, 'R'));
+  f.pc->dos.ChangeDirectory("E:");
+  f.pc->dos.ChangeDirectory("E:\\");
+  lumiroad::Catalogue& c = f.l().catalogue;
+  c.MapName = "DEMO";
+  c.SelectedRow = 2;
+  std::string script;
+  for (int i = 0; i < 6; ++i) script += "wait 100\nkey Enter\n";
+  f.SetScript(script);
+  f.Run([&] {
+    lumiroad::LoadCatalogue(f.l());
+    EXPECT_FALSE(lumiroad::SaveConfiguration(f.l()));
+    EXPECT_FALSE(lumiroad::InsertTemplateEntry(f.l()));
+  });
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(e / "LUMIROAD.INI"), "an old configuration\r\n");
+  EXPECT_EQ(read(e / "MAPS" / "DEMO.MAP"), map);
+  for (auto& entry : fs::recursive_directory_iterator(e))
+    EXPECT_NE(entry.path().filename().string().rfind(".lumiroad-", 0), 0u) << entry.path();
 }
 
 }  // namespace
