@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -643,8 +644,10 @@ std::unique_ptr<Dos::OpenFile> Dos::Open(std::string_view path, Access access) {
 
 TextFile::TextFile(Dos& dos, std::string path) : dos_(dos), path_(std::move(path)) {}
 
+// A writer left open by an exception (the program ended, the machine switched off) never finished its
+// content: it is abandoned, not committed.
 TextFile::~TextFile() {
-  if (file_) Close();
+  if (file_ && std::uncaught_exceptions() == 0) Close();
 }
 
 bool TextFile::Rewrite() {
@@ -714,7 +717,7 @@ bool TextFile::Close() {
 BinaryFile::BinaryFile(Dos& dos, std::string path) : dos_(dos), path_(std::move(path)) {}
 
 BinaryFile::~BinaryFile() {
-  if (file_) Close();
+  if (file_ && std::uncaught_exceptions() == 0) Close();
 }
 
 bool BinaryFile::Reset(std::uint16_t recordSize, Mode mode) {

@@ -120,7 +120,8 @@ class Dos {
 };
 
 // An open file as Dos::Open returns it. Close commits a writer (see above); a writer destroyed without
-// Close is abandoned and its target left as it was. TextFile and BinaryFile always close theirs.
+// Close is abandoned and its target left as it was. TextFile and BinaryFile close theirs when they go
+// out of scope, except when an exception destroys them.
 struct Dos::OpenFile {
   OpenFile();
   ~OpenFile();
@@ -139,7 +140,8 @@ struct Dos::OpenFile {
   std::unique_ptr<State> state_;
 };
 
-// A DOS text file: lines end in CR LF; reading accepts CR LF, LF or CR, stops at a byte 0x1A (Ctrl-Z),
+// A DOS text file (closed, and a writer committed, when it goes out of scope; a writer destroyed by an
+// exception is abandoned): lines end in CR LF; reading accepts CR LF, LF or CR, stops at a byte 0x1A (Ctrl-Z),
 // and passes every line through a 255-character buffer (the rest of a longer line is skipped).
 class TextFile {
  public:

@@ -10,6 +10,7 @@
 
 #include "launch/copy.h"
 #include "launch/launch.h"
+#include "menus/wizard.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -118,6 +119,20 @@ TEST(VanishingMedia, MediumGoneInTheMiddleOfACopy) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The machine switched off (the window closed) while a writer is open: the wizard's new map waits for
+// its description in a dialog. The half-made file must not be committed: no map appears, an existing
+// one stays whole.
+TEST(VanishingMedia, SwitchedOffWhileAWriterIsOpen) {
+  support::LauncherFixture f("wait 200\ntype NEU\nkey Enter\nwait 200\n");
+  EXPECT_FALSE(f.Run([&] { lumiroad::NewMapWizard(f.l()); }));
+  EXPECT_FALSE(f.drive.Exists("MAPS/NEU.MAP"));
+  for (const std::string& name : f.drive.Files("MAPS")) ADD_FAILURE() << "left behind: " << name;
 }
 
 }  // namespace
