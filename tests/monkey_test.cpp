@@ -68,7 +68,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // A map the launcher wrote: CR LF lines, the title and the separator, then blocks that each end with
 // the separator line and hold the two section headers in order.
 std::string MapProblem(const std::string& bytes) {
-  if (bytes.empty()) return {};
+  if (bytes.empty()) return "empty";
   if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) return "does not end with CR LF";
   std::vector<std::string> lines = Lines(bytes);
   if (lines.size() < 2 || lines[1] != lumiroad::kSeparator) return "no separator after the title";
