@@ -151,9 +151,11 @@ int RunLogReport(const LogOptions& o, std::ostream& out, std::ostream& err) {
     out << "program,runs,seconds\n";
     for (auto& t : totals) out << CsvField(pc::Cp437ToUtf8(t.name)) << "," << t.runs << "," << t.seconds << "\n";
   } else {
+    // Padded by characters: a name's German letters take two bytes each in UTF-8.
+    constexpr std::size_t kNameColumn = 38;
     for (auto& t : totals)
-      out << std::left << std::setw(38) << pc::Cp437ToUtf8(t.name) << std::right << std::setw(6) << t.runs << "  "
-          << std::setw(10) << Clock(t.seconds) << "\n";
+      out << pc::Cp437ToUtf8(t.name) << std::string(kNameColumn - std::min(kNameColumn, t.name.size()), ' ')
+          << std::setw(6) << t.runs << "  " << std::setw(10) << Clock(t.seconds) << "\n";
   }
   if (undated) err << "lumiroad log: " << undated << " runs without a known date were left out\n";
   return 0;

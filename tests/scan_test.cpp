@@ -176,6 +176,13 @@ TEST(LogReport, AddsUpRunsPerProgramLongestFirst) {
   EXPECT_EQ(run({"--csv", "--since", "2026-12-20"}), "program,runs,seconds\nTetris,1,1800\nDig ä Dug,1,60\nDoom,1,30\n");
   std::string table = run({});
   EXPECT_NE(table.find("0:35:27"), std::string::npos) << table;
+  // The columns line up in characters, also after a name with a German letter.
+  std::istringstream rows(table);
+  for (std::string row; std::getline(rows, row);) {
+    std::size_t characters = 0;
+    for (unsigned char ch : row) characters += (ch & 0xC0) != 0x80;
+    EXPECT_EQ(characters, 56u) << row;
+  }
 }
 
 }  // namespace
