@@ -302,6 +302,8 @@ bool SdlBackend::Handle(const SDL_Event& e) {
         if (!bit) return true;
         buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
         input_->MouseButtons(buttons_);
+        heldPolls_ = kButtonHoldPolls;
+        heldUntil_ = Clock::now() + kButtonHoldTime;
       }
       return true;
     }
@@ -377,20 +379,35 @@ void SdlBackend::Poll(bool changed) {
   ThrowIfClosed();
   CloseIdleAudio();
   if (DisplayChanged()) pending_ = true;
+  // A button change stays for a few polls and milliseconds before the next event is taken: a click
+  // whose press and release arrive together would otherwise be gone before the button test that
+  // follows the caller's poll has seen the press.
+  if (heldPolls_ > 0 || Clock::now() < heldUntil_) {
+    if (heldPolls_ > 0) --heldPolls_;
+    PresentIfDue();
+    return;
+  }
   bool input = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (Handle(e)) {
       input = true;
-      // A press and a release are seen as two polls: the rest waits for the next one.
       if (IsButtonEvent(e)) break;
     }
   }
   ThrowIfClosed();
   PresentIfDue();
-  if (busyPoll_ || changed || input) return;
+  if (busyPoll_ || changed || input) {
+    idlePolls_ = 0;
+    return;
+  }
+  // A loop that has just left its hover wait on a press must still find the button down at its next
+  // polls, so the sleep comes only after a run of idle polls, never at the first poll after an event
+  // (which would sleep until the release and lose the click).
+  if (++idlePolls_ < kIdlePollsBeforeSleep) return;
+  idlePolls_ = 0;
 
-  // Nothing happened: sleep until the next host event, the next change of the second, or the time the
+  // Nothing happened for a while: sleep until the next host event, the next change of the second, or the time the
   // pending frame may be presented.
   int timeout;
   if (pending_) {
@@ -417,6 +434,10 @@ void SdlBackend::WaitUntilTime(Clock::time_point deadline) {
     auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(left);
     if (buttonSeen || wholeMs.count() < 1) {
       std::this_thread::sleep_for(left);
+      continue;
+    }
+    if (now < heldUntil_) {
+      std::this_thread::sleep_for(std::min<Clock::duration>(left, heldUntil_ - now));
       continue;
     }
     SDL_Event e;

@@ -78,6 +78,14 @@ class SdlBackend final : public Backend {
   SDL_Window* window_ = nullptr;
   bool closed_ = false;
   bool busyPoll_ = false;
+  // Polls in a row with nothing drawn and no input; the backend sleeps when they reach the limit.
+  static constexpr int kIdlePollsBeforeSleep = 32;
+  int idlePolls_ = 0;
+  // After a button change no further event is taken for this many polls and this long.
+  static constexpr int kButtonHoldPolls = 3;
+  static constexpr std::chrono::milliseconds kButtonHoldTime{20};
+  int heldPolls_ = 0;
+  Clock::time_point heldUntil_{};
 
   // The clock: local time of day at the start plus the steady time since.
   Clock::time_point start_;
