@@ -169,4 +169,35 @@ TEST(JourneyLaunch, ProgramCopyFromTheDemoCdImageAndTheLaunchAfterIt) {
       << c.Read("INSPECT.LOG");
 }
 
+// The screen saver's "O" while the finder shows the demo CD: the saver keeps the screen in the
+// launcher's TEMPORY\ (the CD has none and is read-only), runs, and brings the finder back exactly.
+TEST(JourneyLaunch, TheScreenSaverRunsFromTheFinderOnTheCd) {
+  TempDir c, d;
+  CopyDrive("C", c);
+  CopyDrive("D", d);
+  support::RunOptions run;
+  pc::DriveMapping cd = Cdrom(d.path());
+  cd.readOnly = true;
+  run.extraDrives.push_back(cd);
+  run.script = std::string(kCloseCredits) +
+               "move 10 30\nwait 300\nclick 60 70\nwait 500\nclick 320 279\nwait 500\nclick 235 180\n"
+               "move 300 10\nwait 1500\nshot before.png\nclick 30 10\nwait 1500\nshot saver.png\n"
+               "move 300 10\nwait 1500\nshot after.png\n";
+  auto r = support::RunMachine(c, run);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(c.Exists("TEMPORY/SAVE005.TMP"));
+  support::Shot before = support::ReadShot(c.path() / "before.png");
+  support::Shot saver = support::ReadShot(c.path() / "saver.png");
+  support::Shot after = support::ReadShot(c.path() / "after.png");
+  int differ = 0, blanked = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      if (x < 560 || y < 460) differ += before.At(x, y) != after.At(x, y);
+      blanked += saver.At(x, y) != before.At(x, y);
+    }
+  EXPECT_EQ(differ, 0) << "the screen came back changed";
+  EXPECT_GT(blanked, 640 * 480 / 2) << "the screen saver did not run";
+  EXPECT_EQ(before.palette, after.palette);
+}
+
 }  // namespace
