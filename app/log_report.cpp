@@ -83,7 +83,10 @@ std::optional<LogRun> ParseLogLine(const std::string& line) {
   auto start = ParseTime(times.substr(0, 8));
   auto end = ParseTime(times.substr(8 + kTo.size()));
   if (!start || !end) return std::nullopt;
-  return LogRun{line.substr(1, from - 1), *start, *end, std::nullopt};
+  std::string name = line.substr(1, from - 1);
+  // A marked entry's name ends in the byte 0xFF, the list's marker, which is no part of the name.
+  if (!name.empty() && static_cast<unsigned char>(name.back()) == 0xFF) name.pop_back();
+  return LogRun{name, *start, *end, std::nullopt};
 }
 
 std::vector<ProgramTotal> Totals(const std::vector<LogRun>& runs) {
