@@ -1,0 +1,153 @@
+// Sessions on the built-in drives as a new user has them: the demo installation on C: and the demo CD on
+// D:, driven through the screen by pointer and keys, with the shots checked against the screen's grid of
+// boxes and the map files checked byte by byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = LUMIROAD_SOURCE_DEMO;
+
+std::string Separator() {
+  std::string s;
+  for (int i = 0; i < 10; ++i) s += "\xDB\xB2\xB1\xB0\x20\xB0\xB1\xB2";
+  return s;
+}
+
+// The demo drives: C: copied (the session writes to it), D: the demo CD as it is (read-only).
+class Journey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(kDemo / "C", c.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+
+  support::RunResult Run(const std::string& script) {
+    support::RunOptions o;
+    o.script = script;
+    pc::DriveMapping d;
+    d.letter = 'D';
+    d.hostRoot = kDemo / "D";
+    d.cdrom = true;
+    o.extraDrives.push_back(d);
+    return support::RunMachine(c, o, shots.path());
+  }
+  support::Shot Shot(const std::string& name) { return support::ReadShot(shots.path() / name); }
+
+  support::TempDir c, shots;
+};
+
+// The frame of a box as DrawBox leaves it: what is wrong, empty when it is right.
+std::string Frame(const support::Shot& s, int x1, int y1, int x2, int y2, int shade, bool pressed) {
+  struct Edge {
+    int ax, ay, bx, by, colour;
+  };
+  int light = !pressed && (shade == 14 || shade == 21) ? 80 - shade : 68;
+  std::vector<Edge> edges = {
+      {x1, y1, x2 - 1, y1, pressed ? 32 : light},         {x1, y1 + 1, x1, y2 - 1, pressed ? 32 : light},
+      {x1 + 1, y1 + 1, x2 - 2, y1 + 1, pressed ? 37 : 58}, {x1 + 1, y1 + 2, x1 + 1, y2 - 2, pressed ? 37 : 58},
+      {x1, y2, x2, y2, pressed ? 54 : 30},                 {x2, y1, x2, y2 - 1, pressed ? 54 : 30},
+      {x1 + 1, y2 - 1, x2 - 1, y2 - 1, pressed ? 49 : 40}, {x2 - 1, y1 + 1, x2 - 1, y2 - 2, pressed ? 49 : 40}};
+  std::ostringstream bad;
+  for (const Edge& e : edges)
+    for (int y = e.ay; y <= e.by; ++y)
+      for (int x = e.ax; x <= e.bx; ++x)
+        if (s.At(x, y) != static_cast<std::uint8_t>(e.colour + shade)) {
+          bad << "(" << x << "," << y << ") is " << int(s.At(x, y)) << " not " << (e.colour + shade) << "; ";
+          goto next;  // one report per edge
+        }
+  next:;
+  return bad.str();
+}
+
+// Whether the two shots agree everywhere but in the clock box.
+bool SameButClock(const support::Shot& a, const support::Shot& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (!(x >= 566 && y >= 460) && a.At(x, y) != b.At(x, y)) return false;
+  return true;
+}
+
+// The list: rows from a darker top to a brighter bottom, the selected one 21 brighter, a marked one 10.
+void ExpectRows(const support::Shot& s, int selected, int marked, const std::string& where) {
+  for (int r = 1; r <= 21; ++r) {
+    int shade = 51 + r + (r == selected ? 21 : 0) + (r == marked ? 10 : 0);
+    EXPECT_EQ(Frame(s, 20, 20 * r + 20, 319, 20 * r + 39, shade, false), "") << where << ", row " << r;
+  }
+}
+
+// The list thumb of 24 entries at `top`: from top + 59 to top + 415, raised.
+void ExpectListThumb(const support::Shot& s, int top, const std::string& where) {
+  EXPECT_EQ(Frame(s, 0, top + 59, 19, top + 415, 0, false), "") << where << ", thumb at " << top;
+  if (top > 1) EXPECT_EQ(s.At(10, 60), 32 + 55) << where << ": the track shows above the thumb";
+}
+
+// Select, page, drag the thumb, switch the tabs, pause to the DOS screen and back. The demo map has 24
+// entries; the eleventh ("Minispiel 07") is marked.
+TEST_F(Journey, ListTabsAndPause) {
+  Run("key Esc\nwait 500\nmove 597 50\nwait 300\nshot start.png\n"
+      "click 100 90\nmove 597 50\nwait 300\nshot row3.png\n"
+      "click 10 450\nmove 597 50\nwait 300\nshot down1.png\n"
+      "click 10 450\nmove 597 50\nwait 300\nshot down2.png\n"
+      "click 10 50\nmove 597 50\nwait 300\nshot up.png\n"
+      // The thumb (63..419 at entry 4) taken at y 100 and drawn down four pixels in two steps.
+      "move 10 100\nwait 100\ndown\nwait 50\nmove 10 102\nwait 50\nmove 10 104\nwait 50\nshot dragging.png\n"
+      "up\nwait 50\nmove 597 50\nwait 300\nshot dragged.png\n"
+      "click 470 50\nmove 597 50\nwait 300\nshot tab2.png\n"
+      "click 550 50\nmove 597 50\nwait 300\nshot tab3.png\n"
+      "click 10 10\nwait 300\ntextshot pause.txt\nshot pause.png\nkey a\nwait 500\nmove 597 50\nwait 300\n"
+      "shot back1.png\n"
+      "key Esc\nwait 300\ndown\nwait 100\nup\nwait 500\nshot back2.png\n");
+
+  auto start = Shot("start.png");
+  ExpectRows(start, 1, 11, "start");
+  ExpectListThumb(start, 1, "start");
+  EXPECT_EQ(Frame(start, 320, 40, 424, 59, 0, true), "") << "tab 1 pressed";
+  EXPECT_EQ(Frame(start, 320, 80, 639, 399, 54, false), "") << "description pane";
+
+  ExpectRows(Shot("row3.png"), 3, 11, "row 3 selected");
+  // Paging keeps the selected row number: entry 21 on top, then 24 (the last), then 4.
+  auto down1 = Shot("down1.png");
+  ExpectListThumb(down1, 21, "page down");
+  ExpectRows(down1, 3, 0, "page down");
+  ExpectListThumb(Shot("down2.png"), 24, "page down at the end");
+  ExpectListThumb(Shot("up.png"), 4, "page up");
+  ExpectRows(Shot("up.png"), 3, 8, "page up");
+
+  auto dragging = Shot("dragging.png");
+  EXPECT_EQ(Frame(dragging, 0, 8 + 59, 19, 8 + 415, 0, true), "") << "the thumb follows the pointer, pressed";
+  ExpectRows(dragging, 3, 4, "while dragging");
+  auto dragged = Shot("dragged.png");
+  ExpectListThumb(dragged, 8, "after the drag");
+  ExpectRows(dragged, 3, 4, "after the drag");
+
+  auto tab2 = Shot("tab2.png");
+  EXPECT_EQ(Frame(tab2, 320, 40, 424, 59, 0, false), "") << "tab 1 raised";
+  EXPECT_EQ(Frame(tab2, 425, 40, 529, 59, 0, true), "") << "tab 2 pressed";
+  EXPECT_EQ(Frame(tab2, 320, 80, 619, 399, 54, false), "") << "batch pane";
+  EXPECT_EQ(Frame(tab2, 620, 100, 639, 296, 0, false), "") << "batch thumb at line 1";
+  EXPECT_EQ(Frame(tab2, 620, 380, 639, 399, 0, false), "") << "batch down arrow";
+
+  auto tab3 = Shot("tab3.png");
+  EXPECT_EQ(Frame(tab3, 530, 40, 586, 59, 0, true), "") << "tab 3 pressed";
+  EXPECT_EQ(Frame(tab3, 320, 80, 384, 99, 0, false), "") << "Prüfung";
+  EXPECT_EQ(Frame(tab3, 385, 80, 639, 99, 63, false), "") << "check file box";
+  EXPECT_EQ(Frame(tab3, 361, 100, 639, 119, 63, false), "") << "name box";
+  EXPECT_EQ(Frame(tab3, 495, 120, 639, 139, 0, false), "") << "Programm kopieren";
+  EXPECT_EQ(Frame(tab3, 320, 140, 639, 399, 54, false), "") << "empty pane";
+
+  EXPECT_EQ(shots.Read("pause.txt").rfind("C:\\>LUMIROAD.EXE\n", 0), 0u) << "the DOS screen as it was";
+  // A key and a mouse click each bring the screen back as it was.
+  EXPECT_TRUE(SameButClock(Shot("back1.png"), tab3));
+  EXPECT_TRUE(SameButClock(Shot("back2.png"), tab3));
+}
+
+}  // namespace
