@@ -84,9 +84,17 @@ void ExpectRows(const support::Shot& s, int selected, int marked, const std::str
   }
 }
 
-// The list thumb of 24 entries at `top`: from top + 59 to top + 415, raised.
-void ExpectListThumb(const support::Shot& s, int top, const std::string& where) {
-  EXPECT_EQ(Frame(s, 0, top + 59, 19, top + 415, 0, false), "") << where << ", thumb at " << top;
+// The list thumb at `top` for `blocks` blocks (the entries and the title): from top + 59 to
+// top - blocks + 440, raised. The bottom line of an empty map's thumb (440) lies under the down arrow.
+void ExpectListThumb(const support::Shot& s, int top, int blocks, const std::string& where) {
+  int bottom = top - blocks + 440;
+  if (bottom < 440) {
+    EXPECT_EQ(Frame(s, 0, top + 59, 19, bottom, 0, false), "") << where << ", thumb at " << top;
+  } else {
+    EXPECT_EQ(s.At(0, 60), 68) << where;
+    EXPECT_EQ(s.At(10, 438), 50) << where << ": the thumb's face reaches the arrow";
+    EXPECT_EQ(Frame(s, 0, 440, 19, 459, 0, false), "") << where << ", the down arrow over the thumb's end";
+  }
   if (top > 1) EXPECT_EQ(s.At(10, 60), 32 + 55) << where << ": the track shows above the thumb";
 }
 
@@ -109,24 +117,24 @@ TEST_F(Journey, ListTabsAndPause) {
 
   auto start = Shot("start.png");
   ExpectRows(start, 1, 11, "start");
-  ExpectListThumb(start, 1, "start");
+  ExpectListThumb(start, 1, 25, "start");
   EXPECT_EQ(Frame(start, 320, 40, 424, 59, 0, true), "") << "tab 1 pressed";
   EXPECT_EQ(Frame(start, 320, 80, 639, 399, 54, false), "") << "description pane";
 
   ExpectRows(Shot("row3.png"), 3, 11, "row 3 selected");
   // Paging keeps the selected row number: entry 21 on top, then 24 (the last), then 4.
   auto down1 = Shot("down1.png");
-  ExpectListThumb(down1, 21, "page down");
+  ExpectListThumb(down1, 21, 25, "page down");
   ExpectRows(down1, 3, 0, "page down");
-  ExpectListThumb(Shot("down2.png"), 24, "page down at the end");
-  ExpectListThumb(Shot("up.png"), 4, "page up");
+  ExpectListThumb(Shot("down2.png"), 24, 25, "page down at the end");
+  ExpectListThumb(Shot("up.png"), 4, 25, "page up");
   ExpectRows(Shot("up.png"), 3, 8, "page up");
 
   auto dragging = Shot("dragging.png");
   EXPECT_EQ(Frame(dragging, 0, 8 + 59, 19, 8 + 415, 0, true), "") << "the thumb follows the pointer, pressed";
   ExpectRows(dragging, 3, 4, "while dragging");
   auto dragged = Shot("dragged.png");
-  ExpectListThumb(dragged, 8, "after the drag");
+  ExpectListThumb(dragged, 8, 25, "after the drag");
   ExpectRows(dragged, 3, 4, "after the drag");
 
   auto tab2 = Shot("tab2.png");
@@ -148,6 +156,53 @@ TEST_F(Journey, ListTabsAndPause) {
   // A key and a mouse click each bring the screen back as it was.
   EXPECT_TRUE(SameButClock(Shot("back1.png"), tab3));
   EXPECT_TRUE(SameButClock(Shot("back2.png"), tab3));
+}
+
+// "Menüs" -> "PC Player plus CD-ROM" -> "Jahrgang 1996" -> "Ausgabe 07/96": three menus open on hover,
+// leaving to the right closes them all and gives back the screen, a click opens PCPL9607. A collection
+// without a map file gives the map message and an empty list.
+TEST_F(Journey, CollectionMenusToAnIssue) {
+  const std::string toIssue = "move 180 30\nwait 200\nmove 200 70\nwait 200\nmove 400 110\nwait 200\n"
+                              "move 500 110\nwait 100\nmove 500 230\nwait 200\n";
+  Run("key Esc\nwait 500\nmove 597 50\nwait 300\nshot start.png\n" + toIssue + "shot open.png\n" +
+      "move 600 230\nwait 300\nmove 597 50\nwait 300\nshot closed.png\n" + toIssue +
+      "click 500 230\nwait 500\nkey F2\nwait 300\nkey Enter\nwait 300\nmove 597 50\nwait 300\nshot issue.png\n"
+      // Topshots -> Adventures: no TS_ADV.MAP on the demo drive.
+      "move 180 30\nwait 200\nmove 200 50\nwait 200\nmove 400 50\nwait 100\nmove 400 70\nwait 100\n"
+      "click 400 70\nwait 300\nshot message.png\nkey Enter\nwait 300\nmove 597 50\nwait 300\nshot empty.png\n");
+
+  auto open = Shot("open.png");
+  EXPECT_EQ(Frame(open, 158, 20, 206, 39, 0, true), "") << "the title Menüs pressed";
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(Frame(open, 158, 40 + 20 * k, 335, 59 + 20 * k, 0, k == 1), "") << "MMENU item " << k;
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(Frame(open, 336, 60 + 20 * k, 450, 79 + 20 * k, 0, k == 2), "") << "MM02 item " << k;
+  for (int k = 0; k < 12; ++k)
+    if (k != 6)  // the one under the pointer is lit
+      EXPECT_EQ(Frame(open, 451, 100 + 20 * k, 565, 119 + 20 * k, 0, false), "") << "MM0203 item " << k;
+  EXPECT_TRUE(SameButClock(Shot("closed.png"), Shot("start.png"))) << "the screen under the menus is back";
+
+  std::string ini = c.Read("LUMIROAD.INI");
+  EXPECT_NE(ini.find("\r\n@Map\r\nPCPL9607\r\n1\r\n1\r\n1\r\n"), std::string::npos) << ini;
+  auto issue = Shot("issue.png");
+  ExpectRows(issue, 1, 0, "PCPL9607");
+  ExpectListThumb(issue, 1, 4, "PCPL9607 with three entries");
+
+  // "MAP-Fehlermeldung": 184 wide by its title, 216 by "Die MAP-Datei TS_ADV konnte", so 208..432.
+  auto message = Shot("message.png");
+  for (int y : {205, 240, 275}) {
+    EXPECT_EQ(message.At(208, y), 0) << "left outline at " << y;
+    EXPECT_EQ(message.At(432, y), 0) << "right outline at " << y;
+  }
+  auto empty = Shot("empty.png");
+  ExpectListThumb(empty, 1, 1, "empty map");
+  for (int r = 1; r <= 21; ++r)
+    for (int x = 22; x <= 317; ++x)
+      for (int y = 20 * r + 22; y <= 20 * r + 37; ++y)
+        if (empty.At(x, y) != 50 + 51 + r + (r == 1 ? 21 : 0)) {
+          ADD_FAILURE() << "row " << r << " is not empty at " << x << "," << y;
+          r = 22, x = 318, y = 1000;
+        }
 }
 
 }  // namespace
