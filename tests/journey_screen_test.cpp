@@ -205,4 +205,42 @@ TEST_F(Journey, CollectionMenusToAnIssue) {
         }
 }
 
+// "Neu": a new map TESTMAPX (of the ten letters typed) with its title and one entry, the description
+// written afterwards by clicking into the pane; then, in a later session, F3 opens it, the rating box and
+// a batch line are edited, an entry is inserted (Ja) and the deletion refused (Nein). The file after each.
+TEST_F(Journey, WizardAndEditorsWriteTheMap) {
+  Run("key Esc\nwait 500\nclick 620 50\nwait 300\n"
+      "type TESTMAPXYZ\nkey Enter\nwait 300\ntype Meine Spiele\nkey Enter\nwait 300\n"
+      "type Grüne Wüste\nkey Enter\nwait 300\ntype CD 12/98\nkey Enter\nwait 300\n"
+      "type Action\nkey Enter\nwait 300\ntype MS-DOS\nkey Enter\nwait 300\ntype ***\nkey Enter\nwait 300\n"
+      "type D:\\STERNE\\STERNE.BAT\nkey Enter\nwait 300\nkey Enter\nwait 300\n"
+      "move 597 50\nwait 300\nshot wizard.png\n"
+      "click 400 90\nwait 300\ntype Eine neue Zeile\nkey Enter\nwait 500\n");
+  const std::string sep = Separator() + "\r\n";
+  const std::string head = "Meine Spiele\r\n" + sep + "Gr\x81ne W\x81ste\r\nCD 12/98\r\nAction\r\nMS-DOS\r\n";
+  const std::string batch = "----------Batch----------\r\nD:\r\nCD \\STERNE\r\nCALL STERNE.BAT\r\n";
+  EXPECT_EQ(c.Read("MAPS/TESTMAPX.MAP"), head + "***\r\nD:\\STERNE\\STERNE.BAT\r\n"
+                                            "----------Beschreibung----------\r\nEine neue Zeile\r\n" +
+                                            batch + sep);
+  // The new entry is in the first row and selected; its description is empty.
+  auto wizard = Shot("wizard.png");
+  ExpectRows(wizard, 1, 0, "after the wizard");
+  ExpectListThumb(wizard, 1, 2, "one entry");
+  for (int x = 322; x <= 637; ++x) ASSERT_EQ(wizard.At(x, 90), 50 + 54) << "description text at " << x;
+
+  const std::string template_ = "@Name\r\n@Medium\r\n@Art\r\n@System\r\n@Bewertung\r\n@Pr\x81" "fdatei\r\n"
+                                "----------Beschreibung----------\r\n----------Batch----------\r\n" + sep;
+  Run("key Esc\nwait 500\nkey F3\nwait 300\ntype TESTMAPX\nkey Enter\nwait 500\n"
+      // The rating by its value box; then batch line 5 (below the last of three) on tab 2.
+      "click 500 70\nwait 300\nkey Backspace\nkey Enter\nwait 500\n"
+      "click 470 50\nwait 300\nclick 400 150\nwait 300\ntype ECHO fertig\nkey Enter\nwait 500\n"
+      // The entry menu on the selected row: "Einfügen" (y + 50), Ja by Enter; "Löschen" (y + 70), Nein.
+      "click 100 50\nwait 300\nclick 150 105\nwait 300\nkey Enter\nwait 500\n"
+      "click 100 50\nwait 300\nclick 150 125\nwait 300\nkey Esc\nwait 500\n");
+  EXPECT_EQ(c.Read("MAPS/TESTMAPX.MAP"),
+            "Meine Spiele\r\n" + sep + template_ + head.substr(head.find("Gr\x81")) +
+                "**\r\nD:\\STERNE\\STERNE.BAT\r\n----------Beschreibung----------\r\nEine neue Zeile\r\n" +
+                batch + "ECHO fertig\r\n" + sep);
+}
+
 }  // namespace
