@@ -120,12 +120,11 @@ void LoadCatalogue(Launcher& l) {
   in.Close();
 }
 
-void OpenMap(Launcher& l, std::string_view name) {
+void ResetMapView(Launcher& l, std::string_view name) {
   Catalogue& c = l.catalogue;
   c.MapName = Cut(name, kMapNameWidth);
   c.MapTitle.clear();
   c.BlockCount = 1;
-  c.SelectedRow = 1;
   for (auto& row : c.RowNames) row.clear();
   c.DetailTab = 1;
   c.System.clear();
@@ -137,11 +136,20 @@ void OpenMap(Launcher& l, std::string_view name) {
   for (auto& line : c.Beschreibung) line.clear();
   for (auto& line : c.Batch) line.clear();
   c.BatchTop = 1;
-  c.TopEntry = 1;
+}
+
+void ShowMap(Launcher& l) {
   LoadCatalogue(l);
   MouseCall(l, 2);
   PaintMainScreen(l);
   MouseCall(l, 1);
+}
+
+void OpenMap(Launcher& l, std::string_view name) {
+  ResetMapView(l, name);
+  l.catalogue.SelectedRow = 1;
+  l.catalogue.TopEntry = 1;
+  ShowMap(l);
 }
 
 bool OpenMapForRewrite(Launcher& l, MapFiles& f) {

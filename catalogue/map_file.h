@@ -43,6 +43,10 @@ void LoadCatalogue(Launcher& l);
 
 // Makes `name` (its first 8 characters) the open map and shows it from its first entry.
 void OpenMap(Launcher& l, std::string_view name);
+// Makes `name` the open map with an empty view (no title, names or fields); the list position stays.
+void ResetMapView(Launcher& l, std::string_view name);
+// Reads the open map for the current position and paints the whole main screen.
+void ShowMap(Launcher& l);
 
 // Copies the map to TEMPORY\<MapName>.TMP, then opens that copy as MapIn and the map file anew as
 // MapOut. On false a message was shown, nothing is open and the map is untouched. The new map content

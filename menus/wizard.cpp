@@ -48,22 +48,8 @@ bool CreateMapFile(Launcher& l, const std::string& name) {
 }  // namespace
 
 void ReopenMapKeepingPosition(Launcher& l, std::string_view name) {
-  Catalogue& c = l.catalogue;
-  c.MapName = Cut(name, kMapNameWidth);
-  c.MapTitle.clear();
-  c.BlockCount = 1;
-  for (auto& row : c.RowNames) row.clear();
-  c.DetailTab = 1;
-  c.System.clear();
-  c.Art.clear();
-  c.Medium.clear();
-  c.Bewertung.clear();
-  c.Pruefdatei.clear();
-  c.BatchTop = 1;
-  LoadCatalogue(l);
-  MouseCall(l, 2);
-  PaintMainScreen(l);
-  MouseCall(l, 1);
+  ResetMapView(l, name);
+  ShowMap(l);
 }
 
 void NewMapWizard(Launcher& l) {

@@ -108,7 +108,9 @@ TEST(EntryList, ReleaseOutsideTheTextLinesRepaintsThePaneAndOpensNoEditor) {
     f.Run([&] { lumiroad::MainLoop(f.l()); });
     // The editor's dialog is open (the screen behind it dimmed); otherwise the pane is painted raised again.
     EXPECT_EQ(f.l().colours.PaletteDimLevel, c.edits ? 7 : 0) << "tab " << int(c.tab) << " at " << c.x << "," << c.y;
-    if (!c.edits) EXPECT_EQ(f.Pixel(610, 390), 50 + 54) << "tab " << int(c.tab) << " at " << c.x << "," << c.y;
+    if (!c.edits) {
+      EXPECT_EQ(f.Pixel(610, 390), 50 + 54) << "tab " << int(c.tab) << " at " << c.x << "," << c.y;
+    }
   }
 }
 

@@ -351,3 +351,63 @@ TEST_F(SdlWindow, AClickOnTheButtonUnderTheRestingPointerCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clicks made through the input device (as a hand makes them, not sent to the window) reach the dialogs:
+// a quick one of a few milliseconds and one held for a fifth of a second, each closing the credits.
+TEST_F(SdlWindow, DeviceClicksCloseTheCredits) {
+  support::TempDir windowDrive;
+  support::MakeInstallation(windowDrive);
+  fs::path frames = scratch_.path() / "frames";
+  scratch_.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
+  Child app({LUMIROAD_BINARY, "--drive", "C=" + windowDrive.path().string(), "--scale", "1"},
+            {"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
+             "LUMIROAD_REPORT_FIRST_FRAME=" + frames.string(),
+             "LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() + ":print_suppressions=0"},
+            scratch_.path() / "app.log");
+  if (app.WaitExit(300ms) >= 0 && ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
+    GTEST_SKIP() << "the binary is built without its window";
+  std::string window;
+  ASSERT_TRUE(WaitFor([&] {
+    window = Xdo("search --name '^Lumiroad$'");
+    if (auto nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
+    return !window.empty();
+  }));
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(frames).find("first-graphics-frame") != std::string::npos; }));
+  std::this_thread::sleep_for(1500ms);
+
+  // The main screen without the credits; the left part of their window (list rows only) is compared.
+  support::Shot closed = HeadlessShot(scratch_.path(), "closed.png", "key Esc\nwait 500\n", 500, 0);
+  ASSERT_EQ(closed.width, 640);
+  auto creditsGone = [&](const char* name) {
+    Picture seen = Grab(display_, window, 640, 480, scratch_.path() / name);
+    if (seen.width != 640) return false;
+    for (int y = 150; y <= 300; ++y)
+      for (int x = 160; x <= 310; ++x)
+        if (seen.At(x, y) != ShotRgb(closed, x, y)) return false;
+    return true;
+  };
+
+  // The credits' "OK" spans x 270-370, y 305-325.
+  Xdo("mousemove --window " + window + " 320 315");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_FALSE(creditsGone("open.rgb"));
+  Xdo("click 1");
+  std::this_thread::sleep_for(700ms);
+  EXPECT_TRUE(creditsGone("quick.rgb")) << "a quick click on OK was lost";
+
+  Xdo("key --window " + window + " F1");
+  std::this_thread::sleep_for(700ms);
+  ASSERT_FALSE(creditsGone("again.rgb"));
+  Xdo("mousedown 1");
+  std::this_thread::sleep_for(200ms);
+  Xdo("mouseup 1");
+  std::this_thread::sleep_for(700ms);
+  EXPECT_TRUE(creditsGone("held.rgb")) << "a held click on OK was lost";
+
+  app.Signal(SIGTERM);
+  EXPECT_EQ(app.WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
+}
+
+}  // namespace

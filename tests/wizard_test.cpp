@@ -104,7 +104,9 @@ TEST(Wizard, StoppingEarlyWritesNothingOfTheEntry) {
     LauncherFixture f(c.script + support::kTail);
     ASSERT_TRUE(RunFromPointer(f, lumiroad::NewMapWizard));
     EXPECT_EQ(f.drive.Exists("MAPS/TEST.MAP"), !c.file.empty());
-    if (!c.file.empty()) EXPECT_EQ(f.drive.Read("MAPS/TEST.MAP"), c.file);
+    if (!c.file.empty()) {
+      EXPECT_EQ(f.drive.Read("MAPS/TEST.MAP"), c.file);
+    }
   }
 }
 

@@ -18,6 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kBeepHertz = 800;
+constexpr int kIdlePollsBeforeSleep = 32;
+constexpr int kPollsPerButtonState = 32;
 constexpr int kBeepMs = 120;
 constexpr auto kAudioIdleClose = 3s;
 
@@ -302,8 +304,6 @@ bool SdlBackend::Handle(const SDL_Event& e) {
         if (!bit) return true;
         buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
         input_->MouseButtons(buttons_);
-        heldPolls_ = kButtonHoldPolls;
-        heldUntil_ = Clock::now() + kButtonHoldTime;
       }
       return true;
     }
@@ -379,35 +379,40 @@ void SdlBackend::Poll(bool changed) {
   ThrowIfClosed();
   CloseIdleAudio();
   if (DisplayChanged()) pending_ = true;
-  // A button change stays for a few polls and milliseconds before the next event is taken: a click
-  // whose press and release arrive together would otherwise be gone before the button test that
-  // follows the caller's poll has seen the press.
-  if (heldPolls_ > 0 || Clock::now() < heldUntil_) {
-    if (heldPolls_ > 0) --heldPolls_;
-    PresentIfDue();
-    return;
-  }
   bool input = false;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  if (pollsSinceButton_ < kPollsPerButtonState) ++pollsSinceButton_;
+  for (;;) {
+    if (heldButton_) {
+      if (pollsSinceButton_ < kPollsPerButtonState) break;
+      e = heldEvent_;
+      heldButton_ = false;
+    } else if (!SDL_PollEvent(&e)) {
+      break;
+    }
+    if (IsButtonEvent(e) && pollsSinceButton_ < kPollsPerButtonState) {
+      // Later events wait behind it, in their order.
+      heldEvent_ = e;
+      heldButton_ = true;
+      break;
+    }
     if (Handle(e)) {
       input = true;
-      if (IsButtonEvent(e)) break;
+      if (IsButtonEvent(e)) {
+        pollsSinceButton_ = 0;
+        break;
+      }
     }
   }
   ThrowIfClosed();
   PresentIfDue();
-  if (busyPoll_ || changed || input) {
+  if (busyPoll_ || changed || input || heldButton_) {
     idlePolls_ = 0;
     return;
   }
-  // A loop that has just left its hover wait on a press must still find the button down at its next
-  // polls, so the sleep comes only after a run of idle polls, never at the first poll after an event
-  // (which would sleep until the release and lose the click).
   if (++idlePolls_ < kIdlePollsBeforeSleep) return;
-  idlePolls_ = 0;
 
-  // Nothing happened for a while: sleep until the next host event, the next change of the second, or the time the
+  // Nothing happened: sleep until the next host event, the next change of the second, or the time the
   // pending frame may be presented.
   int timeout;
   if (pending_) {
@@ -416,7 +421,11 @@ void SdlBackend::Poll(bool changed) {
   } else {
     timeout = static_cast<int>(1000 - NowMs() % 1000) + 1;
   }
-  if (timeout > 0 && SDL_WaitEventTimeout(&e, timeout)) Handle(e);
+  // Input that ends the sleep starts a new run of polls.
+  if (timeout > 0 && SDL_WaitEventTimeout(&e, timeout) && Handle(e)) {
+    idlePolls_ = 0;
+    if (IsButtonEvent(e)) pollsSinceButton_ = 0;
+  }
   ThrowIfClosed();
   PresentIfDue();
 }
@@ -432,17 +441,19 @@ void SdlBackend::WaitUntilTime(Clock::time_point deadline) {
     auto until = pending_ ? std::min(deadline, nextPresent_) : deadline;
     auto left = until - now;
     auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(left);
-    if (buttonSeen || wholeMs.count() < 1) {
+    if (buttonSeen || heldButton_ || wholeMs.count() < 1) {
       std::this_thread::sleep_for(left);
       continue;
     }
-    if (now < heldUntil_) {
-      std::this_thread::sleep_for(std::min<Clock::duration>(left, heldUntil_ - now));
-      continue;
-    }
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(wholeMs.count())) && Handle(e) && IsButtonEvent(e))
+    if (!SDL_WaitEventTimeout(&e, static_cast<int>(wholeMs.count()))) continue;
+    if (IsButtonEvent(e) && pollsSinceButton_ < kPollsPerButtonState) {
+      heldEvent_ = e;
+      heldButton_ = true;
+    } else if (Handle(e) && IsButtonEvent(e)) {
       buttonSeen = true;
+      pollsSinceButton_ = 0;
+    }
   }
 }
 

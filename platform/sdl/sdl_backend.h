@@ -1,8 +1,8 @@
 // The real window: the screen in a resizable window (4:3, whole scales, black bars), the host mouse and
 // keyboard as the PC's, the speaker through the sound card, the real time of day.
 //
-// Idle costs next to nothing: a poll after which nothing was drawn and no input arrived sleeps until the
-// next host event or the next change of the second; frames are presented at most once per display
+// Idle costs next to nothing: after a run of polls in which nothing was drawn and no input arrived, a
+// poll sleeps until the next host event or the next change of the second; frames are presented at most once per display
 // refresh and a frame drawn is always presented. Presentation goes through the window surface with our
 // own scaling (no GL renderer). Closing the window switches the machine off.
 #pragma once
@@ -78,14 +78,13 @@ class SdlBackend final : public Backend {
   SDL_Window* window_ = nullptr;
   bool closed_ = false;
   bool busyPoll_ = false;
-  // Polls in a row with nothing drawn and no input; the backend sleeps when they reach the limit.
-  static constexpr int kIdlePollsBeforeSleep = 32;
+  // A button state lasts at least a run of polls, so that a click test, which polls several times
+  // between seeing the press and looking for the release, sees a short click: the program sleeps only
+  // after a run of idle polls, and a button event that comes too soon after the last one waits here.
   int idlePolls_ = 0;
-  // After a button change no further event is taken for this many polls and this long.
-  static constexpr int kButtonHoldPolls = 3;
-  static constexpr std::chrono::milliseconds kButtonHoldTime{20};
-  int heldPolls_ = 0;
-  Clock::time_point heldUntil_{};
+  int pollsSinceButton_ = 1 << 20;
+  bool heldButton_ = false;
+  SDL_Event heldEvent_{};
 
   // The clock: local time of day at the start plus the steady time since.
   Clock::time_point start_;
