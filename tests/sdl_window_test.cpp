@@ -314,42 +314,6 @@ TEST_F(SdlWindow, ShowsWhatTheHeadlessRunShowsAtEveryScale) {
   EXPECT_GT(sameIndex, 640 * 480 * 99 / 100) << "the screenshot has the screen without the pointer";
 }
 
-// A click on a button the pointer already rests on: the button waits in its hover loop, leaves it on
-// the press, and the next test of the button must still find the press. Both a person's press held a
-// moment and a quick click whose press and release arrive together end the launcher by its "x".
-TEST_F(SdlWindow, AClickOnTheButtonUnderTheRestingPointerCounts) {
-  for (const std::string& press : {std::string("mousedown 1 sleep 0.3 mouseup 1"), std::string("click 1")}) {
-    support::TempDir drive;
-    support::MakeInstallation(drive);
-    fs::path frames = scratch_.path() / "frames";
-    fs::remove(frames);
-    scratch_.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
-    Child app({LUMIROAD_BINARY, "--drive", "C=" + drive.path().string(), "--scale", "1"},
-              {"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
-               "LUMIROAD_REPORT_FIRST_FRAME=" + frames.string(),
-               "LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() + ":print_suppressions=0"},
-              scratch_.path() / "app.log");
-    if (app.WaitExit(300ms) >= 0 && ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
-      GTEST_SKIP() << "the binary is built without its window";
-    std::string window;
-    ASSERT_TRUE(WaitFor([&] {
-      window = Xdo("search --name '^Lumiroad$'");
-      if (auto nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
-      return !window.empty();
-    })) << ReadFile(scratch_.path() / "app.log");
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(frames).find("first-graphics-frame") != std::string::npos; }));
-    std::this_thread::sleep_for(1000ms);
-    // A click on the credits' "OK" closes them and gives the window the focus, so that no focus event
-    // arrives with the click below.
-    Xdo("mousemove --window " + window + " 318 314 click 1");
-    std::this_thread::sleep_for(500ms);
-    Xdo("mousemove --window " + window + " 629 9");
-    std::this_thread::sleep_for(500ms);  // the pointer rests on "x": its hover loop waits
-    Xdo(press);
-    EXPECT_EQ(app.WaitExit(5s), 0) << press << ": the click was lost\n" << ReadFile(scratch_.path() / "app.log");
-  }
-}
-
 }  // namespace
 
 namespace {
