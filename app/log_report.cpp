@@ -83,7 +83,10 @@ std::optional<LogRun> ParseLogLine(const std::string& line) {
   auto start = ParseTime(times.substr(0, 8));
   auto end = ParseTime(times.substr(8 + kTo.size()));
   if (!start || !end) return std::nullopt;
-  return LogRun{line.substr(1, from - 1), *start, *end, std::nullopt};
+  std::string name = line.substr(1, from - 1);
+  // A marked entry's name ends in the byte 0xFF, the list's marker, which is no part of the name.
+  if (!name.empty() && static_cast<unsigned char>(name.back()) == 0xFF) name.pop_back();
+  return LogRun{name, *start, *end, std::nullopt};
 }
 
 std::vector<ProgramTotal> Totals(const std::vector<LogRun>& runs) {
@@ -151,9 +154,11 @@ int RunLogReport(const LogOptions& o, std::ostream& out, std::ostream& err) {
     out << "program,runs,seconds\n";
     for (auto& t : totals) out << CsvField(pc::Cp437ToUtf8(t.name)) << "," << t.runs << "," << t.seconds << "\n";
   } else {
+    // Padded by characters: a name's German letters take two bytes each in UTF-8.
+    constexpr std::size_t kNameColumn = 38;
     for (auto& t : totals)
-      out << std::left << std::setw(38) << pc::Cp437ToUtf8(t.name) << std::right << std::setw(6) << t.runs << "  "
-          << std::setw(10) << Clock(t.seconds) << "\n";
+      out << pc::Cp437ToUtf8(t.name) << std::string(kNameColumn - std::min(kNameColumn, t.name.size()), ' ')
+          << std::setw(6) << t.runs << "  " << std::setw(10) << Clock(t.seconds) << "\n";
   }
   if (undated) err << "lumiroad log: " << undated << " runs without a known date were left out\n";
   return 0;

@@ -276,7 +276,8 @@ bool ShowDialog(Launcher& l, std::string title, std::string text1, std::string t
     RingBell(l);
     return false;
   }
-  d.file = d.title == "Laufwerk ändern"_cp ? "TEMPORY\\SFENSTER.TMP" : "TEMPORY\\FENSTER.TMP";
+  // The launcher's own TEMPORY\, also when the finder below has made another directory current.
+  d.file = ScratchPath(l, d.title == "Laufwerk ändern"_cp ? "SFENSTER.TMP" : "FENSTER.TMP");
   DimUp(l);
   MouseCall(l, 2);
   SaveBackground(l, d.w, d.file);

@@ -75,7 +75,11 @@ constexpr BandPlace kBands[5] = {
     {"SAVE001", 0, 99}, {"SAVE002", 100, 199}, {"SAVE003", 200, 299}, {"SAVE004", 300, 399}, {"SAVE005", 400, 479},
 };
 
-std::string BandPath(const BandPlace& band) { return std::string("TEMPORY\\") + band.name + ".TMP"; }
+// In the launcher's own TEMPORY\: the screen saver also starts from inside the finder, which may have
+// made another drive or directory current.
+std::string BandPath(const Launcher& l, const BandPlace& band) {
+  return ScratchPath(l, std::string(band.name) + ".TMP");
+}
 
 // One saved band. The file in TEMPORY\ is where it is kept; a band whose file could not be written stays
 // in a heap block instead, and a copy outside the program's heap brings the screen back whatever became
@@ -156,7 +160,7 @@ class Saver {
       const std::size_t size = g.ImageSize(0, place.y1, 639, place.y2);
       Transfer bytes(l_.pc.heap, size);
       g.GetImage(0, place.y1, 639, place.y2, bytes.data());
-      pc::BinaryFile file(l_.pc.dos, BandPath(place));
+      pc::BinaryFile file(l_.pc.dos, BandPath(l_, place));
       if (!file.Rewrite(1)) {
         bytes.block.reset();
         bands.clear();
@@ -186,7 +190,7 @@ class Saver {
         continue;
       }
       const std::size_t size = band.copy.size();
-      pc::BinaryFile file(l_.pc.dos, BandPath(place));
+      pc::BinaryFile file(l_.pc.dos, BandPath(l_, place));
       bool opened = file.Reset(1, pc::BinaryFile::Mode::Read);
       Transfer bytes(l_.pc.heap, size);
       bool good = false;

@@ -47,8 +47,19 @@ struct Launcher {
   std::string DialogInput;
   std::int16_t QuitState = 0;
   std::uint8_t SavedCursorRow = 1;
+  // The drive and directory current when the launcher started, where its TEMPORY\ lies; empty when the
+  // launcher was not started by ProgramMain (scratch files are then taken relative to the current one).
+  std::string homeDirectory;
   std::uint16_t MenuChoice = 0;
   std::array<std::uint8_t, 4000> textScreenStore{};
 };
+
+// A file of the launcher's scratch directory TEMPORY\, found from its start directory.
+inline std::string ScratchPath(const Launcher& l, const std::string& name) {
+  if (l.homeDirectory.empty()) return "TEMPORY\\" + name;
+  std::string path = l.homeDirectory;
+  if (path.back() != '\\') path += '\\';
+  return path + "TEMPORY\\" + name;
+}
 
 }  // namespace lumiroad

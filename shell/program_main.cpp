@@ -57,6 +57,7 @@ void CleanTempDirectory(Launcher& l) {
 
 void ProgramMain(pc::Pc& pc) {
   Launcher l(pc);
+  l.homeDirectory = pc.dos.CurrentDirectory();
   l.SavedCursorRow = static_cast<std::uint8_t>(pc.console.WhereY());
   SaveTextScreen(l, 1);
   StartupChecks(l);

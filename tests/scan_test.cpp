@@ -160,8 +160,9 @@ TEST(LogReport, AddsUpRunsPerProgramLongestFirst) {
   log += line("Doom", "10:00:00", "10:00:30");
   log += "kaputt\r\n";
   log += line("Dig \x84 Dug", "12:00:00", "12:01:00");
+  log += line("Doom\xFF", "11:00:00", "11:00:10");  // marked in its map since: the same program
   c.Write("INSPECT.LOG", log);
-  c.Write(app::kLogDatesFile, "2026-12-01\n2026-12-20\n2026-12-21\n2026-12-21\n2026-12-22\n");
+  c.Write(app::kLogDatesFile, "2026-12-01\n2026-12-20\n2026-12-21\n2026-12-21\n2026-12-22\n2026-12-22\n");
   auto run = [&](std::vector<std::string> args) {
     app::LogOptions o;
     std::string error;
@@ -172,10 +173,17 @@ TEST(LogReport, AddsUpRunsPerProgramLongestFirst) {
     EXPECT_EQ(app::RunLogReport(o, out, err), 0);
     return out.str();
   };
-  EXPECT_EQ(run({"--csv"}), "program,runs,seconds\nDoom,2,2127\nTetris,1,1800\nDig ä Dug,1,60\n");
-  EXPECT_EQ(run({"--csv", "--since", "2026-12-20"}), "program,runs,seconds\nTetris,1,1800\nDig ä Dug,1,60\nDoom,1,30\n");
+  EXPECT_EQ(run({"--csv"}), "program,runs,seconds\nDoom,3,2137\nTetris,1,1800\nDig ä Dug,1,60\n");
+  EXPECT_EQ(run({"--csv", "--since", "2026-12-20"}), "program,runs,seconds\nTetris,1,1800\nDig ä Dug,1,60\nDoom,2,40\n");
   std::string table = run({});
-  EXPECT_NE(table.find("0:35:27"), std::string::npos) << table;
+  EXPECT_NE(table.find("0:35:37"), std::string::npos) << table;
+  // The columns line up in characters, also after a name with a German letter.
+  std::istringstream rows(table);
+  for (std::string row; std::getline(rows, row);) {
+    std::size_t characters = 0;
+    for (unsigned char ch : row) characters += (ch & 0xC0) != 0x80;
+    EXPECT_EQ(characters, 56u) << row;
+  }
 }
 
 }  // namespace
