@@ -1,36 +1,38 @@
 // Failures and crashes at every step of every writer. Each row of the table is one operation that writes
 // files; it runs once without faults to learn its sequence of writer steps (write, flush, rename, close
-// on some DOS path), then once per step with that step failing, and once per step in a child process
-// that dies at that step. Afterwards every file that matters holds either its old or its new content,
-// whole; files the operation does not own are byte for byte unchanged; a failed step leaves no hidden
-// scratch file behind; and where the operation tells the user about a failure, a window opened.
+// on some DOS path), then once per step with that step failing, once with every step from it on failing
+// (a full disk), and once per step in a child process that dies at that step. Afterwards every file that
+// matters holds either its old or its new content, whole; files the operation does not own are byte for
+// byte unchanged; a failed step leaves no hidden scratch file behind; and where the operation tells the
+// user about a failure, its message opened a window.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
 #include "catalogue/config.h"
 #include "catalogue/editors.h"
 #include "catalogue/map_file.h"
 #include "dialogs/dialog.h"
 #include "launch/copy.h"
 #include "launch/dos_shell.h"
-#include "launch/user_file.h"
 #include "launch/launch.h"
-#include "runlog/run_log.h"
+#include "launch/user_file.h"
 #include "menus/pull_down.h"
 #include "menus/wizard.h"
+#include "platform/dos.h"
+#include "runlog/run_log.h"
 #include "saver/screen_saver.h"
 #include "tests/support/harness.h"
 
@@ -72,8 +74,7 @@ struct Step {
 // A dialog or window keeps the screen under it in TEMPORY\FENSTER.TMP: its commits count the windows
 // opened, so a message shows as one window more than the run without a fault opened.
 bool IsWindowFile(std::string_view dosPath) {
-  return dosPath.find("FENSTER.TMP") != std::string_view::npos ||
-         dosPath.find("fenster.tmp") != std::string_view::npos;
+  return pc::dospath::Upper(dosPath).find("FENSTER.TMP") != std::string::npos;
 }
 
 struct Writer {
