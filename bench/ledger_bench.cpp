@@ -92,7 +92,9 @@ struct Drives {
   double Run(int cycles) {
     std::string script = "wait 500\nkey Enter\nwait 500\n";
     for (int i = 0; i < cycles; ++i)
-      script += "move 300 300\nwait 100\nmove 20 470\nwait 100\ndown\nwait 100\nup\nwait 1000\nkey Enter\nwait 500\n";
+      script +=
+          "move 300 300\nwait 100\nmove 20 470\nwait 100\ndown\nwait 100\nup\nwait 1000\nkey Enter\nwait "
+          "500\n";
     options.script = script;
     auto start = Clock::now();
     support::RunMachine(c, options);

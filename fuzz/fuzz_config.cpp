@@ -29,10 +29,10 @@ Values Of(const lumiroad::Launcher& l) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static auto* f = [] {
     auto* fixture = new support::LauncherFixture();
-    fixture->drive.Write("MAPS/DEMO.MAP", support::MapText({"Demo", lumiroad::kSeparator, "Eins", "CD", "Spiel", "DOS",
-                                                            "*", "C:\\X.EXE", std::string(lumiroad::kDescriptionHeader),
-                                                            "Zeile", std::string(lumiroad::kBatchHeader), "X",
-                                                            lumiroad::kSeparator}));
+    fixture->drive.Write("MAPS/DEMO.MAP",
+                         support::MapText({"Demo", lumiroad::kSeparator, "Eins", "CD", "Spiel", "DOS", "*",
+                                           "C:\\X.EXE", std::string(lumiroad::kDescriptionHeader), "Zeile",
+                                           std::string(lumiroad::kBatchHeader), "X", lumiroad::kSeparator}));
     return fixture;
   }();
   lumiroad::Launcher& l = f->l();

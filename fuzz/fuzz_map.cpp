@@ -129,7 +129,8 @@ void CheckCatalogue(const lumiroad::Catalogue& c, const Lines& lines) {
   if (static_cast<std::size_t>(c.BlockCount) != blocks) Fail();
 }
 
-bool SameExcept(const std::vector<Lines>& a, const std::vector<Lines>& b, std::size_t skipA, std::size_t skipB) {
+bool SameExcept(const std::vector<Lines>& a, const std::vector<Lines>& b, std::size_t skipA,
+                std::size_t skipB) {
   // a without its block skipA equals b without its block skipB (npos: nothing skipped).
   std::vector<Lines> x, y;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -176,13 +177,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int line = 0;
   f->Run([&] {
     switch (op) {
-      case 0: changed = lumiroad::InsertTemplateEntry(l); break;
-      case 1: changed = lumiroad::RemoveSelectedEntry(l); break;
-      case 2: case 3: case 4: case 5: case 6: case 7:
+      case 0:
+        changed = lumiroad::InsertTemplateEntry(l);
+        break;
+      case 1:
+        changed = lumiroad::RemoveSelectedEntry(l);
+        break;
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 6:
+      case 7:
         field = op - 2;
         if (!emptyRow) changed = lumiroad::RewriteField(l, field, value);
         break;
-      case 8: case 9:
+      case 8:
+      case 9:
         if (emptyRow) break;
         line = 1 + data[1] % 21;
         c.Beschreibung[line] = op == 8 ? "" : "neu";
@@ -223,7 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 1:
-      if (emptyRow || after.size() + 1 != before.size() || !SameExcept(before, after, selected, std::string::npos))
+      if (emptyRow || after.size() + 1 != before.size() ||
+          !SameExcept(before, after, selected, std::string::npos))
         Fail();
       break;
     default: {
@@ -240,7 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::size_t ha = BatchHeaderAt(a), hb = BatchHeaderAt(b);
       if (op <= 9) {
         // The fields and headers and the batch section as they were; at most 21 description lines.
-        if (!std::equal(a.begin(), a.begin() + 7, b.begin()) || !std::equal(a.begin() + ha, a.end(), b.begin() + hb, b.end()))
+        if (!std::equal(a.begin(), a.begin() + 7, b.begin()) ||
+            !std::equal(a.begin() + ha, a.end(), b.begin() + hb, b.end()))
           Fail();
         if (hb - 7 > 21 || hb - 7 < static_cast<std::size_t>(line)) Fail();
         if (b[6 + line] != c.Beschreibung[line]) Fail();

@@ -64,7 +64,8 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 bool EndsWith(std::string_view dosPath, std::string_view name) {
   std::string p = pc::dospath::Upper(dosPath);
   return p.size() >= name.size() && p.compare(p.size() - name.size(), name.size(), name) == 0 &&
-         (p.size() == name.size() || p[p.size() - name.size() - 1] == '\\' || p[p.size() - name.size() - 1] == ':');
+         (p.size() == name.size() || p[p.size() - name.size() - 1] == '\\' ||
+          p[p.size() - name.size() - 1] == ':');
 }
 
 struct Step {
@@ -107,7 +108,7 @@ std::string EnterKeys() {
 
 struct Outcome {
   std::vector<Step> steps;  // the owned steps, in order
-  int windows = 0;  // windows and dialogs opened
+  int windows = 0;          // windows and dialogs opened
   bool returned = false;
   Files before, after;
 };
@@ -225,10 +226,21 @@ void RunCrashes(const Writer& w) {
 std::string ThreeEntryMap() {
   std::vector<std::string> lines = {"Drei Programme", lumiroad::kSeparator};
   for (const char* name : {"Erstes", "Zweites", "Drittes"}) {
-    std::vector<std::string> entry = {name, "CD 1", "Spiel", "DOS", "***", std::string("D:\\") + name + "\\GO.EXE",
-                                      std::string(lumiroad::kDescriptionHeader), "Zeile eins", "",
-                                      "Zeile drei", std::string(lumiroad::kBatchHeader), "D:",
-                                      std::string("CD \\") + name, "GO", lumiroad::kSeparator};
+    std::vector<std::string> entry = {name,
+                                      "CD 1",
+                                      "Spiel",
+                                      "DOS",
+                                      "***",
+                                      std::string("D:\\") + name + "\\GO.EXE",
+                                      std::string(lumiroad::kDescriptionHeader),
+                                      "Zeile eins",
+                                      "",
+                                      "Zeile drei",
+                                      std::string(lumiroad::kBatchHeader),
+                                      "D:",
+                                      std::string("CD \\") + name,
+                                      "GO",
+                                      lumiroad::kSeparator};
     lines.insert(lines.end(), entry.begin(), entry.end());
   }
   return support::MapText(lines);
@@ -245,7 +257,9 @@ std::vector<Writer> Writers() {
         f.drive.Write("MAPS/KEEP.MAP", "title\r\n");
         for (int y = 0; y < 480; y += 7) f.pc->graph.Line(0, y, 639, 479 - y);
       },
-      [](LauncherFixture& f) { lumiroad::ScreenSaver(f.l(), {2, 3, 0, 16}); },
+      [](LauncherFixture& f) {
+        lumiroad::ScreenSaver(f.l(), {2, 3, 0, 16});
+      },
       {},
       {},
       [](std::string_view p) { return p.find("SAVE00") != std::string_view::npos; },
@@ -391,7 +405,9 @@ std::vector<Writer> Writers() {
   rows.push_back(Writer{
       "dialog background",
       [](LauncherFixture& f) { f.drive.Write("MAPS/KEEP.MAP", "title\r\n"); },
-      [](LauncherFixture& f) { lumiroad::ShowDialog(f.l(), "Hinweis", "Eine Meldung.", "", lumiroad::DlgOk); },
+      [](LauncherFixture& f) {
+        lumiroad::ShowDialog(f.l(), "Hinweis", "Eine Meldung.", "", lumiroad::DlgOk);
+      },
       {},
       {},
       [](std::string_view p) { return IsWindowFile(p); },
@@ -419,7 +435,9 @@ std::vector<Writer> Writers() {
       [](LauncherFixture& f) { lumiroad::LaunchEntry(f.l()); },
       {"LUMIROAD.INI"},
       {"RUN.BAT", "INSPECT.TMP"},
-      [](std::string_view p) { return EndsWith(p, "RUN.BAT") || EndsWith(p, "INSPECT.TMP") || EndsWith(p, "LUMIROAD.INI"); },
+      [](std::string_view p) {
+        return EndsWith(p, "RUN.BAT") || EndsWith(p, "INSPECT.TMP") || EndsWith(p, "LUMIROAD.INI");
+      },
       [](std::string_view p) { return EndsWith(p, "RUN.BAT") || EndsWith(p, "INSPECT.TMP"); },
       [](LauncherFixture& f, const Step& step, bool returned) {
         if (EndsWith(step.path, "LUMIROAD.INI")) {
@@ -468,8 +486,10 @@ std::vector<Writer> Writers() {
       "run log",
       [](LauncherFixture& f) {
         f.drive.Write("INSPECT.TMP", "Demo\r\n09:05:03\r\n");
-        f.drive.Write("INSPECT.LOG", support::MapText({"\xAF" "A\xAE von 01:00:00 bis 01:10:00",
-                                                        "\xAF" "B\xAE von 02:00:00 bis 02:10:00"}));
+        f.drive.Write("INSPECT.LOG", support::MapText({"\xAF"
+                                                       "A\xAE von 01:00:00 bis 01:10:00",
+                                                       "\xAF"
+                                                       "B\xAE von 02:00:00 bis 02:10:00"}));
       },
       [](LauncherFixture& f) { lumiroad::LogRun(f.l()); },
       {"INSPECT.LOG"},
@@ -518,7 +538,8 @@ namespace {
 // keeps its old content or is absent, nothing hidden is left behind, and the copy names what it lost.
 TEST(FaultInjection, RealFullDisk) {
   support::TempDir mountPoint;
-  const std::string command = "mount -t tmpfs -o size=64k tmpfs '" + mountPoint.path().string() + "' 2>/dev/null";
+  const std::string command =
+      "mount -t tmpfs -o size=64k tmpfs '" + mountPoint.path().string() + "' 2>/dev/null";
   if (geteuid() != 0 || std::system(command.c_str()) != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
   struct Unmount {
     std::string point;
@@ -530,7 +551,9 @@ TEST(FaultInjection, RealFullDisk) {
   fs::create_directories(e / "MAPS");
   fs::create_directories(e / "TEMPORY");
   fs::create_directories(e / "ZIEL");
-  auto write = [&](const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; };
+  auto write = [&](const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  };
   const std::string map = ThreeEntryMap();
   write(e / "MAPS" / "DEMO.MAP", map);
   write(e / "LUMIROAD.INI", "an old configuration\r\n");

@@ -71,7 +71,10 @@ TEST(Load, LaunchAndReturnCycles) {
   auto run = [&](int n) {
     std::string script = "wait 500\nkey Enter\nwait 500\n";
     // The mouse reset at every start puts the pointer in the middle: it comes to "Start!" anew.
-    for (int i = 0; i < n; ++i) script += "move 300 300\nwait 100\nmove 20 470\nwait 100\ndown\nwait 100\nup\nwait 1000\nkey Enter\nwait 500\n";
+    for (int i = 0; i < n; ++i)
+      script +=
+          "move 300 300\nwait 100\nmove 20 470\nwait 100\ndown\nwait 100\nup\nwait 1000\nkey Enter\nwait "
+          "500\n";
     options.script = script;
     return support::RunMachine(c, options);
   };

@@ -117,31 +117,42 @@ class Monkey {
   std::string Point() {
     int x, y;
     switch (Below(5)) {
-      case 0: x = Below(640), y = Below(30); break;
-      case 1: x = Below(320), y = 60 + Below(360); break;
-      case 2: x = 320 + Below(320), y = 60 + Below(360); break;
-      case 3: x = Below(640), y = 400 + Below(80); break;
-      default: x = Below(640), y = Below(480); break;
+      case 0:
+        x = Below(640), y = Below(30);
+        break;
+      case 1:
+        x = Below(320), y = 60 + Below(360);
+        break;
+      case 2:
+        x = 320 + Below(320), y = 60 + Below(360);
+        break;
+      case 3:
+        x = Below(640), y = 400 + Below(80);
+        break;
+      default:
+        x = Below(640), y = Below(480);
+        break;
     }
     return std::to_string(x) + " " + std::to_string(y);
   }
   std::string Button() { return Below(8) == 0 ? " right" : ""; }
 
   std::string Key() {
-    static const char* const keys[] = {"Enter", "Esc",  "Tab",   "Backspace", "Space", "Up",   "Down",
-                                       "Left",  "Right", "Home", "End",       "PgUp",  "PgDn", "Ins",
-                                       "Del",   "F1",   "F2",    "F3",        "F4",    "F5",   "F6",
-                                       "F7",    "F8",   "F9",    "F10",       "F11",   "F12",  "Alt+F5",
-                                       "Alt+X", "Alt+F4", "Ctrl+C", "Shift+Tab", "a",   "j",    "n",
-                                       "1",     "x",    "Enter", "Enter",     "Esc",   "Enter"};
+    static const char* const keys[] = {"Enter", "Esc",    "Tab",    "Backspace", "Space", "Up",   "Down",
+                                       "Left",  "Right",  "Home",   "End",       "PgUp",  "PgDn", "Ins",
+                                       "Del",   "F1",     "F2",     "F3",        "F4",    "F5",   "F6",
+                                       "F7",    "F8",     "F9",     "F10",       "F11",   "F12",  "Alt+F5",
+                                       "Alt+X", "Alt+F4", "Ctrl+C", "Shift+Tab", "a",     "j",    "n",
+                                       "1",     "x",      "Enter",  "Enter",     "Esc",   "Enter"};
     // Alt+X ends the session; keep it rare so that sessions get somewhere.
     std::string k = keys[Below(static_cast<int>(std::size(keys)))];
     if (k == "Alt+X" && Below(10) != 0) return "Enter";
     return k;
   }
   std::string Text() {
-    static const char* const words[] = {"DEMO", "C:\\", "D:\\ZAHLEN\\ZAHLEN.BAT", "Neu", "*****", "EXIT",
-                                        "Grüne Hölle", "CD ..", "TEST", "C:\\KOPIE"};
+    static const char* const words[] = {
+        "DEMO", "C:\\",     "D:\\ZAHLEN\\ZAHLEN.BAT", "Neu", "*****", "EXIT", "Grüne Hölle", "CD ..",
+        "TEST", "C:\\KOPIE"};
     return words[Below(static_cast<int>(std::size(words)))];
   }
 
@@ -189,7 +200,8 @@ TEST(Monkey, RandomEventsLeaveTheDrivesSound) {
     done += parsed.size() - r.eventsLeft;
     if (const char* dump = std::getenv("LUMIROAD_MONKEY_DUMP")) {
       std::ofstream(fs::path(dump) / ("session" + std::to_string(session) + ".txt")) << script;
-      std::ofstream(fs::path(dump) / ("session" + std::to_string(session) + ".out")) << r.console << r.textScreen;
+      std::ofstream(fs::path(dump) / ("session" + std::to_string(session) + ".out"))
+          << r.console << r.textScreen;
     }
 
     std::string where = "session " + std::to_string(session) + " (seed " + std::to_string(seed) + ")";

@@ -23,8 +23,8 @@ TEST(RestingClick, StartsTheEntryWhereverThePressFalls) {
       support::RunOptions options;
       options.extraDrives.push_back({'D', d.path(), true});
       options.clockMs = 12 * 3600 * 1000 + offsetMs;
-      options.script = "wait 500\nkey Enter\nwait 500\nmove 20 470\nwait 1500\ndown\nwait " + std::to_string(pressMs) +
-                       "\nup\nwait 500\n";
+      options.script = "wait 500\nkey Enter\nwait 500\nmove 20 470\nwait 1500\ndown\nwait " +
+                       std::to_string(pressMs) + "\nup\nwait 500\n";
       support::RunResult r = support::RunMachine(c, options);
       EXPECT_NE(r.console.find("RUN.BAT"), std::string::npos) << "the click was lost";
     }

@@ -73,7 +73,8 @@ TEST(VanishingMedia, TrayOpenedBetweenTheRunRecordAndTheCheckFile) {
     cat.Pruefdatei = "D:\\SPIEL\\SPIEL.EXE";
     cat.Batch[1] = "D:";
     // The run record is written after the entry was chosen and before the check file is opened.
-    EXPECT_TRUE(x.Run("INSPECT.TMP", [&] { c.vanish(x); }, [&] { lumiroad::LaunchEntry(x.f.l()); }))
+    EXPECT_TRUE(x.Run(
+        "INSPECT.TMP", [&] { c.vanish(x); }, [&] { lumiroad::LaunchEntry(x.f.l()); }))
         << "handed over to a medium that is gone";
     EXPECT_TRUE(x.windowOpened) << "no message";
     EXPECT_FALSE(x.f.drive.Exists("INSPECT.TMP"));
@@ -89,8 +90,10 @@ TEST(VanishingMedia, MediumGoneInTheMiddleOfACopy) {
     std::function<void(CdFixture&)> vanish;
   };
   const Case cases[] = {
-      {"tray opened during the first file", "DATEN.DAT", [](CdFixture& x) { x.f.pc->dos.SetMediumPresent('D', false); }},
-      {"tray opened during the last file", "SPIEL.EXE", [](CdFixture& x) { x.f.pc->dos.SetMediumPresent('D', false); }},
+      {"tray opened during the first file", "DATEN.DAT",
+       [](CdFixture& x) { x.f.pc->dos.SetMediumPresent('D', false); }},
+      {"tray opened during the last file", "SPIEL.EXE",
+       [](CdFixture& x) { x.f.pc->dos.SetMediumPresent('D', false); }},
       {"host directory removed", "DATEN.DAT", [](CdFixture& x) { fs::remove_all(x.d.path() / "SPIEL"); }},
       {"host directory renamed", "EINS.LVL",
        [](CdFixture& x) { fs::rename(x.d.path() / "SPIEL", x.d.path() / "WEG"); }},
@@ -100,9 +103,9 @@ TEST(VanishingMedia, MediumGoneInTheMiddleOfACopy) {
     CdFixture x;
     x.f.drive.MakeDir("KOPIE");
     lumiroad::CopyFailures failures;
-    EXPECT_TRUE(x.Run(c.during, [&] { c.vanish(x); }, [&] {
-      lumiroad::CopyDirectoryTree(x.f.l(), "D:\\SPIEL", "C:\\KOPIE", "D:\\SPIEL", failures);
-    }));
+    EXPECT_TRUE(x.Run(
+        c.during, [&] { c.vanish(x); },
+        [&] { lumiroad::CopyDirectoryTree(x.f.l(), "D:\\SPIEL", "C:\\KOPIE", "D:\\SPIEL", failures); }));
     // Every file in the target is whole; every one missing is named among the failures.
     const std::pair<const char*, std::size_t> files[] = {
         {"SPIEL.EXE", 5000}, {"DATEN.DAT", 90000}, {"LEVELS/EINS.LVL", 3000}};
