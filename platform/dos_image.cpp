@@ -32,7 +32,7 @@ std::string PlainName(std::string name, bool rockRidge) {
 
 class ImageVolume final : public Volume {
  public:
-  explicit ImageVolume(iso9660_t* iso) : iso_(iso), root_("/") {}
+  ImageVolume(iso9660_t* iso, std::uint64_t imageBytes) : iso_(iso), imageBytes_(imageBytes), root_("/") {}
   ~ImageVolume() override { iso9660_close(iso_); }
   ImageVolume(const ImageVolume&) = delete;
   ImageVolume& operator=(const ImageVolume&) = delete;
@@ -80,7 +80,7 @@ class ImageVolume final : public Volume {
     if (it != cache_.end()) return it->second;
     std::vector<Entry> entries;
     std::string path = key.empty() || key.back() != '/' ? key + "/" : key;
-    if (CdioList_t* list = iso9660_ifs_readdir(iso_, path.c_str())) {
+    if (CdioList_t* list = DirectoryInsideImage(path) ? iso9660_ifs_readdir(iso_, path.c_str()) : nullptr) {
       CdioListNode_t* node;
       _CDIO_LIST_FOREACH(node, list) {
         auto* st = static_cast<iso9660_stat_t*>(_cdio_list_node_data(node));
@@ -105,7 +105,18 @@ class ImageVolume final : public Volume {
     return cache_.emplace(key, std::move(entries)).first->second;
   }
 
+  // Whether the directory's record places it inside the image. The library reads a directory into a
+  // buffer of the size its record states, so a broken image could make it allocate gigabytes.
+  bool DirectoryInsideImage(const std::string& path) const {
+    iso9660_stat_t* st = iso9660_ifs_stat(iso_, path.c_str());
+    if (!st) return false;
+    const std::uint64_t end = static_cast<std::uint64_t>(st->lsn) * ISO_BLOCKSIZE + st->size;
+    iso9660_stat_free(st);
+    return end <= imageBytes_;
+  }
+
   iso9660_t* iso_;
+  std::uint64_t imageBytes_;
   fs::path root_;
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::vector<Entry>> cache_;
@@ -124,7 +135,9 @@ std::shared_ptr<Volume> OpenImageVolume(const fs::path& image, std::string* erro
     if (error) *error = "not an ISO 9660 image: " + image.string();
     return nullptr;
   }
-  return std::make_shared<ImageVolume>(iso);
+  std::error_code ec;
+  const std::uint64_t bytes = fs::file_size(image, ec);
+  return std::make_shared<ImageVolume>(iso, ec ? 0 : bytes);
 }
 
 }  // namespace pc::dosvolume
