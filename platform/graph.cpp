@@ -117,6 +117,20 @@ std::uint8_t Graph::GetPixel(int x, int y) const { return OnScreen(x, y) ? vga_.
 void Graph::Line(int x1, int y1, int x2, int y2) {
   // A line wholly beyond one edge draws nothing; skip walking it.
   if ((x1 < 0 && x2 < 0) || (x1 >= kW && x2 >= kW) || (y1 < 0 && y2 < 0) || (y1 >= kH && y2 >= kH)) return;
+  const std::uint8_t colour = Index(colour_);
+  // The bevels of every box are horizontal and vertical lines: draw those as runs.
+  if (y1 == y2) {
+    int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), kW - 1);
+    std::memset(vga_.Pixels() + static_cast<std::size_t>(y1) * kW + left, colour, static_cast<std::size_t>(right - left + 1));
+    vga_.MarkChanged();
+    return;
+  }
+  if (x1 == x2) {
+    int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), kH - 1);
+    for (int y = top; y <= bottom; ++y) vga_.Pixels()[static_cast<std::size_t>(y) * kW + x1] = colour;
+    vga_.MarkChanged();
+    return;
+  }
   // Bresenham over all octants, in 64 bits so that far-off ends cannot overflow.
   std::int64_t x = x1, y = y1;
   const std::int64_t dx = std::abs(static_cast<std::int64_t>(x2) - x1);
