@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <exception>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <map>
 
 #include "platform/cp437.h"
@@ -101,6 +101,7 @@ struct Dos::Impl {
   };
 
   std::map<char, Drive> drives;
+  fs::path scratchHost;
   char current = 'C';
   bool currentChosen = false;
 
@@ -402,6 +403,7 @@ struct Dos::OpenFile::State {
   fs::path target;
   fs::path temp;
   bool failed = false;
+  bool durable = true;  // a commit syncs file and directory to the disk
   std::vector<char> in;
   std::size_t inBegin = 0;
   std::size_t inEnd = 0;
@@ -540,14 +542,14 @@ struct Dos::OpenFile::State {
       return true;
     }
     bool ok = !failed;
-    if (Committing() && ok) ok = Allowed("flush") && FlushBuffer() && ::fsync(fd) == 0;
+    if (Committing() && ok) ok = Allowed("flush") && FlushBuffer() && (!durable || ::fsync(fd) == 0);
     bool closeAllowed = Allowed("close");
     ok = (::close(fd) == 0) && closeAllowed && ok;
     fd = -1;
     if (Committing()) {
       if (ok) ok = Allowed("rename") && ::rename(temp.c_str(), target.c_str()) == 0;
       if (ok) {
-        SyncDirectory(target.parent_path());
+        if (durable) SyncDirectory(target.parent_path());
         temp.clear();
       } else {
         ::unlink(temp.c_str());
@@ -604,6 +606,7 @@ std::unique_ptr<Dos::OpenFile> Dos::Open(std::string_view path, Access access) {
   if (access == Access::Append && !r->entry) return nullptr;
   if ((r->entry && impl_->FileReadOnly(*r)) || !Impl::DirectoryWritable(d, r->parentHost)) return nullptr;
 
+  f.durable = r->parentHost.lexically_normal() != impl_->scratchHost;
   mode_t mode = r->entry ? (r->entry->mode & 07777) : 0666;
   std::string name = r->host.filename().string();
   for (int attempt = 0; attempt < 100 && f.fd < 0; ++attempt) {
@@ -639,6 +642,14 @@ std::unique_ptr<Dos::OpenFile> Dos::Open(std::string_view path, Access access) {
   return file;
 }
 
+bool Dos::SetScratchDirectory(std::string_view path) {
+  impl_->scratchHost.clear();
+  auto r = impl_->Resolve(path, false);
+  if (!r || !r->entry->isDir || impl_->DriveOf(*r).volume->IsImage()) return false;
+  impl_->scratchHost = r->host.lexically_normal();
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Text files
 
@@ -650,29 +661,22 @@ TextFile::~TextFile() {
   if (file_ && std::uncaught_exceptions() == 0) Close();
 }
 
-bool TextFile::Rewrite() {
+bool TextFile::Open(Dos::Access access) {
   if (file_) Close();
-  file_ = dos_.Open(path_, Dos::Access::Create);
-  writing_ = true;
+  file_ = dos_.Open(path_, access);
+  writing_ = access != Dos::Access::Read;
   failed_ = false;
   return file_ != nullptr;
 }
 
-bool TextFile::Reset() {
-  if (file_) Close();
-  file_ = dos_.Open(path_, Dos::Access::Read);
-  writing_ = false;
-  failed_ = false;
-  return file_ != nullptr;
-}
+bool TextFile::Rewrite() { return Open(Dos::Access::Create); }
+
+bool TextFile::Reset() { return Open(Dos::Access::Read); }
 
 bool TextFile::Append() {
-  if (file_) Close();
-  file_ = dos_.Open(path_, Dos::Access::Append);
-  writing_ = true;
-  failed_ = false;
-  if (file_) file_->state_->DropCtrlZ();
-  return file_ != nullptr;
+  if (!Open(Dos::Access::Append)) return false;
+  file_->state_->DropCtrlZ();
+  return true;
 }
 
 bool TextFile::IsOpen() const { return file_ != nullptr; }

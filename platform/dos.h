@@ -35,9 +35,9 @@ enum DosAttribute : std::uint8_t {
 };
 
 struct DriveMapping {
-  char letter = 'C';                 // 'A'..'Z'
-  std::filesystem::path hostRoot;    // an existing host directory, or an ISO 9660 image file (read-only)
-  bool cdrom = false;                // a CD-ROM drive (read-only; the tray decides whether a medium is in)
+  char letter = 'C';               // 'A'..'Z'
+  std::filesystem::path hostRoot;  // an existing host directory, or an ISO 9660 image file (read-only)
+  bool cdrom = false;              // a CD-ROM drive (read-only; the tray decides whether a medium is in)
   bool readOnly = false;
   // For a CD-ROM drive over a real drive: its host device (such as /dev/sr0), whose tray the CD-ROM
   // extension really opens and closes; hostRoot is then where its disc is mounted. Empty: the tray is
@@ -105,6 +105,11 @@ class Dos {
   // A DOS path made absolute: "X:\DIR\NAME" in upper case, "." and ".." applied.
   std::optional<std::string> FullPath(std::string_view path) const;
 
+  // Writers of files directly in this directory (the launcher's scratch files, which it deletes at each
+  // start) commit without syncing to the disk: their content need not outlive a power cut. False when
+  // the path names no directory; none is set then.
+  bool SetScratchDirectory(std::string_view path);
+
   // Low-level file handles, used by TextFile and BinaryFile.
   struct OpenFile;
   enum class Access { Read, ReadWrite, Create, Append };
@@ -141,8 +146,8 @@ struct Dos::OpenFile {
 };
 
 // A DOS text file (closed, and a writer committed, when it goes out of scope; a writer destroyed by an
-// exception is abandoned): lines end in CR LF; reading accepts CR LF, LF or CR, stops at a byte 0x1A (Ctrl-Z),
-// and passes every line through a 255-character buffer (the rest of a longer line is skipped).
+// exception is abandoned): lines end in CR LF; reading accepts CR LF, LF or CR, stops at a byte 0x1A
+// (Ctrl-Z), and passes every line through a 255-character buffer (the rest of a longer line is skipped).
 class TextFile {
  public:
   TextFile(Dos& dos, std::string path);
@@ -166,6 +171,8 @@ class TextFile {
   bool Close();
 
  private:
+  bool Open(Dos::Access access);
+
   Dos& dos_;
   std::string path_;
   std::unique_ptr<Dos::OpenFile> file_;

@@ -33,8 +33,10 @@ void StartupChecks(Launcher& l) {
   }
   std::size_t largest = l.pc.heap.LargestFreeBlock();
   if (largest < kMinimumHeap) {
-    con.WriteLine(std::string("Es steht nicht genügend Speicher zur Verfügung, um Lumiroad zu starten!"_cp) + "\a");
-    con.WriteLine("Es werden noch " + std::to_string(kMinimumHeap - largest) + std::string(" Bytes benötigt."_cp));
+    con.WriteLine(std::string("Es steht nicht genügend Speicher zur Verfügung, um Lumiroad zu starten!"_cp) +
+                  "\a");
+    con.WriteLine("Es werden noch " + std::to_string(kMinimumHeap - largest) +
+                  std::string(" Bytes benötigt."_cp));
     l.pc.EndProgram(0);
   }
 }
@@ -58,6 +60,7 @@ void CleanTempDirectory(Launcher& l) {
 void ProgramMain(pc::Pc& pc) {
   Launcher l(pc);
   l.homeDirectory = pc.dos.CurrentDirectory();
+  pc.dos.SetScratchDirectory(ScratchPath(l, "."));
   l.SavedCursorRow = static_cast<std::uint8_t>(pc.console.WhereY());
   SaveTextScreen(l, 1);
   StartupChecks(l);

@@ -601,6 +601,25 @@ TEST_F(DosTest, FailedCommitKeepsTheOldFile) {
   EXPECT_EQ(HostNames("c"), (Strings{"CFG.TXT", "DATA.BIN"}));
 }
 
+// Scratch files skip only the sync to the disk: they still commit whole or not at all.
+TEST_F(DosTest, ScratchDirectoryWritersStillCommitAtomically) {
+  EXPECT_FALSE(dos_.SetScratchDirectory("TEMPORY"));
+  fs::create_directories(Host("c/TEMPORY"));
+  ASSERT_TRUE(dos_.SetScratchDirectory("TEMPORY\\."));
+  Put("c/TEMPORY/BAND.TMP", "old");
+  for (bool failFlush : {true, false}) {
+    dos_.faultHook = [&](std::string_view op, std::string_view) { return !(failFlush && op == "flush"); };
+    pc::BinaryFile b(dos_, "C:\\TEMPORY\\BAND.TMP");
+    ASSERT_TRUE(b.Rewrite(1));
+    EXPECT_EQ(b.BlockWrite("new", 3), 3u);
+    EXPECT_EQ(Get("c/TEMPORY/BAND.TMP"), "old");
+    EXPECT_EQ(b.Close(), !failFlush);
+    EXPECT_EQ(Get("c/TEMPORY/BAND.TMP"), failFlush ? "old" : "new");
+    EXPECT_EQ(HostNames("c/TEMPORY"), Strings{"BAND.TMP"});
+  }
+  dos_.faultHook = nullptr;
+}
+
 TEST_F(DosTest, BinaryFiles) {
   std::string data(300, '\0');
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i);
