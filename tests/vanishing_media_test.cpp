@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "finder/find_file.h"
 #include "launch/copy.h"
 #include "launch/launch.h"
 #include "menus/wizard.h"
@@ -121,6 +122,42 @@ TEST(VanishingMedia, MediumGoneInTheMiddleOfACopy) {
         EXPECT_TRUE(named) << name << " is missing and not reported";
       }
     }
+  }
+}
+
+// The finder browsing the CD when it vanishes: the drive dialog (whose background is the trigger) stands
+// between the listing of D:\ and the click on its directory. The click finds nothing to enter, the lists
+// come up empty, OK returns the bare directory, and the start directory is current again.
+TEST(VanishingMedia, MediumGoneWhileTheFinderBrowsesIt) {
+  struct Case {
+    const char* name;
+    std::function<void(CdFixture&)> vanish;
+  };
+  const Case cases[] = {
+      {"tray opened", [](CdFixture& x) { x.f.pc->dos.SetMediumPresent('D', false); }},
+      {"host directory removed", [](CdFixture& x) { fs::remove_all(x.d.path() / "SPIEL"); }},
+  };
+  auto click = [](int x, int y) {
+    return "move " + std::to_string(x) + " " + std::to_string(y) +
+           "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
+  };
+  // The finder at its home place: the next-drive arrow, the drive button, the first directory row, OK.
+  const std::string script =
+      click(236, 180) + click(212, 180) + "key Enter\nwait 3000\n" + click(380, 220) + click(400, 340);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CdFixture x;
+    x.f.SetScript(script);
+    x.f.l().homeDirectory = "C:\\";  // where the dialog keeps its background
+    std::vector<std::uint8_t> before(x.f.pc->vga.Pixels(), x.f.pc->vga.Pixels() + 640 * 480);
+    std::string result = "<still open>";
+    EXPECT_TRUE(x.Run(
+        "SFENSTER", [&] { c.vanish(x); }, [&] { result = lumiroad::FindFile(x.f.l()); }));
+    EXPECT_EQ(result, "D:\\");
+    EXPECT_EQ(x.f.pc->dos.CurrentDirectory(), "C:\\");
+    // The finder's place shows what it covered (the clock in the corner goes on ticking).
+    for (int y = 148; y <= 351; ++y)
+      for (int px = 180; px <= 460; ++px) ASSERT_EQ(x.f.Pixel(px, y), before[y * 640 + px]) << px << "," << y;
   }
 }
 
