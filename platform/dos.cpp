@@ -653,6 +653,21 @@ bool Dos::SetScratchDirectory(std::string_view path) {
 // ---------------------------------------------------------------------------------------------------
 // Text files
 
+namespace {
+
+// Closes a text or untyped file: a writer succeeds when every write and its commit did, a reader always.
+bool CloseHandle(std::unique_ptr<Dos::OpenFile>& file, bool& writing, bool& failed) {
+  if (!file) return false;
+  bool ok = file->Close();
+  file.reset();
+  bool result = writing ? ok && !failed : true;
+  writing = false;
+  failed = false;
+  return result;
+}
+
+}  // namespace
+
 TextFile::TextFile(Dos& dos, std::string path) : dos_(dos), path_(std::move(path)) {}
 
 // A writer left open by an exception (the program ended, the machine switched off) never finished its
@@ -705,15 +720,7 @@ void TextFile::WriteLine(std::string_view text) {
   Write(line);
 }
 
-bool TextFile::Close() {
-  if (!file_) return false;
-  bool ok = file_->Close();
-  file_.reset();
-  bool result = writing_ ? ok && !failed_ : true;
-  writing_ = false;
-  failed_ = false;
-  return result;
-}
+bool TextFile::Close() { return CloseHandle(file_, writing_, failed_); }
 
 // ---------------------------------------------------------------------------------------------------
 // Untyped files
@@ -724,25 +731,21 @@ BinaryFile::~BinaryFile() {
   if (file_ && std::uncaught_exceptions() == 0) Close();
 }
 
-bool BinaryFile::Reset(std::uint16_t recordSize, Mode mode) {
+bool BinaryFile::Open(Dos::Access access, std::uint16_t recordSize) {
   if (file_) Close();
   failed_ = false;
-  writing_ = mode == Mode::ReadWrite;
+  writing_ = access != Dos::Access::Read;
   if (recordSize == 0) return false;
   recordSize_ = recordSize;
-  file_ = dos_.Open(path_, mode == Mode::ReadWrite ? Dos::Access::ReadWrite : Dos::Access::Read);
+  file_ = dos_.Open(path_, access);
   return file_ != nullptr;
 }
 
-bool BinaryFile::Rewrite(std::uint16_t recordSize) {
-  if (file_) Close();
-  failed_ = false;
-  writing_ = true;
-  if (recordSize == 0) return false;
-  recordSize_ = recordSize;
-  file_ = dos_.Open(path_, Dos::Access::Create);
-  return file_ != nullptr;
+bool BinaryFile::Reset(std::uint16_t recordSize, Mode mode) {
+  return Open(mode == Mode::ReadWrite ? Dos::Access::ReadWrite : Dos::Access::Read, recordSize);
 }
+
+bool BinaryFile::Rewrite(std::uint16_t recordSize) { return Open(Dos::Access::Create, recordSize); }
 
 bool BinaryFile::IsOpen() const { return file_ != nullptr; }
 
@@ -762,15 +765,7 @@ std::size_t BinaryFile::BlockWrite(const void* buffer, std::size_t records) {
   return records;
 }
 
-bool BinaryFile::Close() {
-  if (!file_) return false;
-  bool ok = file_->Close();
-  file_.reset();
-  bool result = writing_ ? ok && !failed_ : true;
-  writing_ = false;
-  failed_ = false;
-  return result;
-}
+bool BinaryFile::Close() { return CloseHandle(file_, writing_, failed_); }
 
 bool BinaryFile::Erase() {
   if (file_) return false;

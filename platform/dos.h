@@ -200,6 +200,8 @@ class BinaryFile {
   bool Erase();  // the closed file
 
  private:
+  bool Open(Dos::Access access, std::uint16_t recordSize);
+
   Dos& dos_;
   std::string path_;
   std::unique_ptr<Dos::OpenFile> file_;

@@ -95,7 +95,9 @@ void ExpectListThumb(const support::Shot& s, int top, int blocks, const std::str
     EXPECT_EQ(s.At(10, 438), 50) << where << ": the thumb's face reaches the arrow";
     EXPECT_EQ(Frame(s, 0, 440, 19, 459, 0, false), "") << where << ", the down arrow over the thumb's end";
   }
-  if (top > 1) EXPECT_EQ(s.At(10, 60), 32 + 55) << where << ": the track shows above the thumb";
+  if (top > 1) {
+    EXPECT_EQ(s.At(10, 60), 32 + 55) << where << ": the track shows above the thumb";
+  }
 }
 
 // Select, page, drag the thumb, switch the tabs, pause to the DOS screen and back. The demo map has 24
@@ -177,9 +179,11 @@ TEST_F(Journey, CollectionMenusToAnIssue) {
     EXPECT_EQ(Frame(open, 158, 40 + 20 * k, 335, 59 + 20 * k, 0, k == 1), "") << "MMENU item " << k;
   for (int k = 0; k < 5; ++k)
     EXPECT_EQ(Frame(open, 336, 60 + 20 * k, 450, 79 + 20 * k, 0, k == 2), "") << "MM02 item " << k;
-  for (int k = 0; k < 12; ++k)
-    if (k != 6)  // the one under the pointer is lit
+  for (int k = 0; k < 12; ++k) {
+    if (k != 6) {  // the one under the pointer is lit
       EXPECT_EQ(Frame(open, 451, 100 + 20 * k, 565, 119 + 20 * k, 0, false), "") << "MM0203 item " << k;
+    }
+  }
   EXPECT_TRUE(SameButClock(Shot("closed.png"), Shot("start.png"))) << "the screen under the menus is back";
 
   std::string ini = c.Read("LUMIROAD.INI");

@@ -56,16 +56,18 @@ struct CdFixture {
   }
 };
 
+// The two ways a medium goes: its tray opened, or the host directory behind it removed.
+struct Vanishing {
+  const char* name;
+  std::function<void(CdFixture&)> vanish;
+};
+const Vanishing kVanishings[] = {
+    {"tray opened", [](CdFixture& x) { x.f.pc->dos.SetMediumPresent('D', false); }},
+    {"host directory removed", [](CdFixture& x) { fs::remove_all(x.d.path() / "SPIEL"); }},
+};
+
 TEST(VanishingMedia, TrayOpenedBetweenTheRunRecordAndTheCheckFile) {
-  struct Case {
-    const char* name;
-    std::function<void(CdFixture&)> vanish;
-  };
-  const Case cases[] = {
-      {"tray opened", [](CdFixture& x) { x.f.pc->dos.SetMediumPresent('D', false); }},
-      {"host directory removed", [](CdFixture& x) { fs::remove_all(x.d.path() / "SPIEL"); }},
-  };
-  for (const Case& c : cases) {
+  for (const Vanishing& c : kVanishings) {
     SCOPED_TRACE(c.name);
     CdFixture x;
     lumiroad::Catalogue& cat = x.f.l().catalogue;
@@ -129,14 +131,6 @@ TEST(VanishingMedia, MediumGoneInTheMiddleOfACopy) {
 // between the listing of D:\ and the click on its directory. The click finds nothing to enter, the lists
 // come up empty, OK returns the bare directory, and the start directory is current again.
 TEST(VanishingMedia, MediumGoneWhileTheFinderBrowsesIt) {
-  struct Case {
-    const char* name;
-    std::function<void(CdFixture&)> vanish;
-  };
-  const Case cases[] = {
-      {"tray opened", [](CdFixture& x) { x.f.pc->dos.SetMediumPresent('D', false); }},
-      {"host directory removed", [](CdFixture& x) { fs::remove_all(x.d.path() / "SPIEL"); }},
-  };
   auto click = [](int x, int y) {
     return "move " + std::to_string(x) + " " + std::to_string(y) +
            "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
@@ -144,7 +138,7 @@ TEST(VanishingMedia, MediumGoneWhileTheFinderBrowsesIt) {
   // The finder at its home place: the next-drive arrow, the drive button, the first directory row, OK.
   const std::string script =
       click(236, 180) + click(212, 180) + "key Enter\nwait 3000\n" + click(380, 220) + click(400, 340);
-  for (const Case& c : cases) {
+  for (const Vanishing& c : kVanishings) {
     SCOPED_TRACE(c.name);
     CdFixture x;
     x.f.SetScript(script);
