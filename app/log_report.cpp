@@ -19,7 +19,8 @@ std::optional<int> ParseTime(const std::string& t) {
   if (t.size() != 8 || t[2] != ':' || t[5] != ':') return std::nullopt;
   for (int i : {0, 1, 3, 4, 6, 7})
     if (t[i] < '0' || t[i] > '9') return std::nullopt;
-  int h = (t[0] - '0') * 10 + (t[1] - '0'), m = (t[3] - '0') * 10 + (t[4] - '0'), s = (t[6] - '0') * 10 + (t[7] - '0');
+  int h = (t[0] - '0') * 10 + (t[1] - '0'), m = (t[3] - '0') * 10 + (t[4] - '0'),
+      s = (t[6] - '0') * 10 + (t[7] - '0');
   if (h > 23 || m > 59 || s > 59) return std::nullopt;
   return h * 3600 + m * 60 + s;
 }
@@ -152,7 +153,8 @@ int RunLogReport(const LogOptions& o, std::ostream& out, std::ostream& err) {
   auto totals = Totals(runs);
   if (o.csv) {
     out << "program,runs,seconds\n";
-    for (auto& t : totals) out << CsvField(pc::Cp437ToUtf8(t.name)) << "," << t.runs << "," << t.seconds << "\n";
+    for (auto& t : totals)
+      out << CsvField(pc::Cp437ToUtf8(t.name)) << "," << t.runs << "," << t.seconds << "\n";
   } else {
     // Padded by characters: a name's German letters take two bytes each in UTF-8.
     constexpr std::size_t kNameColumn = 38;

@@ -10,11 +10,13 @@
 namespace app {
 
 struct LogRun {
-  std::string name;  // CP437
+  std::string name;                      // CP437
   int startSeconds = 0, endSeconds = 0;  // seconds since midnight
   std::optional<std::string> date;       // YYYY-MM-DD of the run's end, where it is known
   // The run's length; a run that passes midnight ends on the next day.
-  int Duration() const { return endSeconds >= startSeconds ? endSeconds - startSeconds : endSeconds + 86400 - startSeconds; }
+  int Duration() const {
+    return endSeconds >= startSeconds ? endSeconds - startSeconds : endSeconds + 86400 - startSeconds;
+  }
 };
 
 struct ProgramTotal {
@@ -30,7 +32,7 @@ std::optional<LogRun> ParseLogLine(const std::string& cp437);
 std::vector<ProgramTotal> Totals(const std::vector<LogRun>& runs);
 
 struct LogOptions {
-  std::string launcher;  // the installation holding INSPECT.LOG; empty: the user's
+  std::string launcher;              // the installation holding INSPECT.LOG; empty: the user's
   std::optional<std::string> since;  // YYYY-MM-DD
   bool csv = false;
 };

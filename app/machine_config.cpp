@@ -58,7 +58,8 @@ fs::path FromEnvironment(const char* variable, const char* fallbackBelowHome) {
 
 }  // namespace
 
-bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Options& options, std::string& error) {
+bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Options& options,
+                        std::string& error) {
   std::set<std::string> seen;
   std::istringstream in{std::string(text)};
   std::string raw;
@@ -108,7 +109,8 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
     } else if (key == "window.scale") {
       if (Lower(value) == "auto") {
         options.windowScale = 0;
-      } else if (!ParseNumber(value, options.windowScale) || options.windowScale < 1 || options.windowScale > 16) {
+      } else if (!ParseNumber(value, options.windowScale) || options.windowScale < 1 ||
+                 options.windowScale > 16) {
         return fail("window.scale needs auto or a whole number from 1 to 16, got '" + value + "'");
       }
     } else if (key == "window.fullscreen") {
@@ -167,15 +169,17 @@ bool PrepareBuiltInDrives(const fs::path& templateDirectory, const fs::path& dat
       if (!ec) {
         // An installed template is read-only; the user's copy must not be.
         fs::permissions(scratch, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto it = fs::recursive_directory_iterator(scratch, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-          fs::permissions(it->path(), it->is_directory() ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write,
-                          fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(scratch, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+          fs::permissions(
+              it->path(),
+              it->is_directory() ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write,
+              fs::perm_options::add, ec);
       }
       if (!ec) fs::rename(scratch, target, ec);
       if (ec) {
-        error = "cannot copy the built-in drive " + std::string(1, letter) + ": to " + target.string() + ": " +
-                ec.message();
+        error = "cannot copy the built-in drive " + std::string(1, letter) + ": to " + target.string() +
+                ": " + ec.message();
         fs::remove_all(scratch, ec);
         return false;
       }

@@ -48,7 +48,8 @@ std::optional<std::filesystem::path> DemoTemplate();
 // The built-in drives: <data>/C and <data>/D (a CD-ROM drive). Each that does not exist yet is first
 // copied from the template (into a scratch name, then renamed, so that an interrupted copy is never
 // taken for a drive), writable by the user. False with a reason when that fails.
-bool PrepareBuiltInDrives(const std::filesystem::path& templateDirectory, const std::filesystem::path& dataDirectory,
-                          std::vector<pc::DriveMapping>& drives, std::string& error);
+bool PrepareBuiltInDrives(const std::filesystem::path& templateDirectory,
+                          const std::filesystem::path& dataDirectory, std::vector<pc::DriveMapping>& drives,
+                          std::string& error);
 
 }  // namespace app

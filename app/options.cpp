@@ -80,6 +80,16 @@ std::optional<std::string> ConfigFileOption(const std::vector<std::string>& args
   return file;
 }
 
+bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, std::string& value,
+                     std::string& error) {
+  if (i + 1 >= args.size()) {
+    error = args[i] + " needs a value";
+    return false;
+  }
+  value = args[++i];
+  return true;
+}
+
 bool HeadlessOption(const std::vector<std::string>& args) {
   for (const auto& a : args)
     if (a == "--headless") return true;
@@ -100,14 +110,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   std::string lettersGiven;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& out) { return TakeOptionValue(args, i, out, error); };
     std::string v;
     if (a == "--headless") {
       o.headless = true;

@@ -36,6 +36,10 @@ std::optional<std::string> ConfigFileOption(const std::vector<std::string>& args
 // Whether the command line asks for a headless run.
 bool HeadlessOption(const std::vector<std::string>& args);
 
+// The value that follows the option args[i]: moves i onto it, or fails with "OPTION needs a value".
+bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, std::string& value,
+                     std::string& error);
+
 // One drive as given to --drive or in the configuration: "DIR" with ",cdrom" or ",readonly" after it.
 // `letter` is set by the caller. False with a message when the directory does not exist.
 bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::string& error);

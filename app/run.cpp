@@ -1,14 +1,15 @@
 #include "app/run.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "app/log_report.h"
 #include "app/machine_config.h"
@@ -43,7 +44,8 @@ bool MountDrives(pc::Pc& machinePc, const Options& options, std::ostream& err) {
   }
   char startDrive = static_cast<char>(std::toupper(static_cast<unsigned char>(options.startDirectory[0])));
   if (!machinePc.dos.HasDrive(startDrive)) {
-    err << "lumiroad: the start directory " << options.startDirectory << " is on a drive that is not mapped\n";
+    err << "lumiroad: the start directory " << options.startDirectory
+        << " is on a drive that is not mapped\n";
     return false;
   }
   auto attributes = machinePc.dos.GetAttributes(options.startDirectory);

@@ -1,12 +1,13 @@
 #include "app/scan.h"
 
+#include <cdio/iso9660.h>
+
 #include <algorithm>
 #include <iostream>
 #include <map>
 
-#include <cdio/iso9660.h>
-
 #include "app/data_dir.h"
+#include "app/options.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
@@ -29,7 +30,8 @@ std::string Stem(const std::string& name) {
 
 bool IsInstaller(const std::string& name) {
   std::string stem = Stem(name);
-  for (const char* prefix : {"SETUP", "INSTAL", "UNINST", "SETSOUND", "SOUNDSET", "CONFIG", "SETCARD", "SETMAIN"})
+  for (const char* prefix :
+       {"SETUP", "INSTAL", "UNINST", "SETSOUND", "SOUNDSET", "CONFIG", "SETCARD", "SETMAIN"})
     if (stem.rfind(prefix, 0) == 0) return true;
   return stem == "SET" || stem == "INST" || stem == "SETUP32";
 }
@@ -93,8 +95,9 @@ std::string ReadHeader(Medium& m, const std::string& path) {
   bytes.resize(f.BlockRead(bytes.data(), bytes.size()));
   // The new header lies where the old one points; read up to it when it is further in.
   if (bytes.size() >= 0x40) {
-    std::uint32_t offset = static_cast<unsigned char>(bytes[0x3C]) | (static_cast<unsigned char>(bytes[0x3D]) << 8) |
-                           (static_cast<unsigned char>(bytes[0x3E]) << 16) | (static_cast<unsigned char>(bytes[0x3F]) << 24);
+    std::uint32_t offset =
+        static_cast<unsigned char>(bytes[0x3C]) | (static_cast<unsigned char>(bytes[0x3D]) << 8) |
+        (static_cast<unsigned char>(bytes[0x3E]) << 16) | (static_cast<unsigned char>(bytes[0x3F]) << 24);
     if (offset + 4 > bytes.size() && offset < 1u << 20) {
       std::string more(offset + 4 - bytes.size(), '\0');
       more.resize(f.BlockRead(more.data(), more.size()));
@@ -115,8 +118,8 @@ struct Summary {
   std::vector<std::string> guesses;
 };
 
-void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumName, std::vector<ScannedEntry>& out,
-                   Summary& summary) {
+void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumName,
+                   std::vector<ScannedEntry>& out, Summary& summary) {
   auto entries = List(m, dir, pc::kAttrDirectory);
   std::vector<ProgramFile> programs;
   std::vector<std::string> subdirectories;
@@ -158,7 +161,8 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
   auto& e = se.entry;
   if (firstText != text.end()) {
     e.name = SafeMapLine(*firstText, lumiroad::kNameWidth);
-    for (auto it = firstText + 1; it != text.end() && e.description.size() < lumiroad::kDescriptionLines; ++it)
+    for (auto it = firstText + 1; it != text.end() && e.description.size() < lumiroad::kDescriptionLines;
+         ++it)
       e.description.push_back(SafeMapLine(*it, lumiroad::kDescriptionWidth));
     while (!e.description.empty() && e.description.back().empty()) e.description.pop_back();
   }
@@ -168,7 +172,8 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
   std::string path = Join(dir, main.name);
   path[0] = m.letter;
   e.pruefdatei = lumiroad::Cut(path, lumiroad::kPruefdateiWidth);
-  if (path.size() > lumiroad::kPruefdateiWidth) summary.guesses.push_back(dir + ": path longer than 77 characters");
+  if (path.size() > lumiroad::kPruefdateiWidth)
+    summary.guesses.push_back(dir + ": path longer than 77 characters");
   if (main.guess) summary.guesses.push_back(dir + ": chose " + main.name + " among several programs");
   out.push_back(std::move(se));
 }
@@ -188,18 +193,21 @@ MainProgram ChooseMainProgram(const std::string& directoryName, const std::vecto
   for (auto& c : candidates)
     if (KindRank(c.name) == best) ofKind.push_back(c);
   for (auto& c : ofKind)
-    if (!directoryName.empty() && Stem(c.name) == directoryName.substr(0, std::min<std::size_t>(8, directoryName.size())))
+    if (!directoryName.empty() &&
+        Stem(c.name) == directoryName.substr(0, std::min<std::size_t>(8, directoryName.size())))
       return {c.name, false};
   if (ofKind.size() == 1) return {ofKind[0].name, onlyInstallers && files.size() > 1};
-  auto largest = std::max_element(ofKind.begin(), ofKind.end(), [](const ProgramFile& a, const ProgramFile& b) {
-    return a.size != b.size ? a.size < b.size : a.name > b.name;
-  });
+  auto largest =
+      std::max_element(ofKind.begin(), ofKind.end(), [](const ProgramFile& a, const ProgramFile& b) {
+        return a.size != b.size ? a.size < b.size : a.name > b.name;
+      });
   return {largest->name, true};
 }
 
 std::string SystemOfExecutable(const std::string& h) {
   if (h.size() < 0x40 || h[0] != 'M' || h[1] != 'Z') return "DOS";
-  std::uint32_t relocations = static_cast<unsigned char>(h[0x18]) | (static_cast<unsigned char>(h[0x19]) << 8);
+  std::uint32_t relocations =
+      static_cast<unsigned char>(h[0x18]) | (static_cast<unsigned char>(h[0x19]) << 8);
   if (relocations < 0x40) return "DOS";  // an old-style executable has no new header
   std::uint32_t offset = static_cast<unsigned char>(h[0x3C]) | (static_cast<unsigned char>(h[0x3D]) << 8) |
                          (static_cast<unsigned char>(h[0x3E]) << 16) |
@@ -219,7 +227,8 @@ std::string SafeMapLine(const std::string& text, std::size_t width) {
   for (unsigned char c : text) s += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
   s = lumiroad::Cut(s, width);
   while (!s.empty() && s.back() == ' ') s.pop_back();
-  if (s == lumiroad::kBatchHeader || s == lumiroad::kDescriptionHeader || s == lumiroad::kSeparator) s = " " + s.substr(1);
+  if (s == lumiroad::kBatchHeader || s == lumiroad::kDescriptionHeader || s == lumiroad::kSeparator)
+    s = " " + s.substr(1);
   return s;
 }
 
@@ -230,14 +239,7 @@ const char* const kScanUsage =
 bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& out) { return TakeOptionValue(args, i, out, error); };
     std::string v;
     if (a == "--map") {
       if (!value(o.map)) return false;
@@ -276,9 +278,12 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std:
       return false;
     }
   }
-  if (o.source.empty()) error = "scan needs a directory or an ISO image";
-  else if (o.map.empty()) error = "scan needs --map NAME";
-  else if (o.append && o.force) error = "--append and --force exclude each other";
+  if (o.source.empty())
+    error = "scan needs a directory or an ISO image";
+  else if (o.map.empty())
+    error = "scan needs --map NAME";
+  else if (o.append && o.force)
+    error = "--append and --force exclude each other";
   else {
     std::string name = pc::dospath::Upper(pc::Utf8ToCp437(o.map));
     if (name.size() > 8 || !pc::dospath::IsValidName(name) || name.find('.') != std::string::npos)
@@ -352,7 +357,8 @@ int RunScan(const ScanOptions& o, std::ostream& out, std::ostream& err) {
       while (!in.Eof()) last = in.ReadLine();
       in.Close();
       if (last != lumiroad::kSeparator) {
-        err << "lumiroad scan: " << pc::Cp437ToUtf8(path) << " does not end with a separator line; not appended\n";
+        err << "lumiroad scan: " << pc::Cp437ToUtf8(path)
+            << " does not end with a separator line; not appended\n";
         return 1;
       }
     }
@@ -369,8 +375,8 @@ int RunScan(const ScanOptions& o, std::ostream& out, std::ostream& err) {
     out << (o.append ? "appended to " : "wrote ") << pc::Cp437ToUtf8(path) << "\n";
   }
   for (auto& se : entries)
-    (o.dryRun ? err : out) << "entry: " << pc::Cp437ToUtf8(se.entry.name) << "  " << pc::Cp437ToUtf8(se.entry.pruefdatei)
-                           << "  (" << se.entry.system << ")\n";
+    (o.dryRun ? err : out) << "entry: " << pc::Cp437ToUtf8(se.entry.name) << "  "
+                           << pc::Cp437ToUtf8(se.entry.pruefdatei) << "  (" << se.entry.system << ")\n";
   std::ostream& report = o.dryRun ? err : out;
   report << entries.size() << " entries\n";
   for (auto& d : summary.noProgram) report << "no program: " << pc::Cp437ToUtf8(d) << "\n";

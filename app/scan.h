@@ -10,12 +10,12 @@
 namespace app {
 
 struct ScanOptions {
-  std::string source;               // a host directory (a medium's mount point) or an ISO image
-  std::string map;                  // the map name, up to 8 characters
-  std::optional<std::string> title;  // the map's title line (UTF-8)
+  std::string source;                 // a host directory (a medium's mount point) or an ISO image
+  std::string map;                    // the map name, up to 8 characters
+  std::optional<std::string> title;   // the map's title line (UTF-8)
   std::optional<std::string> medium;  // the Medium field (UTF-8); else the volume label
-  char driveLetter = 'D';           // the drive the medium is in when the launcher runs
-  std::string launcher;             // the launcher installation (its C: drive); empty: the user's
+  char driveLetter = 'D';             // the drive the medium is in when the launcher runs
+  std::string launcher;               // the launcher installation (its C: drive); empty: the user's
   bool append = false;
   bool force = false;
   bool dryRun = false;

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "machine/batch.h"
+#include "machine/dos_command_host.h"
 #include "platform/dos.h"
 
 namespace fs = std::filesystem;
@@ -21,9 +21,10 @@ namespace {
 
 struct Budget {};
 
-class Host final : public machine::CommandHost {
+// The machine's own file access, each call counted against the budget.
+class Host final : public machine::DosCommandHost {
  public:
-  explicit Host(pc::Dos& dos) : dos_(dos) {}
+  explicit Host(pc::Dos& dos) : DosCommandHost(dos) {}
   std::size_t calls = 0;
   std::size_t output = 0;
 
@@ -39,48 +40,30 @@ class Host final : public machine::CommandHost {
     Tick();
     return 13;
   }
-  char CurrentDrive() override { return dos_.CurrentDrive(); }
-  std::string CurrentDirectory(char drive) override { return dos_.CurrentDirectory(drive); }
-  bool HasDrive(char drive) override { return dos_.HasDrive(drive); }
   bool ChangeDirectory(std::string_view path) override {
     Tick();
-    return dos_.ChangeDirectory(path);
+    return DosCommandHost::ChangeDirectory(path);
   }
   bool IsFile(std::string_view path) override {
     Tick();
-    auto a = dos_.GetAttributes(path);
-    return a && !(*a & (pc::kAttrDirectory | pc::kAttrVolume));
+    return DosCommandHost::IsFile(path);
   }
   bool IsDirectory(std::string_view path) override {
     Tick();
-    auto a = dos_.GetAttributes(path);
-    return a && (*a & pc::kAttrDirectory);
+    return DosCommandHost::IsDirectory(path);
   }
   std::optional<std::string> ReadFile(std::string_view path) override {
     Tick();
-    pc::BinaryFile f(dos_, std::string(path));
-    if (!f.Reset(1, pc::BinaryFile::Mode::Read)) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    while (std::size_t n = f.BlockRead(buffer, sizeof buffer)) text.append(buffer, n);
-    f.Close();
-    return text;
+    return DosCommandHost::ReadFile(path);
   }
   std::optional<std::vector<pc::DirEntry>> List(std::string_view pattern) override {
     Tick();
-    std::vector<pc::DirEntry> entries;
-    pc::SearchRec rec;
-    for (bool found = dos_.FindFirst(pattern, pc::kAttrDirectory, rec); found; found = dos_.FindNext(rec))
-      entries.push_back(rec.entry);
-    return entries;
+    return DosCommandHost::List(pattern);
   }
   bool RunProgram(std::string_view, std::string_view) override {
     Tick();
     return true;
   }
-
- private:
-  pc::Dos& dos_;
 };
 
 struct World {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "machine/batch.h"
+#include "machine/dos_command_host.h"
 #include "machine/host_process.h"
 #include "platform/cp437.h"
 
@@ -64,9 +65,9 @@ class TempDirectory {
 }  // namespace
 
 // The interpreter's view of the PC.
-class Machine::Host final : public CommandHost {
+class Machine::Host final : public DosCommandHost {
  public:
-  Host(Machine& m, pc::Pc& pc) : m_(m), pc_(pc) {}
+  Host(Machine& m, pc::Pc& pc) : DosCommandHost(pc.dos), m_(m), pc_(pc) {}
 
   void Write(std::string_view text) override { m_.Write(text); }
   void ClearScreen() override {
@@ -74,35 +75,6 @@ class Machine::Host final : public CommandHost {
     pc_.console.ClearScreen();
   }
   std::uint8_t ReadKey() override { return pc_.keyboard.ReadKey(); }
-  char CurrentDrive() override { return pc_.dos.CurrentDrive(); }
-  std::string CurrentDirectory(char drive) override { return pc_.dos.CurrentDirectory(drive); }
-  bool HasDrive(char drive) override { return pc_.dos.HasDrive(drive); }
-  bool ChangeDirectory(std::string_view path) override { return pc_.dos.ChangeDirectory(path); }
-  bool IsFile(std::string_view path) override {
-    auto a = pc_.dos.GetAttributes(path);
-    return a && !(*a & (pc::kAttrDirectory | pc::kAttrVolume));
-  }
-  bool IsDirectory(std::string_view path) override {
-    auto a = pc_.dos.GetAttributes(path);
-    return a && (*a & pc::kAttrDirectory);
-  }
-  std::optional<std::string> ReadFile(std::string_view path) override {
-    pc::BinaryFile f(pc_.dos, std::string(path));
-    if (!f.Reset(1, pc::BinaryFile::Mode::Read)) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    while (std::size_t n = f.BlockRead(buffer, sizeof buffer)) text.append(buffer, n);
-    f.Close();
-    return text;
-  }
-  std::optional<std::vector<pc::DirEntry>> List(std::string_view pattern) override {
-    std::vector<pc::DirEntry> entries;
-    pc::SearchRec rec;
-    for (bool found = pc_.dos.FindFirst(pattern, pc::kAttrDirectory, rec); found;
-         found = pc_.dos.FindNext(rec))
-      entries.push_back(rec.entry);
-    return entries;
-  }
   bool RunProgram(std::string_view path, std::string_view tail) override { return m_.RunProgram(path, tail); }
 
  private:

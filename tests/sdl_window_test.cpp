@@ -3,9 +3,8 @@
 // on the same screen pixel), Ctrl+F5 writes the screen into the launcher's directory, and the end of
 // the session ends the machine cleanly. Skipped without Xvfb, xdotool and ImageMagick's import, or
 // when the binary has no window.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -137,7 +136,8 @@ struct Picture {
   }
 };
 
-Picture Grab(const std::string& display, const std::string& window, int width, int height, const fs::path& file) {
+Picture Grab(const std::string& display, const std::string& window, int width, int height,
+             const fs::path& file) {
   Capture("env DISPLAY=" + display + " import -window " + window + " -depth 8 rgb:" + file.string());
   Picture p;
   p.rgb = ReadFile(file);
@@ -171,9 +171,9 @@ class SdlWindow : public ::testing::Test {
     // The server picks a free display and tells its number through descriptor 3.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = std::make_unique<Child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
-        std::vector<std::string>{}, scratch_.path() / "xvfb.log", fds[1]);
+    xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                                             "1600x1200x24", "-nolisten", "tcp"},
+                                    std::vector<std::string>{}, scratch_.path() / "xvfb.log", fds[1]);
     close(fds[1]);
     std::string number;
     auto end = std::chrono::steady_clock::now() + 10s;
@@ -190,11 +190,40 @@ class SdlWindow : public ::testing::Test {
     }
     close(fds[0]);
     while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    if (number.empty()) GTEST_SKIP() << "no virtual X server could be started: " << ReadFile(scratch_.path() / "xvfb.log");
+    if (number.empty())
+      GTEST_SKIP() << "no virtual X server could be started: " << ReadFile(scratch_.path() / "xvfb.log");
     display_ = ":" + number;
   }
 
   std::string Xdo(const std::string& args) { return Capture("env DISPLAY=" + display_ + " xdotool " + args); }
+
+  // Starts the window at scale 1 on a fresh installation in `drive` and waits until it has shown its first
+  // frame and a second and a half more; `window` is its X id. Skips when the binary has no window.
+  void StartWindow(support::TempDir& drive, std::unique_ptr<Child>& app, std::string& window) {
+    support::MakeInstallation(drive);
+    fs::path frames = scratch_.path() / "frames";
+    // In a sanitizer build, what the desktop's libraries keep until the process ends is not our leak.
+    scratch_.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
+    app = std::make_unique<Child>(
+        std::vector<std::string>{LUMIROAD_BINARY, "--drive", "C=" + drive.path().string(), "--scale", "1"},
+        std::vector<std::string>{"DISPLAY=" + display_,
+                                 "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
+                                 "LUMIROAD_REPORT_FIRST_FRAME=" + frames.string(),
+                                 "LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() +
+                                     ":print_suppressions=0"},
+        scratch_.path() / "app.log");
+    if (app->WaitExit(300ms) >= 0 &&
+        ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
+      GTEST_SKIP() << "the binary is built without its window";
+    ASSERT_TRUE(WaitFor([&] {
+      window = Xdo("search --name '^Lumiroad$'");
+      if (auto nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
+      return !window.empty();
+    })) << ReadFile(scratch_.path() / "app.log");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(frames).find("first-graphics-frame") != std::string::npos; }))
+        << ReadFile(scratch_.path() / "app.log");
+    std::this_thread::sleep_for(1500ms);
+  }
 
   support::TempDir scratch_;
   std::string display_;
@@ -230,33 +259,18 @@ support::Shot HeadlessShot(const fs::path& dir, const std::string& name, const s
   support::MakeInstallation(drive);
   std::int64_t day = 86'400'000;
   std::int64_t start = ((second * 1000 + 500 - 2000 - inputMs) % day + day) % day;
-  support::RunMachine(drive, {.script = "wait 2000\n" + input + "shot " + name + "\n", .clockMs = start}, dir);
+  support::RunMachine(drive, {.script = "wait 2000\n" + input + "shot " + name + "\n", .clockMs = start},
+                      dir);
   return support::ReadShot(dir / name);
 }
 
 TEST_F(SdlWindow, ShowsWhatTheHeadlessRunShowsAtEveryScale) {
   constexpr int kX = 320, kY = 240;  // where the pointer starts
   support::TempDir windowDrive;
-  support::MakeInstallation(windowDrive);
-  fs::path frames = scratch_.path() / "frames";
-  // In a sanitizer build, what the desktop's libraries keep until the process ends is not our leak.
-  scratch_.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
-  Child app({LUMIROAD_BINARY, "--drive", "C=" + windowDrive.path().string(), "--scale", "1"},
-            {"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
-             "LUMIROAD_REPORT_FIRST_FRAME=" + frames.string(),
-             "LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() + ":print_suppressions=0"},
-            scratch_.path() / "app.log");
-  if (app.WaitExit(300ms) >= 0 && ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
-    GTEST_SKIP() << "the binary is built without its window";
+  std::unique_ptr<Child> app;
   std::string window;
-  ASSERT_TRUE(WaitFor([&] {
-    window = Xdo("search --name '^Lumiroad$'");
-    if (auto nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
-    return !window.empty();
-  })) << ReadFile(scratch_.path() / "app.log");
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(frames).find("first-graphics-frame") != std::string::npos; }))
-      << ReadFile(scratch_.path() / "app.log");
-  std::this_thread::sleep_for(1500ms);
+  StartWindow(windowDrive, app, window);
+  if (IsSkipped() || HasFatalFailure()) return;
 
   // Scale 1: the window is the screen.
   Xdo("mousemove --window " + window + " " + std::to_string(kX) + " " + std::to_string(kY));
@@ -266,14 +280,16 @@ TEST_F(SdlWindow, ShowsWhatTheHeadlessRunShowsAtEveryScale) {
 
   // Ctrl+F5: the screen as an indexed PNG in the launcher's directory.
   Xdo("key --window " + window + " ctrl+F5");
-  ASSERT_TRUE(WaitFor([&] { return windowDrive.Exists("SHOT0001.PNG"); }, 5s)) << ReadFile(scratch_.path() / "app.log");
+  ASSERT_TRUE(WaitFor([&] { return windowDrive.Exists("SHOT0001.PNG"); }, 5s))
+      << ReadFile(scratch_.path() / "app.log");
 
   // Scale 2 in a larger window: centred with black bars, and a click through the letterbox.
   Xdo("windowmove " + window + " 0 0");
   Xdo("windowsize " + window + " 1400 1000");
   std::this_thread::sleep_for(500ms);
   const int left = (1400 - 1280) / 2, top = (1000 - 960) / 2;
-  Xdo("mousemove --window " + window + " " + std::to_string(left + 2 * kX + 1) + " " + std::to_string(top + 2 * kY + 1));
+  Xdo("mousemove --window " + window + " " + std::to_string(left + 2 * kX + 1) + " " +
+      std::to_string(top + 2 * kY + 1));
   std::this_thread::sleep_for(200ms);
   Xdo("click --window " + window + " 1");
   std::this_thread::sleep_for(1500ms);
@@ -282,14 +298,14 @@ TEST_F(SdlWindow, ShowsWhatTheHeadlessRunShowsAtEveryScale) {
   ASSERT_EQ(two.width, 1400);
 
   // The session ends: the machine is switched off, the program exits cleanly.
-  app.Signal(SIGTERM);
-  EXPECT_EQ(app.WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
+  app->Signal(SIGTERM);
+  EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
 
   // The same input headless, each shot at the second the window showed.
   support::Shot start = HeadlessShot(scratch_.path(), "start.png", "", 0, secondOne);
-  support::Shot clicked = HeadlessShot(scratch_.path(), "clicked.png",
-                                       "click " + std::to_string(kX) + " " + std::to_string(kY) + "\nwait 1500\n",
-                                       1500, secondTwo);
+  support::Shot clicked = HeadlessShot(
+      scratch_.path(), "clicked.png",
+      "click " + std::to_string(kX) + " " + std::to_string(kY) + "\nwait 1500\n", 1500, secondTwo);
   ASSERT_EQ(start.width, 640);
   ASSERT_EQ(clicked.width, 640);
 
@@ -322,24 +338,10 @@ namespace {
 // a quick one of a few milliseconds and one held for a fifth of a second, each closing the credits.
 TEST_F(SdlWindow, DeviceClicksCloseTheCredits) {
   support::TempDir windowDrive;
-  support::MakeInstallation(windowDrive);
-  fs::path frames = scratch_.path() / "frames";
-  scratch_.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
-  Child app({LUMIROAD_BINARY, "--drive", "C=" + windowDrive.path().string(), "--scale", "1"},
-            {"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
-             "LUMIROAD_REPORT_FIRST_FRAME=" + frames.string(),
-             "LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() + ":print_suppressions=0"},
-            scratch_.path() / "app.log");
-  if (app.WaitExit(300ms) >= 0 && ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
-    GTEST_SKIP() << "the binary is built without its window";
+  std::unique_ptr<Child> app;
   std::string window;
-  ASSERT_TRUE(WaitFor([&] {
-    window = Xdo("search --name '^Lumiroad$'");
-    if (auto nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
-    return !window.empty();
-  }));
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(frames).find("first-graphics-frame") != std::string::npos; }));
-  std::this_thread::sleep_for(1500ms);
+  StartWindow(windowDrive, app, window);
+  if (IsSkipped() || HasFatalFailure()) return;
 
   // The main screen without the credits; the left part of their window (list rows only) is compared.
   support::Shot closed = HeadlessShot(scratch_.path(), "closed.png", "key Esc\nwait 500\n", 500, 0);
@@ -370,8 +372,8 @@ TEST_F(SdlWindow, DeviceClicksCloseTheCredits) {
   std::this_thread::sleep_for(700ms);
   EXPECT_TRUE(creditsGone("held.rgb")) << "a held click on OK was lost";
 
-  app.Signal(SIGTERM);
-  EXPECT_EQ(app.WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
+  app->Signal(SIGTERM);
+  EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// The interpreter's file and drive access over the PC's DOS: what every host of the interpreter shares.
+// The console, the keyboard and running programs are left to the host that derives from it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/batch.h"
+#include "platform/dos.h"
+
+namespace machine {
+
+class DosCommandHost : public CommandHost {
+ public:
+  explicit DosCommandHost(pc::Dos& dos) : dos_(dos) {}
+
+  char CurrentDrive() override;
+  std::string CurrentDirectory(char drive) override;
+  bool HasDrive(char drive) override;
+  bool ChangeDirectory(std::string_view path) override;
+  bool IsFile(std::string_view path) override;
+  bool IsDirectory(std::string_view path) override;
+  std::optional<std::string> ReadFile(std::string_view path) override;
+  std::optional<std::vector<pc::DirEntry>> List(std::string_view pattern) override;
+
+ private:
+  pc::Dos& dos_;
+};
+
+}  // namespace machine
