@@ -29,9 +29,7 @@ void ShowCreateError(Launcher& l) {
 }
 
 // A map name is a bare file name: one with a drive or directory part would reach files outside MAPS\.
-bool IsBareName(std::string_view name) {
-  return name.find_first_of("\\/:") == std::string_view::npos;
-}
+bool IsBareName(std::string_view name) { return name.find_first_of("\\/:") == std::string_view::npos; }
 
 // Reads lines until one equals the separator (consumed too) or the file ends.
 void SkipBlockOf(pc::TextFile& in) {
@@ -81,7 +79,8 @@ void LoadCatalogue(Launcher& l) {
   c.MapTitle = in.ReadLine(kMapTitleWidth);
   in.ReadLine();
   for (auto& name : c.RowNames) name.clear();
-  for (int i = 1; i < c.TopEntry; ++i) SkipBlockOf(in);
+  // A list position past the end (a damaged LUMIROAD.INI) stops skipping where the map ends.
+  for (int i = 1; i < c.TopEntry && !in.Eof(); ++i) SkipBlockOf(in);
 
   for (int row = 1; row < c.SelectedRow; ++row) {
     c.RowNames[row] = in.ReadLine(kNameWidth);
@@ -222,7 +221,7 @@ void CopyToSelected(const Launcher& l, MapFiles& f) {
     PutLine(f, kSeparator);
   else
     CopyLine(f);
-  for (int i = BlocksAheadOfSelected(l.catalogue); i > 0; --i) CopyBlock(f);
+  for (int i = BlocksAheadOfSelected(l.catalogue); i > 0 && !f.MapIn->Eof(); --i) CopyBlock(f);
 }
 
 void SkipLine(MapFiles& f) { f.MapIn->ReadLine(); }

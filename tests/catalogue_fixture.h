@@ -62,7 +62,7 @@ struct MapFixture {
   // Opens the map named `name` at the given position.
   void Load(int top = 1, int row = 1, const std::string& name = "TEST") {
     cat().MapName = name;
-    cat().TopEntry = static_cast<std::int16_t>(top);
+    cat().TopEntry = top;
     cat().SelectedRow = static_cast<std::uint8_t>(row);
     lumiroad::LoadCatalogue(l());
   }

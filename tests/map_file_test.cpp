@@ -117,6 +117,13 @@ TEST(MapReader, ListWindowFollowsTopEntryAndSelectedRow) {
   EXPECT_EQ(m.cat().RowNames[15], "");
   EXPECT_EQ(m.cat().Medium, "");
   EXPECT_TRUE(lumiroad::SelectedRowIsEmpty(m.l()));
+
+  // A list position far past the end (a damaged LUMIROAD.INI) stops at the end of the map: without
+  // that, each of its two billion skips would ask the file for more.
+  m.Load(2'000'000'000, 1);
+  EXPECT_EQ(m.cat().BlockCount, 31);
+  for (const std::string& name : m.cat().RowNames) EXPECT_EQ(name, "");
+  EXPECT_TRUE(lumiroad::SelectedRowIsEmpty(m.l()));
 }
 
 TEST(MapReader, MissingMapShowsTheMessageAndKeepsTheCatalogue) {
@@ -172,10 +179,15 @@ TEST(MapRewrite, DeleteEntry) {
 }
 
 TEST(MapRewrite, InsertEntry) {
-  const std::vector<std::string> tmpl = {"@Name",      "@Medium",     "@Art",
-                                         "@System",    "@Bewertung",  std::string("@Prüfdatei"_cp),
+  const std::vector<std::string> tmpl = {"@Name",
+                                         "@Medium",
+                                         "@Art",
+                                         "@System",
+                                         "@Bewertung",
+                                         std::string("@Prüfdatei"_cp),
                                          std::string(lumiroad::kDescriptionHeader),
-                                         std::string(lumiroad::kBatchHeader), kSeparator};
+                                         std::string(lumiroad::kBatchHeader),
+                                         kSeparator};
   auto with = [&](std::vector<std::string> lines, std::size_t at) {
     lines.insert(lines.begin() + static_cast<long>(at), tmpl.begin(), tmpl.end());
     return MapText(lines);
@@ -200,6 +212,7 @@ TEST(MapRewrite, InsertEntry) {
       {"a last block without separator is closed first", MapText({"T", kSeparator, "Rest"}), 1, 2,
        with({"T", kSeparator, "Rest", kSeparator}, 4)},
       {"an empty file gets title and separator", "", 1, 1, with({"", kSeparator}, 2)},
+      {"a list position far past the end appends", MapText(two), 2'000'000'000, 1, with(two, two.size())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
