@@ -90,12 +90,7 @@ struct Drives {
   // Boots, closes the credits, runs `cycles` launches of the first entry (each closing the log page of
   // its return), and switches off. Real seconds taken.
   double Run(int cycles) {
-    std::string script = "wait 500\nkey Enter\nwait 500\n";
-    for (int i = 0; i < cycles; ++i)
-      script +=
-          "move 300 300\nwait 100\nmove 20 470\nwait 100\ndown\nwait 100\nup\nwait 1000\nkey Enter\nwait "
-          "500\n";
-    options.script = script;
+    options.script = support::LaunchCyclesScript(cycles);
     auto start = Clock::now();
     support::RunMachine(c, options);
     return Seconds(Clock::now() - start);

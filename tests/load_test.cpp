@@ -66,16 +66,9 @@ TEST(Load, LaunchAndReturnCycles) {
   support::RunOptions options;
   options.extraDrives.push_back({'D', d.path(), true});
 
-  // Runs `n` cycles in one machine: the credits are closed first, then every cycle presses "Start!"
-  // and closes the log page of its return.
+  // Runs `n` launch cycles in one machine.
   auto run = [&](int n) {
-    std::string script = "wait 500\nkey Enter\nwait 500\n";
-    // The mouse reset at every start puts the pointer in the middle: it comes to "Start!" anew.
-    for (int i = 0; i < n; ++i)
-      script +=
-          "move 300 300\nwait 100\nmove 20 470\nwait 100\ndown\nwait 100\nup\nwait 1000\nkey Enter\nwait "
-          "500\n";
-    options.script = script;
+    options.script = support::LaunchCyclesScript(n);
     return support::RunMachine(c, options);
   };
   // A first short run brings every lazily grown buffer to its size.

@@ -26,15 +26,16 @@ namespace fs = std::filesystem;
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   std::random_device rd;
-  path_ = fs::temp_directory_path() /
-          ("lumiroad-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(rd()));
+  path_ = fs::temp_directory_path() / ("lumiroad-test-" + std::to_string(getpid()) + "-" +
+                                       std::to_string(counter++) + "-" + std::to_string(rd()));
   fs::create_directories(path_);
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
   // Make everything writable again so that read-only fixtures can be removed.
-  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator(); it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec))
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);
@@ -75,6 +76,14 @@ void MakeInstallation(const TempDir& dir, const std::string& sub) {
   dir.MakeDir(base + "MAPS");
   dir.Write(base + "GRAPH/VGAVESA.BGI", "driver\r\n");
   dir.Write(base + "LUMIROAD.EXE", "launcher\r\n");
+}
+
+std::string LaunchCyclesScript(int cycles) {
+  std::string script = "wait 500\nkey Enter\nwait 500\n";
+  for (int i = 0; i < cycles; ++i)
+    script +=
+        "move 300 300\nwait 100\nmove 20 470\nwait 100\ndown\nwait 100\nup\nwait 1000\nkey Enter\nwait 500\n";
+  return script;
 }
 
 RunResult RunMachine(const TempDir& c, const RunOptions& options, const fs::path& shotDir) {
@@ -171,7 +180,8 @@ LauncherFixture::LauncherFixture(const std::string& script, std::int64_t clockMs
   pc::headless::ScriptError error;
   if (!pc::headless::ParseScript(script, events, error))
     throw std::runtime_error("script line " + std::to_string(error.line) + ": " + error.message);
-  backend = std::make_unique<pc::headless::HeadlessBackend>(std::move(events), clockMs, console, drive.path());
+  backend =
+      std::make_unique<pc::headless::HeadlessBackend>(std::move(events), clockMs, console, drive.path());
   pc = std::make_unique<pc::Pc>(*backend, pc::PcConfig{});
   pc::DriveMapping c;
   c.letter = 'C';

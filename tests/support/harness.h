@@ -43,13 +43,13 @@ class TempDir {
 void MakeInstallation(const TempDir& dir, const std::string& subdirectory = "");
 
 struct RunOptions {
-  std::string script;                     // script text
+  std::string script;  // script text
   std::int64_t clockMs = 12 * 3600 * 1000;
   std::size_t heapBytes = 400000;
   std::string startDirectory = "C:\\";
   std::string command = "LUMIROAD.EXE";
   std::vector<pc::DriveMapping> extraDrives;
-  std::string fontPath;                   // empty: the default font
+  std::string fontPath;  // empty: the default font
 };
 
 struct RunResult {
@@ -64,6 +64,11 @@ struct RunResult {
 // Boots the machine in-process with `c` as drive C:, runs the script, and returns what it left.
 // Relative shot names in the script are written into `shotDir` (or c when not given).
 RunResult RunMachine(const TempDir& c, const RunOptions& options, const std::filesystem::path& shotDir = {});
+
+// A script for the built-in drives: the credits closed, then `cycles` times "Start!" of the first entry
+// and the log page of its return closed. The mouse reset at every start puts the pointer in the middle,
+// so each cycle comes to "Start!" anew.
+std::string LaunchCyclesScript(int cycles);
 
 // Runs the real lumiroad binary with the arguments; stdin is empty.
 struct ProcessResult {
