@@ -12,6 +12,7 @@
 #include "launch/copy.h"
 #include "launch/launch.h"
 #include "menus/wizard.h"
+#include "tests/pointer_script.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -131,13 +132,10 @@ TEST(VanishingMedia, MediumGoneInTheMiddleOfACopy) {
 // between the listing of D:\ and the click on its directory. The click finds nothing to enter, the lists
 // come up empty, OK returns the bare directory, and the start directory is current again.
 TEST(VanishingMedia, MediumGoneWhileTheFinderBrowsesIt) {
-  auto click = [](int x, int y) {
-    return "move " + std::to_string(x) + " " + std::to_string(y) +
-           "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
-  };
+  auto click = [](int x, int y) { return support::Moves({{x, y}}) + support::kClick; };
   // The finder at its home place: the next-drive arrow, the drive button, the first directory row, OK.
   const std::string script =
-      click(236, 180) + click(212, 180) + "key Enter\nwait 3000\n" + click(380, 220) + click(400, 340);
+      click(236, 180) + click(212, 180) + "key Enter\n" + support::kRest + click(380, 220) + click(400, 340);
   for (const Vanishing& c : kVanishings) {
     SCOPED_TRACE(c.name);
     CdFixture x;
