@@ -187,9 +187,8 @@ TEST(Machine, TheBuiltInFileManagerSaysSoWhenTheHostHasNone) {
                      std::filesystem::canonical(lc.parent_path().parent_path()).string() + "\n");
 }
 
-// A DOS program of our own, from its bytes: prints a line through INT 21h AH=09h and ends with AH=4Ch.
-const std::string kHelloCom =
-    std::string("\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x00\x4C\xCD\x21", 12) + "HALLO AUS DOS\r\n$";
+// A DOS program of our own (tests/dos/HELLO.asm): prints a line and ends.
+const std::string kHelloCom = support::DosProgram("HELLO");
 
 TEST(Machine, DosProgramsRunInDosBoxOrAreReported) {
   MachineRun run;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 #include "graphics/palette.h"
@@ -136,6 +137,14 @@ static std::string ReadAll(int fd) {
   ssize_t n;
   while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
   return s;
+}
+
+std::string DosProgram(const std::string& name) {
+  std::ifstream in(std::filesystem::path(LUMIROAD_DOS_PROGRAM_DIR) / (name + ".COM"), std::ios::binary);
+  if (!in) throw std::runtime_error("no DOS program " + name + " in the build");
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 ProcessResult RunBinary(const std::vector<std::string>& args) {

@@ -77,6 +77,9 @@ struct ProcessResult {
 };
 ProcessResult RunBinary(const std::vector<std::string>& args);
 
+// The bytes of one of our DOS programs (tests/dos/NAME.asm, assembled in the build), such as "HELLO".
+std::string DosProgram(const std::string& name);
+
 // An indexed PNG shot read back.
 struct Shot {
   int width = 0, height = 0;
