@@ -77,7 +77,8 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
     std::string key = Lower(Trim(line.substr(0, eq)));
     std::string value = Trim(line.substr(eq + 1));
     if (key.empty()) return fail("a line without a key");
-    if (!seen.insert(key).second) return fail("'" + key + "' is set twice");
+    // dosbox.autoexec may stand on several lines, one [autoexec] line each.
+    if (key != "dosbox.autoexec" && !seen.insert(key).second) return fail("'" + key + "' is set twice");
 
     if (key.rfind("drive.", 0) == 0) {
       std::string letter = key.substr(6);
@@ -117,6 +118,15 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
       auto b = ParseBool(value);
       if (!b) return fail("window.fullscreen needs true or false, got '" + value + "'");
       options.fullscreen = *b;
+    } else if (key == "dosbox.program") {
+      if (value.empty()) return fail("dosbox.program needs a program");
+      options.dosboxProgram =
+          value.find('/') != std::string::npos ? HostDirectory(value, baseDirectory) : value;
+    } else if (key == "dosbox.config") {
+      options.dosboxConfig = Lower(value) == "none" ? std::string() : HostDirectory(value, baseDirectory);
+      if (value.empty()) return fail("dosbox.config needs a file, or none");
+    } else if (key == "dosbox.autoexec") {
+      options.dosboxAutoexec.push_back(value);
     } else {
       return fail("unknown key '" + key + "'");
     }

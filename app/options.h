@@ -25,6 +25,11 @@ struct Options {
   std::optional<std::string> configFile;
   int windowScale = 0;  // 0: the largest that fits the desktop
   bool fullscreen = false;
+  // DOSBox: the program, the user's configuration (unset: DOSBox's own primary one; empty: none) and
+  // lines for its [autoexec] before the program (UTF-8).
+  std::string dosboxProgram = "dosbox";
+  std::optional<std::string> dosboxConfig;
+  std::vector<std::string> dosboxAutoexec;
 };
 
 // Parses argv onto `options` (which may already hold a machine configuration: a drive given here

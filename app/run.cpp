@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "app/machine_config.h"
 #include "app/scan.h"
 #include "machine/machine.h"
+#include "platform/cp437.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
 #include "platform/pc.h"
@@ -66,11 +68,27 @@ std::string Today() {
   return text;
 }
 
+machine::DosBoxSettings DosBoxSettingsOf(const Options& options) {
+  machine::DosBoxSettings dosbox;
+  dosbox.program = options.dosboxProgram;
+  if (options.dosboxConfig) dosbox.userConfig = std::filesystem::path(*options.dosboxConfig);
+  for (const std::string& line : options.dosboxAutoexec) dosbox.autoexec.push_back(pc::Utf8ToCp437(line));
+  dosbox.headless = options.headless;
+  // Screenshots, recordings and the key mapper file are kept with the user's data.
+  dosbox.keptDirectory = DataDirectory() / "dosbox";
+  std::ifstream keyboard("/etc/default/keyboard", std::ios::binary);
+  std::stringstream system;
+  system << keyboard.rdbuf();
+  dosbox.desktopLayout =
+      machine::DesktopKeyboardLayout([](const char* name) { return std::getenv(name); }, system.str());
+  return dosbox;
+}
+
 machine::MachineConfig MachineConfigOf(const Options& options) {
   machine::MachineConfig config;
   config.startDirectory = options.startDirectory;
   config.command = options.command;
-  config.dosboxHeadless = options.headless;
+  config.dosbox = DosBoxSettingsOf(options);
   bool recordDates = !options.headless;
   config.launcher = [recordDates](pc::Pc& p) {
     // The run log holds times only; in real use its lines' dates are kept beside it for `lumiroad log`.
@@ -96,7 +114,9 @@ int RunOn(pc::Backend& backend, const Options& options, std::ostream& err,
   pc::Pc machinePc(backend, config);
   if (!MountDrives(machinePc, options, err)) return 2;
   if (ready) ready(machinePc);
-  machine::Machine m(machinePc, MachineConfigOf(options));
+  machine::MachineConfig machineConfig = MachineConfigOf(options);
+  machineConfig.fullScreen = [&backend] { return backend.FullScreen(); };
+  machine::Machine m(machinePc, machineConfig);
   return m.Run();
 }
 

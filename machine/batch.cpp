@@ -1,5 +1,6 @@
 #include "machine/batch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -12,6 +13,16 @@ namespace {
 constexpr std::array<std::string_view, 11> kInternal = {"ECHO",  "REM",  "CLS", "CHDIR", "CD", "CALL",
                                                         "PAUSE", "EXIT", "DIR", "TYPE",  "VER"};
 constexpr std::size_t kMaxTypedLine = 127;
+
+// Commands of DOS (and of DOSBox's own drive Z:) that the machine does not have: a line with one of them
+// is DOS work.
+constexpr std::array<std::string_view, 34> kDosOnly = {
+    "BREAK",  "CHCP",  "COPY",     "CTTY",    "DATE",   "DEL",    "ERASE",  "FOR",   "GOTO",
+    "IF",     "LH",    "LOADHIGH", "MD",      "MKDIR",  "PATH",   "PROMPT", "RD",    "REN",
+    "RENAME", "RMDIR", "SET",      "SHIFT",   "TIME",   "VERIFY", "VOL",    "MOUNT", "IMGMOUNT",
+    "CONFIG", "KEYB",  "MEM",      "LOADFIX", "RESCAN", "BOOT",   "MIXER"};
+// How deep StartsDosWork looks into batch files that call batch files.
+constexpr int kMaxBatchLook = 8;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -101,6 +112,16 @@ std::vector<std::string> SplitBatchLines(std::string_view text) {
   return lines;
 }
 
+std::optional<std::size_t> LauncherReturnStart(const std::vector<std::string>& lines) {
+  if (lines.size() < 4) return std::nullopt;
+  std::string last = pc::dospath::Upper(TrimLeft(lines.back()));
+  std::string_view restart = "@LUMIROAD.EXE";
+  if (last.compare(0, restart.size(), restart) != 0) return std::nullopt;
+  std::size_t start = lines.size() - 4;
+  if (pc::dospath::Upper(Trim(lines[start])) != "@ECHO OFF") return std::nullopt;
+  return start;
+}
+
 std::string CommandInterpreter::Prompt() { return host_.CurrentDirectory(host_.CurrentDrive()) + ">"; }
 
 void CommandInterpreter::Line(std::string_view text) {
@@ -129,7 +150,16 @@ void CommandInterpreter::RunFrames(std::size_t base) {
       frames_.pop_back();
       continue;
     }
-    std::string line = frame.lines[frame.next++];
+    std::size_t index = frame.next++;
+    std::string line = frame.lines[index];
+    if (index < frame.returnStart && StartsDosWork(line, 0)) {
+      std::vector<std::string> session(frame.lines.begin() + static_cast<std::ptrdiff_t>(index),
+                                       frame.lines.begin() + static_cast<std::ptrdiff_t>(frame.returnStart));
+      if (host_.RunDosSession(session, echo_)) {
+        frame.next = frame.returnStart;
+        continue;
+      }
+    }
     ExecuteBatchLine(line);
   }
 }
@@ -176,7 +206,11 @@ bool CommandInterpreter::Internal(const std::string& name, std::string_view tail
     if (host_.ReadKey() == 0) host_.ReadKey();
     host_.Write("\r\n");
   } else if (name == "EXIT") {
-    exit_ = true;
+    // In a batch file EXIT ends that batch file; its caller goes on.
+    if (fromBatch && !frames_.empty())
+      frames_.back().next = frames_.back().lines.size();
+    else
+      exit_ = true;
   } else if (name == "DIR") {
     DirCommand(tail);
   } else if (name == "TYPE") {
@@ -302,19 +336,48 @@ std::optional<std::string> CommandInterpreter::FindExecutable(std::string_view n
   return std::nullopt;
 }
 
+bool CommandInterpreter::StartsDosWork(std::string_view line, int depth) {
+  std::string_view rest = Trim(line);
+  while (!rest.empty() && rest.front() == '@') rest = TrimLeft(rest.substr(1));
+  if (rest.empty() || rest.front() == ':' || IsBareDrive(rest)) return false;
+  if (rest.find_first_of("%<>|") != std::string_view::npos) return true;
+  CommandLine command = SplitCommand(rest);
+  std::string upper = pc::dospath::Upper(command.name);
+  if (upper == "CALL") return StartsDosWork(command.tail, depth);
+  if (std::find(kInternal.begin(), kInternal.end(), upper) != kInternal.end()) return false;
+  if (std::find(kDosOnly.begin(), kDosOnly.end(), upper) != kDosOnly.end()) return true;
+  auto path = FindExecutable(command.name);
+  if (!path) return false;  // the machine says that it is not found
+  if (Extension(*path) == ".BAT") return BatchStartsDosWork(*path, depth + 1);
+  return host_.IsDosProgram(*path);
+}
+
+bool CommandInterpreter::BatchStartsDosWork(const std::string& path, int depth) {
+  if (depth > kMaxBatchLook) return true;
+  auto text = host_.ReadFile(path);
+  if (!text) return false;
+  for (const std::string& line : SplitBatchLines(*text))
+    if (StartsDosWork(line, depth)) return true;
+  return false;
+}
+
 void CommandInterpreter::RunFile(std::string_view name, std::string_view tail, bool call, bool fromBatch) {
   auto path = FindExecutable(name);
   if (!path) {
     Line(kBadCommand);
+    host_.StartFailed();
     return;
   }
   if (Extension(*path) == ".BAT") {
     auto text = host_.ReadFile(*path);
     if (!text) {
       Line(kBadCommand);
+      host_.StartFailed();
       return;
     }
     Frame frame{SplitBatchLines(*text), 0};
+    // Typed at the prompt, the launcher's RUN.BAT hands its DOS work to one session.
+    if (!fromBatch && frames_.empty()) frame.returnStart = LauncherReturnStart(frame.lines).value_or(0);
     // A batch file named inside a batch file without CALL takes the caller's place: the caller does
     // not go on afterwards.
     if (fromBatch && !call && !frames_.empty())
@@ -323,7 +386,10 @@ void CommandInterpreter::RunFile(std::string_view name, std::string_view tail, b
       frames_.push_back(std::move(frame));
     return;
   }
-  if (!host_.RunProgram(*path, tail)) Line(kBadCommand);
+  if (!host_.RunProgram(*path, tail)) {
+    Line(kBadCommand);
+    host_.StartFailed();
+  }
 }
 
 std::string CommandInterpreter::ReadLine() {

@@ -2,6 +2,11 @@
 // internal commands (ECHO, REM, CLS, CD, drive changes, CALL, PAUSE, EXIT, DIR, TYPE, VER) and the
 // search for programs and batch files. It works over a small interface to the PC, so that it can be
 // tested from memory; running a program is the host's business.
+//
+// In the launcher's RUN.BAT, the lines from the first one that starts DOS work up to the launcher's
+// return lines run as one DOS session (the host's DOSBox), so that they run as on one PC; the return
+// lines run here again. EXIT ends the batch file it stands in (its caller goes on), or, typed at the
+// prompt, the prompt.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +46,25 @@ class CommandHost {
   // Runs a program file (not a batch file) with its command tail (the bytes after the name, leading
   // blank included). False when the file is nothing this PC can run.
   virtual bool RunProgram(std::string_view path, std::string_view tail) = 0;
+  // Whether a program file is a DOS program (one that runs in DOSBox rather than in the machine).
+  virtual bool IsDosProgram(std::string_view path) {
+    (void)path;
+    return false;
+  }
+  // Runs batch lines as written in one DOS session, starting with the echo state given, and returns
+  // when it has ended. False when no session can be had; the interpreter then runs the lines itself.
+  virtual bool RunDosSession(const std::vector<std::string>& lines, bool echo) {
+    (void)lines, (void)echo;
+    return false;
+  }
+  // A program could not be started; its message is on the screen.
+  virtual void StartFailed() {}
 };
+
+// The line at which a batch file's return to the launcher begins: a batch file that ends by starting
+// LUMIROAD.EXE, after "@ECHO OFF" and the lines that go back to the launcher's directory, as the
+// launcher writes RUN.BAT. Nothing for any other batch file.
+std::optional<std::size_t> LauncherReturnStart(const std::vector<std::string>& lines);
 
 // The messages of the interpreter.
 inline constexpr std::string_view kBadCommand = "Befehl oder Dateiname nicht gefunden.";
@@ -76,6 +99,9 @@ class CommandInterpreter {
   struct Frame {
     std::vector<std::string> lines;
     std::size_t next = 0;
+    // For the launcher's RUN.BAT typed at the prompt: where its return to the launcher begins. The lines
+    // before it that start DOS work run in one DOS session.
+    std::size_t returnStart = 0;
   };
 
   void RunFrames(std::size_t base);
@@ -85,6 +111,10 @@ class CommandInterpreter {
   bool Internal(const std::string& upperName, std::string_view tail, bool fromBatch);
   void RunFile(std::string_view name, std::string_view tail, bool call, bool fromBatch);
   std::optional<std::string> FindExecutable(std::string_view name);
+  // Whether a line starts DOS work: a DOS program, a batch file that does, a command only DOS has, or
+  // a form the machine does not speak (variables, redirection). `depth` bounds the look into batch files.
+  bool StartsDosWork(std::string_view line, int depth);
+  bool BatchStartsDosWork(const std::string& path, int depth);
   std::string ReadLine();
 
   void Line(std::string_view text);

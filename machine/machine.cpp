@@ -43,25 +43,6 @@ bool HasExeHeader(const std::filesystem::path& file) {
   return in.gcount() == 2 && ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M'));
 }
 
-// A temporary host directory that is removed with everything in it.
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumiroad-dosbox-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDirectory() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 }  // namespace
 
 // The interpreter's view of the PC.
@@ -76,6 +57,11 @@ class Machine::Host final : public DosCommandHost {
   }
   std::uint8_t ReadKey() override { return pc_.keyboard.ReadKey(); }
   bool RunProgram(std::string_view path, std::string_view tail) override { return m_.RunProgram(path, tail); }
+  bool IsDosProgram(std::string_view path) override { return m_.Classify(path) == ProgramKind::Dos; }
+  bool RunDosSession(const std::vector<std::string>& lines, bool echo) override {
+    return m_.RunDosSession(lines, echo);
+  }
+  void StartFailed() override { m_.failureShown_ = true; }
 
  private:
   Machine& m_;
@@ -132,39 +118,57 @@ bool Machine::TakeTypedLine(std::string& line) {
 
 void Machine::Execute(const std::string& line) { interpreter_->Execute(line); }
 
-bool Machine::RunProgram(std::string_view path, std::string_view tail) {
+Machine::ProgramKind Machine::Classify(std::string_view path) const {
   std::string name = FileName(path);
-  if (name == "LUMIROAD.EXE" && config_.launcher) {
-    RunLauncher(std::string(tail));
-    lastWasLauncher_ = true;
-    return true;
-  }
-  lastWasLauncher_ = false;
-  if (name == "COMMAND.COM") {
-    RunShell(tail);
-    return true;
-  }
+  if (name == "LUMIROAD.EXE" && config_.launcher) return ProgramKind::Launcher;
+  if (name == "COMMAND.COM") return ProgramKind::Shell;
   auto host = pc_.dos.HostPath(path);
   if (!host) {
     // A program on a disc image can only be a DOS program, which DOSBox runs from the image itself.
     auto full = pc_.dos.FullPath(path);
-    if (!full || !pc_.dos.IsImageDrive((*full)[0]) || !pc_.dos.GetAttributes(*full)) return false;
-    if (Extension(name) != ".COM" && Extension(name) != ".EXE") return false;
-    RunDosProgram(path, tail);
-    return true;
+    if (!full || !pc_.dos.IsImageDrive((*full)[0]) || !pc_.dos.GetAttributes(*full)) return ProgramKind::None;
+    if (Extension(name) != ".COM" && Extension(name) != ".EXE") return ProgramKind::None;
+    return ProgramKind::Dos;
   }
-  if (IsHostExecutable(*host)) {
-    RunHostProgram(*host, tail);
-    return true;
-  }
-  if (HasExeHeader(*host) || Extension(name) == ".COM") {
-    RunDosProgram(path, tail);
-    return true;
+  if (IsHostExecutable(*host)) return ProgramKind::Host;
+  if (HasExeHeader(*host) || Extension(name) == ".COM") return ProgramKind::Dos;
+  return ProgramKind::None;
+}
+
+bool Machine::RunProgram(std::string_view path, std::string_view tail) {
+  ProgramKind kind = Classify(path);
+  lastWasLauncher_ = kind == ProgramKind::Launcher;
+  switch (kind) {
+    case ProgramKind::Launcher:
+      RunLauncher(std::string(tail));
+      return true;
+    case ProgramKind::Shell:
+      RunShell(tail);
+      return true;
+    case ProgramKind::Host:
+      RunHostProgram(*pc_.dos.HostPath(path), tail);
+      return true;
+    case ProgramKind::Dos:
+      RunDosProgram(path, tail);
+      return true;
+    case ProgramKind::None:
+      break;
   }
   return false;
 }
 
+void Machine::HoldFailureMessage() {
+  failureShown_ = false;
+  Write("Eine beliebige Taste drücken . . ."_cp);
+  const std::int64_t until = pc_.backend.NowMs() + 10000;
+  while (!pc_.bios.KeyAvailable() && pc_.backend.NowMs() < until) pc_.Poll();
+  if (pc_.bios.KeyAvailable()) pc_.bios.PopKey();
+  Write("\r\n");
+}
+
 void Machine::RunLauncher(const std::string& arguments) {
+  // The launcher switches to graphics at once: a message of what failed before it stays until read.
+  if (failureShown_) HoldFailureMessage();
   pc_.SetCommandLine(arguments);
   pc_.ResetHeap();
   try {
@@ -194,85 +198,39 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
   auto status = RunHostProcess(
       command, [&](std::string_view piece) { Write(text.Feed(piece)); }, [&] { pc_.backend.Wait(5000); });
   Write(text.Finish());
-  if (!status) Write("Das Programm konnte nicht gestartet werden.\r\n");
+  if (!status) {
+    Write("Das Programm konnte nicht gestartet werden.\r\n");
+    failureShown_ = true;
+  }
 }
 
 void Machine::RunDosProgram(std::string_view path, std::string_view tail) {
-  auto dosbox = FindInPath(config_.dosbox);
-  if (!dosbox) {
+  // A DOS program on its own (typed at the prompt, or in a batch file the machine runs) is a session of
+  // one line.
+  std::string line = pc_.dos.FullPath(path).value_or(std::string(path)) + std::string(tail);
+  if (!RunDosSession({line}, false)) {
     Write("Dieses DOS-Programm kann hier nicht laufen: DOSBox ist nicht installiert.\r\n");
-    return;
+    failureShown_ = true;
   }
-  TempDirectory temp;
-  if (temp.path().empty()) {
-    Write("Das Programm konnte nicht gestartet werden.\r\n");
-    return;
-  }
-  std::ostringstream autoexec;
-  std::vector<char> drives = pc_.dos.Drives();
-  for (char letter : drives) {
-    const pc::DriveMapping* d = pc_.dos.Drive(letter);
-    std::string root = std::filesystem::absolute(d->hostRoot).string();
-    if (root.find('"') != std::string::npos) continue;
-    if (pc_.dos.IsImageDrive(letter))
-      autoexec << "imgmount " << letter << " \"" << root << "\" -t iso\n";
-    else
-      autoexec << "mount " << letter << " \"" << root << "\"" << (d->cdrom ? " -t cdrom" : "") << "\n";
-  }
-  // The program's standard output comes back through a drive of its own when there is no window.
-  char capture = 0;
-  std::filesystem::path captureDir = temp.path() / "out";
-  if (config_.dosboxHeadless) {
-    for (char c = 'Y'; c > 'C'; --c)
-      if (!pc_.dos.HasDrive(c)) {
-        capture = c;
-        break;
-      }
-    std::error_code ec;
-    if (capture && std::filesystem::create_directory(captureDir, ec))
-      autoexec << "mount " << capture << " \"" << captureDir.string() << "\"\n";
-    else
-      capture = 0;
-  }
-  for (char letter : drives) {
-    std::string dir = pc_.dos.CurrentDirectory(letter);
-    autoexec << letter << ":\ncd " << (dir.size() > 2 ? dir.substr(2) : std::string("\\")) << "\n";
-  }
-  autoexec << pc_.dos.CurrentDrive() << ":\n";
-  std::string full = pc_.dos.FullPath(path).value_or(std::string(path));
-  autoexec << full << tail;
-  if (capture) autoexec << " > " << capture << ":\\OUT.TXT";
-  autoexec << "\nexit\n";
+}
 
-  std::filesystem::path conf = temp.path() / "dosbox.conf";
-  {
-    std::ofstream out(conf, std::ios::binary);
-    out << "[sdl]\nfullscreen=false\n";
-    if (config_.dosboxHeadless) out << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n";
-    out << "[autoexec]\n" << autoexec.str();
-    if (!out) {
+bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo) {
+  DosBoxSettings settings = config_.dosbox;
+  settings.fullScreen = config_.fullScreen && config_.fullScreen();
+  SessionOutcome outcome = RunDosBoxSession(
+      pc_, settings, SessionRequest{lines, echo}, [&](std::string_view text) { Write(text); },
+      [&] { pc_.backend.Wait(5000); });
+  switch (outcome) {
+    case SessionOutcome::Ran:
+      return true;
+    case SessionOutcome::NoDosBox:
+      return false;
+    case SessionOutcome::NotStarted:
       Write("Das Programm konnte nicht gestartet werden.\r\n");
-      return;
-    }
+      failureShown_ = true;
+      return true;
   }
-  HostCommand command;
-  command.program = *dosbox;
-  command.arguments = {"-conf", conf.string(), "-noprimaryconf", "-nolocalconf"};
-  command.captureOutput = false;
-  command.workingDirectory = temp.path();
-  if (config_.dosboxHeadless) command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  auto status = RunHostProcess(
-      command, [](std::string_view) {}, [&] { pc_.backend.Wait(5000); });
-  if (!status) {
-    Write("Das Programm konnte nicht gestartet werden.\r\n");
-    return;
-  }
-  if (capture) {
-    std::ifstream in(captureDir / "OUT.TXT", std::ios::binary);
-    std::stringstream output;
-    output << in.rdbuf();
-    Write(output.str());
-  }
+  return true;
 }
 
 }  // namespace machine

@@ -7,6 +7,9 @@
 // interactive command interpreter), host executables on a mapped drive (scripts and ELF files with an
 // execute bit, started as host processes in the host directory of the DOS current directory, their
 // output written to the console), and DOS programs (MZ files and .COM files) in DOSBox when it is there.
+// What the launcher's RUN.BAT starts from a medium runs in one DOSBox session (machine/dosbox_session.h).
+// A program that cannot be started leaves its message on the text screen until a key is pressed (or ten
+// seconds pass) before the launcher comes back.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine/dosbox_session.h"
 #include "platform/pc.h"
 
 namespace machine {
@@ -26,11 +30,10 @@ struct MachineConfig {
   std::string command = "LUMIROAD.EXE";
   // Runs the launcher (LUMIROAD.EXE) on the PC with the command line already set.
   std::function<void(pc::Pc&)> launcher;
-  // DOS programs run in DOSBox: the program to start (a name looked up in PATH, or a path); empty: none.
-  std::string dosbox = "dosbox";
-  // DOSBox without a window (SDL's dummy drivers), the DOS program's standard output written to the
-  // console: for headless runs.
-  bool dosboxHeadless = false;
+  // How DOS programs run in DOSBox.
+  DosBoxSettings dosbox;
+  // Whether the display is full screen now (DOSBox follows it); unset: never.
+  std::function<bool()> fullScreen;
 };
 
 class Machine {
@@ -52,6 +55,10 @@ class Machine {
   // Runs a program file that the interpreter found; false when it is nothing this PC can run.
   bool RunProgram(std::string_view path, std::string_view tail);
 
+  // What a program file is to this PC.
+  enum class ProgramKind { Launcher, Shell, Host, Dos, None };
+  ProgramKind Classify(std::string_view path) const;
+
  private:
   class Host;
 
@@ -59,6 +66,10 @@ class Machine {
   void RunShell(std::string_view tail);
   void RunHostProgram(const std::filesystem::path& file, std::string_view tail);
   void RunDosProgram(std::string_view path, std::string_view tail);
+  // Runs batch lines in one DOSBox session; false when DOSBox is not there.
+  bool RunDosSession(const std::vector<std::string>& lines, bool echo);
+  // Keeps a failure message on the screen until a key is pressed or ten seconds pass.
+  void HoldFailureMessage();
   // Takes a typed line from the keyboard buffer (up to CR); false when nothing is typed.
   bool TakeTypedLine(std::string& line);
   void Write(std::string_view cp437);
@@ -68,6 +79,7 @@ class Machine {
   std::unique_ptr<Host> host_;
   std::unique_ptr<CommandInterpreter> interpreter_;
   bool lastWasLauncher_ = false;
+  bool failureShown_ = false;
 };
 
 }  // namespace machine

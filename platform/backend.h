@@ -61,6 +61,9 @@ class Backend {
   // The PC speaker: a square wave of `hertz`, or silence.
   virtual void Tone(int hertz) = 0;
   virtual void Silence() = 0;
+
+  // Whether the display fills the host's screen now (programs started beside it follow).
+  virtual bool FullScreen() const { return false; }
 };
 
 }  // namespace pc

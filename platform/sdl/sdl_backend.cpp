@@ -258,6 +258,10 @@ void SdlBackend::Screenshot() {
     std::fprintf(stderr, "lumiroad: screenshot failed: %s\n", error.empty() ? file.string().c_str() : error.c_str());
 }
 
+bool SdlBackend::FullScreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 void SdlBackend::ToggleFullscreen() {
   bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

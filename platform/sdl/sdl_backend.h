@@ -48,6 +48,7 @@ class SdlBackend final : public Backend {
   void ConsoleWrite(std::string_view utf8) override;
   void Tone(int hertz) override;
   void Silence() override;
+  bool FullScreen() const override;
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -60,6 +60,22 @@ class FakeHost final : public CommandHost {
     ran.push_back(std::string(path) + "|" + std::string(tail));
     return pc::dospath::Upper(path) != "README.TXT";
   }
+  // Files ending in .EXE or .COM other than those named here are DOS programs.
+  std::set<std::string> hostPrograms = {"LUMIROAD.EXE", "C:\COMMAND.COM", "HOST.EXE"};
+  bool IsDosProgram(std::string_view path) override {
+    std::string p = pc::dospath::Upper(path);
+    return !hostPrograms.count(p) && (p.ends_with(".EXE") || p.ends_with(".COM"));
+  }
+  bool sessionsAvailable = true;
+  std::vector<std::vector<std::string>> sessions;
+  bool RunDosSession(const std::vector<std::string>& lines, bool echo) override {
+    if (!sessionsAvailable) return false;
+    sessions.push_back(lines);
+    sessions.back().insert(sessions.back().begin(), echo ? "(echo on)" : "(echo off)");
+    return true;
+  }
+  int failures = 0;
+  void StartFailed() override { ++failures; }
 };
 
 TEST(SplitCommand, NamesEndAtBlanksSlashesAndForInternalCommandsAtDotsAndBackslashes) {
@@ -168,18 +184,95 @@ TEST(CommandInterpreter, DriveAndDirectoryForms) {
                           "\r\nD:\\\r\n" + std::string(kBadDrive) + "\r\n");
 }
 
-TEST(CommandInterpreter, PauseClsRemAndExit) {
+TEST(CommandInterpreter, PauseClsRemAndExitEndingOnlyItsOwnBatchFile) {
   FakeHost host;
-  host.files["A.BAT"] = "@ECHO OFF\r\nREM nichts\r\nCLS\r\nPAUSE\r\nEXIT\r\nECHO nie\r\n";
+  host.files["A.BAT"] = "@ECHO OFF\r\nREM nichts\r\nCLS\r\nPAUSE\r\nCALL B.BAT\r\nECHO weiter in A\r\n";
+  host.files["B.BAT"] = "EXIT\r\nECHO nie\r\n";
   host.keys = {0, 0x3B};  // an extended key: both halves are taken
   CommandInterpreter ci(host);
   ci.Execute("A.BAT");
   EXPECT_EQ(host.clears, 1);
   EXPECT_EQ(host.out,
             "Eine beliebige Taste dr\x81"
-            "cken . . .\r\n");
+            "cken . . .\r\nweiter in A\r\n");
   EXPECT_TRUE(host.keys.empty());
+  EXPECT_FALSE(ci.ExitRequested());
+  // Typed at the prompt, EXIT ends the prompt.
+  ci.Execute("EXIT");
   EXPECT_TRUE(ci.ExitRequested());
+}
+
+// A RUN.BAT as the launcher writes it: header, the entry's lines, the return to the launcher.
+std::string RunBat(const std::vector<std::string>& body) {
+  std::string text = "@ECHO OFF\r\n@REM Lumiroad 10 Start-File\r\n@CLS\r\n@ECHO.\r\n";
+  for (const std::string& line : body) text += line + "\r\n";
+  return text + "@ECHO OFF\r\n@C:\r\n@CD \\\r\n@LUMIROAD.EXE -RUN.BAT\xFF\r\n";
+}
+
+TEST(CommandInterpreter, TheLaunchersRunBatHandsItsDosWorkToOneSession) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> body;
+    std::vector<std::string> session;  // empty: no session
+    std::vector<std::string> ranHere;  // programs the machine ran itself, the launcher's return included
+  } cases[] = {
+      {"DOS programs after the machine's own lines",
+       {"D:", "CD \\SPIELE", "MOUSE.COM", "SPIEL.EXE /X"},
+       {"(echo off)", "MOUSE.COM", "SPIEL.EXE /X"},
+       {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"a batch file of the medium that starts a DOS program",
+       {"CALL START.BAT 1"},
+       {"(echo off)", "CALL START.BAT 1"},
+       {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"commands only DOS has, variables and redirection",
+       {"SET X=1", "HOST.EXE"},
+       {"(echo off)", "SET X=1", "HOST.EXE"},
+       {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"redirection", {"ECHO x > NUL"}, {"(echo off)", "ECHO x > NUL"}, {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"host programs and host-only batch files stay in the machine",
+       {"HOST.EXE eins", "CALL DEMO.BAT", "ECHO fertig"},
+       {},
+       {"HOST.EXE| eins", "HOST.EXE|", "LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"a program that is not there is reported by the machine",
+       {"FEHLT.EXE"},
+       {},
+       {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    for (const char* name : {"MOUSE.COM", "SPIEL.EXE", "HOST.EXE", "DOSPROG.EXE", "LUMIROAD.EXE"})
+      host.files[name] = "x";
+    host.files["START.BAT"] = "@ECHO OFF\r\nIF \"%1\"==\"\" GOTO MENU\r\nDOSPROG\r\n";
+    host.files["DEMO.BAT"] = "@ECHO Demo\r\nHOST.EXE\r\n";
+    host.files["RUN.BAT"] = RunBat(c.body);
+    CommandInterpreter ci(host);
+    ci.Execute("RUN.BAT");
+    if (c.session.empty())
+      EXPECT_TRUE(host.sessions.empty()) << c.what;
+    else
+      EXPECT_EQ(host.sessions, std::vector<std::vector<std::string>>{c.session}) << c.what;
+    EXPECT_EQ(host.ran, c.ranHere) << c.what;
+  }
+}
+
+TEST(CommandInterpreter, WithoutASessionTheLinesRunHereAndFailuresAreReported) {
+  FakeHost host;
+  host.sessionsAvailable = false;
+  host.files["SPIEL.EXE"] = "x";
+  host.files["LUMIROAD.EXE"] = "x";
+  host.files["RUN.BAT"] = RunBat({"SPIEL.EXE", "FEHLT.EXE"});
+  CommandInterpreter ci(host);
+  ci.Execute("RUN.BAT");
+  EXPECT_EQ(host.ran, (std::vector<std::string>{"SPIEL.EXE|", "LUMIROAD.EXE| -RUN.BAT\xFF"}));
+  EXPECT_EQ(host.failures, 1);
+  EXPECT_NE(host.out.find(std::string(kBadCommand)), std::string::npos);
+  // Only the launcher's batch file has sessions: the same lines typed in another batch file run here.
+  FakeHost other;
+  other.files["SPIEL.EXE"] = "x";
+  other.files["A.BAT"] = "SPIEL.EXE\r\n";
+  CommandInterpreter(other).Execute("A.BAT");
+  EXPECT_TRUE(other.sessions.empty());
+  EXPECT_EQ(other.ran, (std::vector<std::string>{"SPIEL.EXE|"}));
 }
 
 TEST(CommandInterpreter, InteractivePromptEditsLinesAndEndsOnExit) {

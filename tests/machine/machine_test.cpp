@@ -19,63 +19,14 @@
 #include "shell/launcher.h"
 #include "shell/program_main.h"
 #include "tests/support/disc_image.h"
+#include "tests/machine/machine_run.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using support::TempDir;
-
-constexpr std::int64_t kNine = 9 * 3600 * 1000;
-
-// A machine on drive C: whose launcher is a small stand-in built from the real launch procedures: it
-// starts graphics, completes a pending run record, and then does what `body` says (launch, hand over, or
-// end as the user's quit does).
-struct MachineRun {
-  TempDir c;
-  std::ostringstream console;
-  std::vector<std::string> params;  // the first parameter of every start of the launcher
-  std::function<void(lumiroad::Launcher&)> body;
-  machine::MachineConfig config;
-
-  MachineRun() {
-    support::MakeInstallation(c);
-    config.dosboxHeadless = true;
-    config.launcher = [this](pc::Pc& p) {
-      lumiroad::Launcher l(p);
-      params.push_back(p.ParamStr(1));
-      lumiroad::StartGraphics(l);
-      lumiroad::MouseCall(l, 0);
-      lumiroad::MouseCall(l, 1);
-      lumiroad::LogRun(l);
-      if (body) body(l);
-      p.graph.CloseGraph();
-      p.EndProgram(0);
-    };
-  }
-
-  std::vector<pc::DriveMapping> extraDrives;
-
-  int Run(const std::string& script, const std::string& command = "LUMIROAD.EXE") {
-    std::vector<pc::headless::ScriptEvent> events;
-    pc::headless::ScriptError error;
-    EXPECT_TRUE(pc::headless::ParseScript(script, events, error)) << error.message;
-    pc::headless::HeadlessBackend backend(std::move(events), kNine, console, c.path());
-    pc::Pc p(backend, pc::PcConfig{});
-    pc::DriveMapping drive;
-    drive.letter = 'C';
-    drive.hostRoot = c.path();
-    EXPECT_TRUE(p.dos.Mount(drive));
-    for (const auto& d : extraDrives) EXPECT_TRUE(p.dos.Mount(d));
-    config.command = command;
-    machine::Machine m(p, config);
-    return m.Run();
-  }
-
-  void HostScript(const std::string& relative, const std::string& text) {
-    c.Write(relative, text);
-    ::chmod((c.path() / relative).c_str(), 0755);
-  }
-};
+using support::MachineRun;
+using support::kNine;
 
 // An entry on C: whose batch lines call a batch file and run a host script.
 void FillDemoEntry(lumiroad::Launcher& l) {
@@ -194,7 +145,7 @@ TEST(Machine, DosProgramsRunInDosBoxOrAreReported) {
   MachineRun run;
   run.c.Write("SPIELE/HALLO.COM", kHelloCom);
   run.c.Write("START.BAT", "@ECHO OFF\r\nCD \\SPIELE\r\nHALLO\r\nECHO danach\r\n");
-  run.config.dosbox = "lumiroad-no-such-dosbox";
+  run.config.dosbox.program = "lumiroad-no-such-dosbox";
   run.Run("", "START.BAT");
   EXPECT_NE(run.console.str().find("DOSBox ist nicht installiert.\r\ndanach\r\n"), std::string::npos)
       << run.console.str();

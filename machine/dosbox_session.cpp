@@ -1,0 +1,332 @@
+#include "machine/dosbox_session.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "machine/host_process.h"
+#include "platform/cp437.h"
+
+namespace machine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// SCRDUMP.COM (tests/dos/SCRDUMP.asm, where the build assembles it again to check these bytes): writes
+// the 80x25 text screen into the file its command line names, 80 characters and CR LF a row.
+constexpr std::array<unsigned char, 102> kScreenDump = {
+    0xbe, 0x81, 0x00, 0xac, 0x3c, 0x20, 0x74, 0xfb, 0x8d, 0x54, 0xff, 0x3c, 0x20, 0x76, 0x03, 0xac, 0xeb,
+    0xf9, 0xc6, 0x44, 0xff, 0x00, 0xb4, 0x3c, 0x31, 0xc9, 0xcd, 0x21, 0x72, 0x43, 0x89, 0xc3, 0xb8, 0x00,
+    0xb8, 0x1e, 0xb9, 0x40, 0x00, 0x8e, 0xd9, 0x80, 0x3e, 0x49, 0x00, 0x07, 0x1f, 0x75, 0x03, 0xb8, 0x00,
+    0xb0, 0x8e, 0xc0, 0x31, 0xf6, 0xbd, 0x19, 0x00, 0xbf, 0x66, 0x01, 0xb9, 0x50, 0x00, 0x26, 0x8a, 0x04,
+    0x88, 0x05, 0x83, 0xc6, 0x02, 0x47, 0xe2, 0xf5, 0xc7, 0x05, 0x0d, 0x0a, 0xba, 0x66, 0x01, 0xb9, 0x52,
+    0x00, 0xb4, 0x40, 0xcd, 0x21, 0x4d, 0x75, 0xde, 0xb4, 0x3e, 0xcd, 0x21, 0xb8, 0x00, 0x4c, 0xcd, 0x21};
+constexpr std::string_view kScreenDumpName = "SCRDUMP.COM";
+
+// A temporary host directory that is removed with everything in it.
+class TempDirectory {
+ public:
+  TempDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "lumiroad-dosbox-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempDirectory() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool WriteFile(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+std::optional<std::string> ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// XKB layouts (and locale countries, upper case) with the DOSBox layout that types the same.
+struct LayoutName {
+  std::string_view from;
+  std::string_view dosbox;
+};
+constexpr std::array<LayoutName, 24> kXkbLayouts = {{
+    {"de", "gr"},    {"at", "gr"}, {"ch", "sg"}, {"fr", "fr"}, {"be", "be"},    {"gb", "uk"},
+    {"es", "sp"},    {"it", "it"}, {"nl", "nl"}, {"dk", "dk"}, {"no", "no"},    {"se", "sv"},
+    {"fi", "su"},    {"pt", "po"}, {"br", "br"}, {"pl", "pl"}, {"hu", "hu"},    {"ru", "ru"},
+    {"cz", "cz243"}, {"sk", "sk"}, {"tr", "tr"}, {"gr", "gk"}, {"is", "is161"}, {"us", ""},
+}};
+constexpr std::array<LayoutName, 22> kCountries = {{
+    {"DE", "gr"}, {"AT", "gr"},    {"CH", "sg"}, {"LI", "sg"}, {"FR", "fr"}, {"BE", "be"},
+    {"GB", "uk"}, {"ES", "sp"},    {"IT", "it"}, {"NL", "nl"}, {"DK", "dk"}, {"NO", "no"},
+    {"SE", "sv"}, {"FI", "su"},    {"PT", "po"}, {"BR", "br"}, {"PL", "pl"}, {"HU", "hu"},
+    {"RU", "ru"}, {"CZ", "cz243"}, {"TR", "tr"}, {"GR", "gk"},
+}};
+
+std::optional<std::string> FromXkb(std::string_view layouts) {
+  // The first of a comma-separated list, without its variant.
+  std::string_view first = Trim(layouts.substr(0, layouts.find(',')));
+  first = first.substr(0, first.find('('));
+  if (first.empty()) return std::nullopt;
+  std::string name = Lower(first);
+  for (const LayoutName& l : kXkbLayouts)
+    if (l.from == name) return std::string(l.dosbox);
+  return std::string();
+}
+
+// The value of KEY= in a shell-style file such as /etc/default/keyboard.
+std::string ShellValue(std::string_view text, std::string_view key) {
+  std::istringstream in{std::string(text)};
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string_view l = Trim(line);
+    if (l.size() > key.size() && l.substr(0, key.size()) == key && l[key.size()] == '=') {
+      std::string_view value = l.substr(key.size() + 1);
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+          value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+      return std::string(value);
+    }
+  }
+  return {};
+}
+
+// A host path as DOSBox's MOUNT takes it; nothing for a path it cannot quote.
+std::optional<std::string> Quoted(const fs::path& path) {
+  std::string s = path.string();
+  if (s.find('"') != std::string::npos || s.find('\n') != std::string::npos ||
+      s.find('\r') != std::string::npos)
+    return std::nullopt;
+  return "\"" + s + "\"";
+}
+
+}  // namespace
+
+std::optional<fs::path> DefaultDosBoxConfig(const fs::path& home, const fs::path& xdgConfigHome) {
+  auto newest = [](const fs::path& dir, std::string_view prefix) -> std::optional<fs::path> {
+    std::error_code ec;
+    std::optional<fs::path> best;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+      std::string name = e.path().filename().string();
+      if (name.rfind(prefix, 0) != 0 || e.path().extension() != ".conf" || !e.is_regular_file(ec)) continue;
+      if (!best || name > best->filename().string()) best = e.path();
+    }
+    return best;
+  };
+  if (!home.empty())
+    if (auto found = newest(home / ".dosbox", "dosbox-")) return found;
+  fs::path config = !xdgConfigHome.empty() ? xdgConfigHome : (home.empty() ? fs::path() : home / ".config");
+  if (!config.empty())
+    if (auto found = newest(config / "dosbox", "dosbox")) return found;
+  return std::nullopt;
+}
+
+bool ConfigSetsKeyboardLayout(std::string_view configText) {
+  std::istringstream in{std::string(configText)};
+  std::string line;
+  bool inDos = false;
+  bool set = false;
+  while (std::getline(in, line)) {
+    std::string_view l = Trim(line);
+    if (l.empty() || l.front() == '#') continue;
+    if (l.front() == '[') {
+      inDos = Lower(l.substr(0, l.find(']') + 1)) == "[dos]";
+      continue;
+    }
+    if (!inDos) continue;
+    std::size_t eq = l.find('=');
+    if (eq == std::string_view::npos || Lower(Trim(l.substr(0, eq))) != "keyboardlayout") continue;
+    // The last setting counts, as DOSBox reads the file from top to bottom.
+    std::string value = Lower(Trim(l.substr(eq + 1)));
+    set = !value.empty() && value.rfind("auto", 0) != 0;
+  }
+  return set;
+}
+
+std::string DesktopKeyboardLayout(const std::function<const char*(const char*)>& getenv,
+                                  std::string_view systemKeyboard) {
+  if (const char* xkb = getenv("XKB_DEFAULT_LAYOUT"); xkb && *xkb)
+    if (auto layout = FromXkb(xkb)) return *layout;
+  if (auto layout = FromXkb(ShellValue(systemKeyboard, "XKBLAYOUT"))) return *layout;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* locale = getenv(name);
+    if (!locale || !*locale) continue;
+    // language_COUNTRY.codeset@modifier
+    std::string_view l = locale;
+    std::size_t underscore = l.find('_');
+    if (underscore == std::string_view::npos) return {};
+    std::string_view country = l.substr(underscore + 1, 2);
+    for (const LayoutName& c : kCountries)
+      if (c.from == country) return std::string(c.dosbox);
+    return {};
+  }
+  return {};
+}
+
+std::string SessionConfig(const SessionPlan& plan) {
+  std::ostringstream out;
+  out << "[sdl]\nfullscreen=" << (plan.fullScreen && !plan.headless ? "true" : "false") << "\n";
+  if (!plan.keyboardLayout.empty()) out << "[dos]\nkeyboardlayout=" << plan.keyboardLayout << "\n";
+  if (plan.headless) out << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n";
+  // DOSBox appends this [autoexec] to the user's own.
+  out << "[autoexec]\n@echo off\n";
+  auto mount = [&](char letter, const std::string& how) {
+    out << "mount -u " << letter << " > NUL\n" << how << " > NUL\n";
+  };
+  for (const SessionDrive& d : plan.drives) {
+    auto host = Quoted(d.host);
+    if (!host) continue;
+    if (d.image)
+      mount(d.letter, std::string("imgmount ") + d.letter + " " + *host + " -t iso");
+    else
+      mount(d.letter, std::string("mount ") + d.letter + " " + *host + (d.cdrom ? " -t cdrom" : ""));
+  }
+  if (auto session = Quoted(plan.sessionDirectory))
+    mount(plan.sessionDrive, std::string("mount ") + plan.sessionDrive + " " + *session);
+  for (const std::string& line : plan.extraAutoexec) out << line << "\n";
+  for (const SessionDrive& d : plan.drives) out << d.letter << ":\ncd " << d.currentDirectory << "\n";
+  out << plan.currentDrive << ":\ncls\n";
+  out << "call " << plan.sessionDrive << ":\\" << kSessionBatch << "\n";
+  if (plan.headless)
+    out << "@echo off\n"
+        << plan.sessionDrive << ":\\" << kScreenDumpName << " " << plan.sessionDrive << ":\\"
+        << kScreenCapture << "\n";
+  out << "exit\n";
+  return out.str();
+}
+
+std::string_view ScreenDumpProgram() {
+  return std::string_view(reinterpret_cast<const char*>(kScreenDump.data()), kScreenDump.size());
+}
+
+std::string SessionBatch(const SessionRequest& request) {
+  std::string text = request.echo ? "@ECHO ON\r\n" : "@ECHO OFF\r\n";
+  for (const std::string& line : request.lines) text += line + "\r\n";
+  return text;
+}
+
+namespace {
+
+// The text screen DOSBox left, rows without their trailing blanks, the empty rows at the end left out.
+std::string ScreenText(std::string_view capture) {
+  std::vector<std::string> rows;
+  std::istringstream in{std::string(capture)};
+  std::string row;
+  while (std::getline(in, row)) {
+    while (!row.empty() && (row.back() == ' ' || row.back() == '\r' || row.back() == '\0')) row.pop_back();
+    rows.push_back(row);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::string text;
+  for (const std::string& r : rows) text += r + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, const SessionRequest& request,
+                                const std::function<void(std::string_view)>& write,
+                                const std::function<void()>& idle) {
+  auto dosbox = FindInPath(settings.program);
+  if (!dosbox) return SessionOutcome::NoDosBox;
+
+  SessionPlan plan;
+  plan.headless = settings.headless;
+  plan.fullScreen = settings.fullScreen;
+  plan.extraAutoexec = settings.autoexec;
+  plan.currentDrive = pc.dos.CurrentDrive();
+  for (char letter : pc.dos.Drives()) {
+    const pc::DriveMapping* d = pc.dos.Drive(letter);
+    SessionDrive drive;
+    drive.letter = letter;
+    std::error_code ec;
+    drive.host = fs::absolute(d->hostRoot, ec);
+    drive.image = pc.dos.IsImageDrive(letter);
+    drive.cdrom = d->cdrom;
+    std::string dir = pc.dos.CurrentDirectory(letter);
+    drive.currentDirectory = dir.size() > 2 ? dir.substr(2) : std::string("\\");
+    plan.drives.push_back(std::move(drive));
+  }
+  // The session's own files go on a letter that no mapped drive uses (Z: is DOSBox's).
+  plan.sessionDrive = 0;
+  for (char c = 'Y'; c > 'C'; --c)
+    if (!pc.dos.HasDrive(c)) {
+      plan.sessionDrive = c;
+      break;
+    }
+  if (!plan.sessionDrive) return SessionOutcome::NotStarted;
+
+  TempDirectory temp;
+  if (temp.path().empty()) return SessionOutcome::NotStarted;
+  plan.sessionDirectory = temp.path() / "session";
+  std::error_code ec;
+  if (!fs::create_directory(plan.sessionDirectory, ec)) return SessionOutcome::NotStarted;
+
+  std::optional<fs::path> userConfig = settings.userConfig;
+  if (!userConfig) {
+    const char* home = ::getenv("HOME");
+    const char* xdg = ::getenv("XDG_CONFIG_HOME");
+    userConfig = DefaultDosBoxConfig(home ? home : "", xdg ? xdg : "");
+  }
+  if (userConfig && userConfig->empty()) userConfig.reset();
+  std::optional<std::string> userText = userConfig ? ReadFile(*userConfig) : std::nullopt;
+  if (!userText) userConfig.reset();
+  if (!userText || !ConfigSetsKeyboardLayout(*userText)) plan.keyboardLayout = settings.desktopLayout;
+
+  fs::path ours = temp.path() / "lumiroad.conf";
+  bool written = WriteFile(ours, SessionConfig(plan)) &&
+                 WriteFile(plan.sessionDirectory / std::string(kSessionBatch), SessionBatch(request));
+  if (settings.headless)
+    written = written && WriteFile(plan.sessionDirectory / std::string(kScreenDumpName), ScreenDumpProgram());
+  if (!written) return SessionOutcome::NotStarted;
+
+  HostCommand command;
+  command.program = *dosbox;
+  if (userConfig) command.arguments = {"-conf", userConfig->string()};
+  command.arguments.insert(command.arguments.end(), {"-conf", ours.string()});
+  command.captureOutput = false;
+  command.workingDirectory = temp.path();
+  if (!settings.keptDirectory.empty() &&
+      (fs::is_directory(settings.keptDirectory, ec) || fs::create_directories(settings.keptDirectory, ec)))
+    command.workingDirectory = settings.keptDirectory;
+  if (settings.headless) command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  auto status = RunHostProcess(
+      command, [](std::string_view) {}, idle);
+  if (!status) return SessionOutcome::NotStarted;
+  if (settings.headless)
+    if (auto screen = ReadFile(plan.sessionDirectory / std::string(kScreenCapture)))
+      write(ScreenText(*screen));
+  return SessionOutcome::Ran;
+}
+
+}  // namespace machine

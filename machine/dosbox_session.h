@@ -1,0 +1,112 @@
+// One DOSBox session: what an entry starts from its medium runs in one DOSBox process, with the machine's
+// drives mounted the same way (CD-ROM drives and images as CD-ROM), the same current drive and
+// directories, and its lines run as written from a batch file, so that drivers, SET and ERRORLEVEL carry
+// from line to line. The user's own DOSBox configuration comes first; ours is layered on top of it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace machine {
+
+// How DOSBox is started; from the machine configuration.
+struct DosBoxSettings {
+  // The program to run: a name looked up in PATH, or a path. Empty: DOS programs cannot run.
+  std::string program = "dosbox";
+  // The user's DOSBox configuration, read before ours. Unset: the user's primary DOSBox configuration
+  // where one exists (DefaultDosBoxConfig); an empty path: none.
+  std::optional<std::filesystem::path> userConfig;
+  // Lines for DOSBox's [autoexec] after our mounts, before the program (CP437).
+  std::vector<std::string> autoexec;
+  // DOSBox's working directory, kept between runs: its screenshots, recordings and key mapper file land
+  // here unless the user's configuration says otherwise. Empty: a temporary one.
+  std::filesystem::path keptDirectory;
+  // DOSBox without a window (SDL's dummy drivers, no sound); the text screen at the end of the session
+  // is written to the machine's console. For headless runs.
+  bool headless = false;
+  // Whether DOSBox starts full screen (the launcher's window state).
+  bool fullScreen = false;
+  // The keyboard layout for DOS programs where the user's configuration sets none (a DOSBox layout
+  // code such as "gr"); empty: DOSBox's default.
+  std::string desktopLayout;
+};
+
+// What the session starts from: the PC's drives and current directories are read from `pc`.
+struct SessionRequest {
+  std::vector<std::string> lines;  // batch lines, CP437, run as written
+  bool echo = false;               // the echo state the lines start with
+};
+
+enum class SessionOutcome {
+  Ran,         // DOSBox ran the lines and ended
+  NoDosBox,    // the DOSBox program is not there
+  NotStarted,  // something of ours failed (temporary files, the process)
+};
+
+// Runs the lines in one DOSBox process and waits for it to end. `write` gets console text (CP437);
+// `idle` is called while DOSBox runs (the machine's backend keeps polling) and may throw, which ends
+// DOSBox and passes the exception on.
+SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, const SessionRequest& request,
+                                const std::function<void(std::string_view)>& write,
+                                const std::function<void()>& idle);
+
+// --- The pure parts, exposed for tests ---------------------------------------------------------------
+
+// DOSBox's own primary configuration of this user: the newest ~/.dosbox/dosbox-*.conf, else
+// $XDG_CONFIG_HOME/dosbox/dosbox*.conf. Nothing when there is none.
+std::optional<std::filesystem::path> DefaultDosBoxConfig(const std::filesystem::path& home,
+                                                         const std::filesystem::path& xdgConfigHome);
+
+// Whether a DOSBox configuration text chooses a keyboard layout itself ([dos] keyboardlayout, other than
+// "auto", which DOSBox only resolves on Windows).
+bool ConfigSetsKeyboardLayout(std::string_view configText);
+
+// The DOSBox keyboard layout that matches the desktop: the XKB layout (XKB_DEFAULT_LAYOUT, else the
+// system keyboard's XKBLAYOUT), else the country of the locale (LC_ALL, LC_CTYPE, LANG). `getenv` reads
+// the environment, `systemKeyboard` is the text of /etc/default/keyboard (or empty). Empty for a US or
+// unknown layout.
+std::string DesktopKeyboardLayout(const std::function<const char*(const char*)>& getenv,
+                                  std::string_view systemKeyboard);
+
+// One mapped drive as DOSBox mounts it.
+struct SessionDrive {
+  char letter = 'C';
+  std::filesystem::path host;  // host directory or image file
+  bool image = false;
+  bool cdrom = false;
+  std::string currentDirectory;  // "\" or "\SPIELE" (CP437)
+};
+
+// Everything our part of DOSBox's configuration is made from.
+struct SessionPlan {
+  std::vector<SessionDrive> drives;
+  char currentDrive = 'C';
+  char sessionDrive = 'Y';  // where the session's own files are mounted
+  std::filesystem::path sessionDirectory;
+  std::vector<std::string> extraAutoexec;
+  bool headless = false;
+  bool fullScreen = false;
+  std::string keyboardLayout;  // set when the user's configuration sets none
+};
+
+// Our configuration layer: [sdl], [dos] and the [autoexec] that mounts the drives (echo off, their
+// messages to NUL), goes to the current directories, runs the session batch and ends DOSBox.
+std::string SessionConfig(const SessionPlan& plan);
+
+// The session batch file: the lines as written, after ECHO OFF when echo is off.
+std::string SessionBatch(const SessionRequest& request);
+
+// SCRDUMP.COM, which writes DOSBox's text screen into a file at the end of a headless session.
+std::string_view ScreenDumpProgram();
+
+// The name of the session batch on the session drive, and of the text-screen capture.
+inline constexpr std::string_view kSessionBatch = "SESSION.BAT";
+inline constexpr std::string_view kScreenCapture = "SCREEN.TXT";
+
+}  // namespace machine

@@ -1,0 +1,264 @@
+// What an entry starts from its medium runs as on one PC: one DOSBox session per launch, with DOS programs
+// of our own (tests/dos/*.asm) that show what carries from line to line, checked by the files they write
+// and the text they show; and what the user sees when a program cannot be started.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+
+#include "launch/launch.h"
+#include "machine/dosbox_session.h"
+#include "machine/host_process.h"
+#include "platform/cp437.h"
+#include "tests/machine/machine_run.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using support::MachineRun;
+using support::TempDir;
+
+bool HaveDosBox() { return machine::FindInPath("dosbox").has_value(); }
+
+// A DOSBox that counts its starts in a file beside it.
+std::string CountingDosBox(const TempDir& dir) {
+  std::string script =
+      "#!/bin/sh\necho start >> '" + (dir.path() / "starts").string() + "'\nexec dosbox \"$@\"\n";
+  dir.Write("dosbox-counting", script);
+  ::chmod((dir.path() / "dosbox-counting").c_str(), 0755);
+  return (dir.path() / "dosbox-counting").string();
+}
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// An entry to launch: its name and its batch lines.
+struct Entry {
+  std::string name;
+  std::vector<std::string> batch;
+};
+
+// Launches the entries one after another, one per start of the launcher, and quits after the last.
+// Returns the script that closes the log page each return shows.
+std::string LaunchInTurn(MachineRun& run, const std::vector<Entry>& entries) {
+  run.c.Write("INSPECT.LOG", "");
+  auto starts = std::make_shared<std::size_t>(0);
+  run.body = [entries, starts](lumiroad::Launcher& l) {
+    std::size_t i = (*starts)++;
+    if (i >= entries.size()) return;
+    auto& cat = l.catalogue;
+    cat.SelectedRow = 1;
+    cat.RowNames[1] = entries[i].name;
+    cat.System = "DOS";
+    cat.Pruefdatei = "C:\\LUMIROAD.EXE";
+    for (std::size_t n = 0; n < entries[i].batch.size(); ++n) cat.Batch[n + 1] = entries[i].batch[n];
+    lumiroad::LaunchEntry(l);
+  };
+  std::string script;
+  for (std::size_t i = 0; i < entries.size(); ++i) script += "wait 20000\nkey Esc\n";
+  return script;
+}
+
+TEST(DosSession, EachLaunchIsOneDosBoxInWhichDriversVariablesAndErrorlevelsCarry) {
+  if (!HaveDosBox()) GTEST_SKIP() << "DOSBox is not installed";
+  MachineRun run;
+  TempDir tools;
+  run.config.dosbox.program = CountingDosBox(tools);
+  run.config.dosbox.userConfig = std::filesystem::path();  // none: the same DOSBox for everybody
+  for (const char* program : {"TSR", "TSRCHECK", "SHOWVAR", "EXITCODE"})
+    run.c.Write(std::string("SPIELE/") + program + ".COM", support::DosProgram(program));
+  // A medium's menu batch: without a parameter it would install; with SPIEL it plays and logs.
+  run.c.Write("SPIELE/START.BAT",
+              "@ECHO OFF\r\n"
+              "IF \"%1\"==\"\" GOTO MENU\r\n"
+              "IF \"%1\"==\"SPIEL\" GOTO SPIEL\r\n"
+              "GOTO ENDE\r\n"
+              ":MENU\r\n"
+              "ECHO installiert > C:\\INSTALL.TXT\r\n"
+              "GOTO ENDE\r\n"
+              ":SPIEL\r\n"
+              "IF EXIST SPIEL.DAT ECHO Daten gefunden> C:\\LOG.TXT\r\n"
+              "IF NOT EXIST FEHLT.DAT ECHO ohne FEHLT.DAT>> C:\\LOG.TXT\r\n"
+              "EXITCODE 3\r\n"
+              "IF ERRORLEVEL 4 ECHO Fehlercode 4>> C:\\LOG.TXT\r\n"
+              "IF ERRORLEVEL 3 ECHO Fehlercode 3>> C:\\LOG.TXT\r\n"
+              ":ENDE\r\n");
+  run.c.Write("SPIELE/SPIEL.DAT", "daten");
+  std::string script = LaunchInTurn(
+      run, {
+               {"Treiber", {"CD \\SPIELE", "TSR", "TSRCHECK"}},
+               {"Variable", {"CD \\SPIELE", "SET X=1", "SHOWVAR X"}},
+               {"Menue", {"CD \\SPIELE", "CALL START.BAT SPIEL"}},
+               {"Fehlercode", {"CD \\SPIELE", "EXITCODE 3", "IF ERRORLEVEL 3 ECHO Fehlercode drei"}},
+           });
+  EXPECT_EQ(run.Run(script + "wait 3600000\n"), 0);
+  const std::string out = run.console.str();
+  EXPECT_NE(out.find("TSR GELADEN\r\nTSR GEFUNDEN\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("X=1\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ENDE MIT 03\r\nFehlercode drei\r\n"), std::string::npos) << out;
+  EXPECT_EQ(run.c.Read("LOG.TXT"), "Daten gefunden\r\nohne FEHLT.DAT\r\nFehlercode 3\r\n");
+  EXPECT_FALSE(run.c.Exists("INSTALL.TXT"));
+  // DOSBox shows none of our own start lines: no mount, no host path.
+  EXPECT_EQ(out.find("mount"), std::string::npos) << out;
+  EXPECT_EQ(out.find(run.c.path().string()), std::string::npos) << out;
+  // The launcher came back after each launch, logged each once, and each launch was one DOSBox.
+  EXPECT_EQ(run.params.size(), 5u);
+  std::string log = run.c.Read("INSPECT.LOG");
+  EXPECT_EQ(Lines(log), 4) << log;
+  EXPECT_NE(log.find("\xAFMenue\xAE von"), std::string::npos) << log;
+  EXPECT_EQ(Lines(tools.Read("starts")), 4);
+}
+
+TEST(DosSession, EntriesOfHostProgramsAndHostOnlyBatchFilesStartNoDosBox) {
+  MachineRun run;
+  TempDir tools;
+  run.config.dosbox.program = CountingDosBox(tools);
+  run.c.Write("SPIELE/DEMO.BAT", "@ECHO OFF\r\nECHO Hallo aus der Demo\r\n");
+  LaunchInTurn(run, {{"Demo", {"CD \\SPIELE", "CALL DEMO.BAT"}}});
+  run.Run("wait 100000\n");
+  EXPECT_NE(run.console.str().find("Hallo aus der Demo\r\n"), std::string::npos) << run.console.str();
+  EXPECT_FALSE(tools.Exists("starts"));
+  EXPECT_EQ(run.params.size(), 2u);
+}
+
+// The user's DOSBox configuration comes first; where it sets no keyboard layout, the desktop's is used.
+TEST(DosSession, TheUsersDosBoxConfigurationAndTheDesktopsKeyboardLayoutReachDosPrograms) {
+  if (!HaveDosBox()) GTEST_SKIP() << "DOSBox is not installed";
+  struct Case {
+    const char* what;
+    const char* userConfig;  // nullptr: none
+    const char* desktopLayout;
+    const char* codePage;  // as CODEPAGE.COM prints it
+    const char* layout;    // in what DOSBox's KEYB says, or "" for none
+  } cases[] = {
+      {"the user's layout and cycles", "[cpu]\ncycles=max\n[dos]\nkeyboardlayout=fr\n", "gr", "858", "fr"},
+      {"no layout of the user's: the desktop's", "[cpu]\ncycles=max\n", "gr", "858", "gr"},
+      {"no configuration, a US desktop", nullptr, "", "437", ""},
+  };
+  for (const Case& c : cases) {
+    MachineRun run;
+    TempDir home;
+    if (c.userConfig) {
+      home.Write("dosbox.conf", c.userConfig);
+      run.config.dosbox.userConfig = home.path() / "dosbox.conf";
+    } else {
+      run.config.dosbox.userConfig = std::filesystem::path();
+    }
+    run.config.dosbox.desktopLayout = c.desktopLayout;
+    run.c.Write("CODEPAGE.COM", support::DosProgram("CODEPAGE"));
+    LaunchInTurn(run, {{"Tastatur", {"CODEPAGE", "KEYB > C:\\KEYB.TXT"}}});
+    run.Run("wait 100000\n");
+    EXPECT_NE(run.console.str().find(std::string(c.codePage) + "\r\n"), std::string::npos)
+        << c.what << "\n"
+        << run.console.str();
+    std::string keyb = run.c.Read("KEYB.TXT");
+    if (*c.layout)
+      EXPECT_NE(keyb.find(std::string("layout ") + c.layout), std::string::npos) << c.what << ": " << keyb;
+    else
+      EXPECT_EQ(keyb.find("layout"), std::string::npos) << c.what << ": " << keyb;
+  }
+}
+
+// A start that fails leaves its message on the text screen until a key is pressed, or ten seconds.
+TEST(DosSession, AFailedStartKeepsItsMessageUntilAKeyOrTenSeconds) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> batch;
+    const char* dosbox;
+    const char* message;
+  } cases[] = {
+      {"a program that is not there", {"FEHLT.EXE"}, "dosbox", "Befehl oder Dateiname nicht gefunden."},
+      {"no DOSBox", {"HALLO.COM"}, "lumiroad-no-such-dosbox", "DOSBox ist nicht installiert."},
+  };
+  for (const Case& c : cases) {
+    for (bool key : {true, false}) {
+      MachineRun run;
+      run.config.dosbox.program = c.dosbox;
+      run.c.Write("HALLO.COM", support::DosProgram("HELLO"));
+      LaunchInTurn(run, {{"Fehler", c.batch}});
+      run.Run(key ? "wait 3000\ntextshot screen.txt\nkey Space\nwait 100000\n" : "wait 100000\n");
+      ASSERT_EQ(run.startMs.size(), 2u) << c.what;
+      std::int64_t held = run.startMs[1] - run.startMs[0];
+      if (key) {
+        EXPECT_GE(held, 3000) << c.what;
+        EXPECT_LT(held, 4000) << c.what;
+        std::string screen = run.c.Read("screen.txt");
+        EXPECT_NE(screen.find(c.message), std::string::npos) << c.what << "\n" << screen;
+        EXPECT_NE(screen.find("Eine beliebige Taste drücken . . ."), std::string::npos) << screen;
+      } else {
+        EXPECT_GE(held, 10000) << c.what;
+        EXPECT_LT(held, 11000) << c.what;
+      }
+      EXPECT_NE(run.console.str().find(c.message), std::string::npos) << run.console.str();
+    }
+  }
+}
+
+TEST(DosSession, ExitInACalledBatchFileEndsOnlyThatBatchFile) {
+  MachineRun run;
+  run.c.Write("ENDE.BAT", "@ECHO vor dem Ende\r\n@EXIT\r\n@ECHO nie\r\n");
+  LaunchInTurn(run, {{"Ende", {"CALL ENDE.BAT", "ECHO danach"}}});
+  run.Run("wait 100000\n");
+  const std::string out = run.console.str();
+  EXPECT_NE(out.find("vor dem Ende\r\ndanach\r\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("nie"), std::string::npos) << out;
+  EXPECT_EQ(run.params.size(), 2u);
+  EXPECT_FALSE(run.c.Exists("INSPECT.TMP"));
+  EXPECT_EQ(Lines(run.c.Read("INSPECT.LOG")), 1);
+}
+
+TEST(DosBoxConfig, TheKeyboardLayoutOfTheDesktopAndWhetherAConfigurationSetsOne) {
+  struct Env {
+    const char* xkb;
+    const char* locale;
+    const char* systemKeyboard;
+    const char* layout;
+  } envs[] = {
+      {"de", nullptr, "", "gr"},          {"ch(fr),us", nullptr, "", "sg"},
+      {"us", "de_DE.UTF-8", "", ""},      {nullptr, nullptr, "XKBMODEL=\"pc105\"\nXKBLAYOUT=\"fr\"\n", "fr"},
+      {nullptr, "de_AT.UTF-8", "", "gr"}, {nullptr, "C.UTF-8", "", ""},
+      {nullptr, nullptr, "", ""},
+  };
+  for (const Env& e : envs) {
+    auto getenv = [&](const char* name) -> const char* {
+      if (std::string(name) == "XKB_DEFAULT_LAYOUT") return e.xkb;
+      if (std::string(name) == "LANG") return e.locale;
+      return nullptr;
+    };
+    EXPECT_EQ(machine::DesktopKeyboardLayout(getenv, e.systemKeyboard), e.layout)
+        << (e.xkb ? e.xkb : "-") << " " << (e.locale ? e.locale : "-");
+  }
+  EXPECT_TRUE(machine::ConfigSetsKeyboardLayout("[dos]\nkeyboardlayout=gr\n"));
+  EXPECT_TRUE(machine::ConfigSetsKeyboardLayout("[DOS]\n  keyboardlayout = none\n"));
+  EXPECT_FALSE(machine::ConfigSetsKeyboardLayout("[dos]\nkeyboardlayout=auto\n"));
+  EXPECT_FALSE(machine::ConfigSetsKeyboardLayout("[sdl]\nkeyboardlayout=gr\n[dos]\nxms=true\n"));
+  EXPECT_FALSE(machine::ConfigSetsKeyboardLayout("[dos]\n# keyboardlayout=gr\n"));
+}
+
+TEST(DosBoxConfig, OurLayerMountsTheDrivesQuietlyGoesToTheirDirectoriesAndRunsTheSession) {
+  machine::SessionPlan plan;
+  plan.drives = {{'C', "/home/u/C", false, false, "\\SPIELE"}, {'D', "/home/u/cd.iso", true, true, "\\"}};
+  plan.currentDrive = 'D';
+  plan.sessionDrive = 'Y';
+  plan.sessionDirectory = "/tmp/s";
+  plan.extraAutoexec = {"SET BLASTER=A220 I7 D1"};
+  plan.keyboardLayout = "gr";
+  EXPECT_EQ(machine::SessionConfig(plan),
+            "[sdl]\nfullscreen=false\n[dos]\nkeyboardlayout=gr\n[autoexec]\n@echo off\n"
+            "mount -u C > NUL\nmount C \"/home/u/C\" > NUL\n"
+            "mount -u D > NUL\nimgmount D \"/home/u/cd.iso\" -t iso > NUL\n"
+            "mount -u Y > NUL\nmount Y \"/tmp/s\" > NUL\n"
+            "SET BLASTER=A220 I7 D1\n"
+            "C:\ncd \\SPIELE\nD:\ncd \\\nD:\ncls\ncall Y:\\SESSION.BAT\nexit\n");
+  plan.fullScreen = true;
+  plan.keyboardLayout.clear();
+  EXPECT_NE(machine::SessionConfig(plan).find("[sdl]\nfullscreen=true\n[autoexec]"), std::string::npos);
+  EXPECT_EQ(machine::SessionBatch({{"D:", "SPIEL"}, false}), "@ECHO OFF\r\nD:\r\nSPIEL\r\n");
+}
+
+TEST(DosBoxConfig, TheScreenDumpIsTheAssembledProgram) {
+  // The session's screen dump is kept as bytes in the machine; the build assembles its source too.
+  EXPECT_EQ(machine::ScreenDumpProgram(), support::DosProgram("SCRDUMP"));
+}
+
+}  // namespace
