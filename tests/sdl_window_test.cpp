@@ -198,14 +198,19 @@ class SdlWindow : public ::testing::Test {
   std::string Xdo(const std::string& args) { return Capture("env DISPLAY=" + display_ + " xdotool " + args); }
 
   // Starts the window at scale 1 on a fresh installation in `drive` and waits until it has shown its first
-  // frame and a second and a half more; `window` is its X id. Skips when the binary has no window.
-  void StartWindow(support::TempDir& drive, std::unique_ptr<Child>& app, std::string& window) {
+  // frame and a second and a half more; `window` is its X id. Skips when the binary has no window. With
+  // `command`, the machine types that instead of starting the launcher, and only the window is waited for.
+  void StartWindow(support::TempDir& drive, std::unique_ptr<Child>& app, std::string& window,
+                   const std::string& command = "") {
     support::MakeInstallation(drive);
     fs::path frames = scratch_.path() / "frames";
+    std::vector<std::string> args = {LUMIROAD_BINARY, "--drive", "C=" + drive.path().string(), "--scale",
+                                     "1"};
+    if (!command.empty()) args.insert(args.end(), {"--command", command});
     // In a sanitizer build, what the desktop's libraries keep until the process ends is not our leak.
     scratch_.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
     app = std::make_unique<Child>(
-        std::vector<std::string>{LUMIROAD_BINARY, "--drive", "C=" + drive.path().string(), "--scale", "1"},
+        args,
         std::vector<std::string>{"DISPLAY=" + display_,
                                  "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
                                  "LUMIROAD_REPORT_FIRST_FRAME=" + frames.string(),
@@ -220,9 +225,14 @@ class SdlWindow : public ::testing::Test {
       if (auto nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
       return !window.empty();
     })) << ReadFile(scratch_.path() / "app.log");
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(frames).find("first-graphics-frame") != std::string::npos; }))
-        << ReadFile(scratch_.path() / "app.log");
+    if (!command.empty()) return;
+    ASSERT_TRUE(WaitFor([&] { return GraphicsShown(); })) << ReadFile(scratch_.path() / "app.log");
     std::this_thread::sleep_for(1500ms);
+  }
+
+  // Whether the window has shown a graphics frame (the launcher's screen) yet.
+  bool GraphicsShown() {
+    return ReadFile(scratch_.path() / "frames").find("first-graphics-frame") != std::string::npos;
   }
 
   support::TempDir scratch_;
@@ -372,6 +382,33 @@ TEST_F(SdlWindow, DeviceClicksCloseTheCredits) {
   std::this_thread::sleep_for(700ms);
   EXPECT_TRUE(creditsGone("held.rgb")) << "a held click on OK was lost";
 
+  app->Signal(SIGTERM);
+  EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
+}
+
+}  // namespace
+
+namespace {
+
+// A start that fails keeps its message on the text screen until a key is pressed, and EXIT in a batch
+// file that the entry calls ends only that batch file: the window stays, and the launcher comes back.
+TEST_F(SdlWindow, AFailedStartWaitsForAKeyAndExitInACalledBatchFileKeepsTheMachine) {
+  support::TempDir drive;
+  drive.Write("ENDE.BAT", "@ECHO OFF\r\nEXIT\r\n");
+  drive.Write("RUN.BAT",
+              "@ECHO OFF\r\nCALL ENDE.BAT\r\nFEHLT.EXE\r\n@ECHO OFF\r\n@C:\r\n@CD \\\r\n"
+              "@LUMIROAD.EXE -RUN.BAT\xFF\r\n");
+  std::unique_ptr<Child> app;
+  std::string window;
+  StartWindow(drive, app, window, "RUN.BAT");
+  if (IsSkipped() || HasFatalFailure()) return;
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_TRUE(app->Running()) << ReadFile(scratch_.path() / "app.log");
+  EXPECT_FALSE(GraphicsShown()) << "the launcher came back before a key was pressed";
+  Picture held = Grab(display_, window, 640, 480, scratch_.path() / "held.rgb");
+  EXPECT_EQ(held.width, 640);
+  Xdo("key --window " + window + " space");
+  EXPECT_TRUE(WaitFor([&] { return GraphicsShown(); }, 5s)) << ReadFile(scratch_.path() / "app.log");
   app->Signal(SIGTERM);
   EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
 }
