@@ -123,8 +123,8 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
       options.dosboxProgram =
           value.find('/') != std::string::npos ? HostDirectory(value, baseDirectory) : value;
     } else if (key == "dosbox.config") {
-      options.dosboxConfig = Lower(value) == "none" ? std::string() : HostDirectory(value, baseDirectory);
       if (value.empty()) return fail("dosbox.config needs a file, or none");
+      options.dosboxConfig = Lower(value) == "none" ? std::string() : HostDirectory(value, baseDirectory);
     } else if (key == "dosbox.autoexec") {
       options.dosboxAutoexec.push_back(value);
     } else {

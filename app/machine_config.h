@@ -12,6 +12,11 @@
 //   font = /usr/share/consolefonts/default8x16.psf.gz
 //   window.scale = 2                       initial window size in multiples of 640×480, or auto
 //   window.fullscreen = false              true or false
+//   dosbox.program = dosbox                the DOSBox to run: a name looked up in PATH, or a path
+//   dosbox.config = ~/my-dosbox.conf       the user's DOSBox configuration, read before ours, or none
+//                                          (default: DOSBox's own primary configuration)
+//   dosbox.autoexec = SET BLASTER=A220     a line for DOSBox's [autoexec] before the program; may
+//                                          stand on several lines
 //
 // The default file is $XDG_CONFIG_HOME/lumiroad/machine.conf (else ~/.config/lumiroad/machine.conf);
 // options on the command line override what it says.

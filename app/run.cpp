@@ -71,7 +71,10 @@ std::string Today() {
 machine::DosBoxSettings DosBoxSettingsOf(const Options& options) {
   machine::DosBoxSettings dosbox;
   dosbox.program = options.dosboxProgram;
-  if (options.dosboxConfig) dosbox.userConfig = std::filesystem::path(*options.dosboxConfig);
+  if (options.dosboxConfig)
+    dosbox.userConfig = std::filesystem::path(*options.dosboxConfig);
+  else if (options.headless)
+    dosbox.userConfig = std::filesystem::path();  // a scripted run does not depend on the user's DOSBox
   for (const std::string& line : options.dosboxAutoexec) dosbox.autoexec.push_back(pc::Utf8ToCp437(line));
   dosbox.headless = options.headless;
   // Screenshots, recordings and the key mapper file are kept with the user's data.

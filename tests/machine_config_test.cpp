@@ -52,7 +52,11 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
       "heap = 300000\n"
       "font = fonts/my.psf\n"
       "window.scale = 3\n"
-      "window.fullscreen = yes\n";
+      "window.fullscreen = yes\n"
+      "dosbox.program = bin/dosbox\n"
+      "dosbox.config = ~/dosbox.conf\n"
+      "dosbox.autoexec = SET BLASTER=A220 I5 D1\n"
+      "dosbox.autoexec = LH MOUSE\n";
   app::Options o;
   std::string error;
   ASSERT_TRUE(app::ParseMachineConfig(text, dir.path(), o, error)) << error;
@@ -68,10 +72,17 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
   EXPECT_EQ(fs::path(o.fontPath), dir.path() / "fonts/my.psf");
   EXPECT_EQ(o.windowScale, 3);
   EXPECT_TRUE(o.fullscreen);
+  EXPECT_EQ(fs::path(o.dosboxProgram), dir.path() / "bin/dosbox");
+  EXPECT_EQ(o.dosboxConfig, (fs::path(std::getenv("HOME")) / "dosbox.conf").string());
+  EXPECT_EQ(o.dosboxAutoexec, (std::vector<std::string>{"SET BLASTER=A220 I5 D1", "LH MOUSE"}));
 
-  ASSERT_TRUE(app::ParseMachineConfig("window.scale = auto\nwindow.fullscreen = false\n", dir.path(), o, error));
+  ASSERT_TRUE(app::ParseMachineConfig(
+      "window.scale = auto\nwindow.fullscreen = false\ndosbox.program = dosbox-x\ndosbox.config = none\n",
+      dir.path(), o, error));
   EXPECT_EQ(o.windowScale, 0);
   EXPECT_FALSE(o.fullscreen);
+  EXPECT_EQ(o.dosboxProgram, "dosbox-x");
+  EXPECT_EQ(o.dosboxConfig, "");
 }
 
 TEST(MachineConfig, BadLinesAreRefusedWithTheirLineNumber) {
@@ -97,6 +108,9 @@ TEST(MachineConfig, BadLinesAreRefusedWithTheirLineNumber) {
       {"window.scale = 2x\n", "1: window.scale needs auto or a whole number"},
       {"window.fullscreen = maybe\n", "1: window.fullscreen needs true or false"},
       {"command =\n", "1: command needs a command line"},
+      {"dosbox.program =\n", "1: dosbox.program needs a program"},
+      {"dosbox.config =\n", "1: dosbox.config needs a file, or none"},
+      {"dosbox.config = none\ndosbox.config = none\n", "2: 'dosbox.config' is set twice"},
   };
   for (const auto& c : cases) {
     app::Options o;

@@ -37,6 +37,7 @@ struct MachineRun {
   MachineRun() {
     support::MakeInstallation(c);
     config.dosbox.headless = true;
+    config.dosbox.userConfig = std::filesystem::path();  // not the tester's own DOSBox configuration
     config.launcher = [this](pc::Pc& p) {
       lumiroad::Launcher l(p);
       params.push_back(p.ParamStr(1));

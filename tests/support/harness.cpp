@@ -110,6 +110,7 @@ RunResult RunMachine(const TempDir& c, const RunOptions& options, const fs::path
   mc.startDirectory = options.startDirectory;
   mc.command = options.command;
   mc.launcher = [](pc::Pc& p) { lumiroad::ProgramMain(p); };
+  mc.dosbox = options.dosbox;
   machine::Machine m(machinePc, mc);
   RunResult result;
   result.status = m.Run();

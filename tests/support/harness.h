@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/dosbox_session.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/pc.h"
 #include "shell/launcher.h"
@@ -50,6 +51,8 @@ struct RunOptions {
   std::string command = "LUMIROAD.EXE";
   std::vector<pc::DriveMapping> extraDrives;
   std::string fontPath;  // empty: the default font
+  // DOSBox without a window and without the tester's own DOSBox configuration.
+  machine::DosBoxSettings dosbox = {.userConfig = std::filesystem::path(), .headless = true};
 };
 
 struct RunResult {
