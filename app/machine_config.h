@@ -6,12 +6,15 @@
 //   drive.D = /media/cdrom, cdrom          a CD-ROM drive (read-only, with a tray)
 //   drive.E = ~/games, readonly            a read-only drive; '~' is the home directory, a relative
 //                                          path is taken from the file's own directory
+//   drive.F = ~/linux, native              host programs (Linux executables) may start from it
 //   start = C:\                            the machine's start directory
 //   command = LUMIROAD.EXE                 the command it types at its prompt
 //   heap = 400000                          the largest free heap block of a program, bytes
 //   font = /usr/share/consolefonts/default8x16.psf.gz
 //   window.scale = 2                       initial window size in multiples of 640×480, or auto
 //   window.fullscreen = false              true or false
+//   sandbox.optional = false               true: where no sandbox can be made (no user namespaces),
+//                                          programs from the drives run without one
 //
 // The default file is $XDG_CONFIG_HOME/lumiroad/machine.conf (else ~/.config/lumiroad/machine.conf);
 // options on the command line override what it says.
@@ -47,7 +50,7 @@ std::optional<std::filesystem::path> DemoTemplate();
 
 // The built-in drives: <data>/C and <data>/D (a CD-ROM drive). Each that does not exist yet is first
 // copied from the template (into a scratch name, then renamed, so that an interrupted copy is never
-// taken for a drive), writable by the user. False with a reason when that fails.
+// taken for a drive), writable by the user; both are marked native. False with a reason when that fails.
 bool PrepareBuiltInDrives(const std::filesystem::path& templateDirectory,
                           const std::filesystem::path& dataDirectory, std::vector<pc::DriveMapping>& drives,
                           std::string& error);

@@ -25,6 +25,8 @@ struct Options {
   std::optional<std::string> configFile;
   int windowScale = 0;  // 0: the largest that fits the desktop
   bool fullscreen = false;
+  // Where no sandbox can be made, programs from the drives run without one (machine.conf only).
+  bool sandboxOptional = false;
 };
 
 // Parses argv onto `options` (which may already hold a machine configuration: a drive given here
@@ -40,7 +42,8 @@ bool HeadlessOption(const std::vector<std::string>& args);
 bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, std::string& value,
                      std::string& error);
 
-// One drive as given to --drive or in the configuration: "DIR" with ",cdrom" or ",readonly" after it.
+// One drive as given to --drive or in the configuration: "DIR" with ",cdrom", ",readonly" or ",native"
+// (host programs may start from it) after it.
 // `letter` is set by the caller. False with a message when the directory does not exist.
 bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::string& error);
 // The directory of such a value, its flags set in `drive`.

@@ -130,6 +130,7 @@ void CommandInterpreter::RunFrames(std::size_t base) {
       continue;
     }
     std::string line = frame.lines[frame.next++];
+    host_.Idle();
     ExecuteBatchLine(line);
   }
 }
@@ -317,10 +318,13 @@ void CommandInterpreter::RunFile(std::string_view name, std::string_view tail, b
     Frame frame{SplitBatchLines(*text), 0};
     // A batch file named inside a batch file without CALL takes the caller's place: the caller does
     // not go on afterwards.
-    if (fromBatch && !call && !frames_.empty())
+    if (fromBatch && !call && !frames_.empty()) {
       frames_.back() = std::move(frame);
-    else
+    } else if (frames_.size() >= kMaxBatchNesting) {
+      Line(kNestedTooDeep);
+    } else {
       frames_.push_back(std::move(frame));
+    }
     return;
   }
   if (!host_.RunProgram(*path, tail)) Line(kBadCommand);

@@ -41,6 +41,9 @@ class CommandHost {
   // Runs a program file (not a batch file) with its command tail (the bytes after the name, leading
   // blank included). False when the file is nothing this PC can run.
   virtual bool RunProgram(std::string_view path, std::string_view tail) = 0;
+  // Called before every line the interpreter runs, so that the host can keep up with its own events
+  // (a window that is closed, redrawn) while batch files run; may throw to switch everything off.
+  virtual void Idle() {}
 };
 
 // The messages of the interpreter.
@@ -48,6 +51,9 @@ inline constexpr std::string_view kBadCommand = "Befehl oder Dateiname nicht gef
 inline constexpr std::string_view kBadDrive = "Ungültige Laufwerksangabe"_cp;
 inline constexpr std::string_view kBadDirectory = "Ungültiges Verzeichnis"_cp;
 inline constexpr std::string_view kFileNotFound = "Datei nicht gefunden";
+inline constexpr std::string_view kNestedTooDeep = "Zu viele verschachtelte Batch-Aufrufe";
+// How many batch files may run inside each other (through CALL); one more is refused with kNestedTooDeep.
+inline constexpr std::size_t kMaxBatchNesting = 32;
 
 // One command line taken apart: the command word (as typed) and the tail after it.
 struct CommandLine {

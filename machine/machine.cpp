@@ -7,6 +7,7 @@
 #include "machine/batch.h"
 #include "machine/dos_command_host.h"
 #include "machine/host_process.h"
+#include "machine/sandbox.h"
 #include "platform/cp437.h"
 
 namespace machine {
@@ -43,23 +44,13 @@ bool HasExeHeader(const std::filesystem::path& file) {
   return in.gcount() == 2 && ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M'));
 }
 
-// A temporary host directory that is removed with everything in it.
+// A temporary host directory that is removed with everything in it (also when every child is ended).
 class TempDirectory {
  public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumiroad-dosbox-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDirectory() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
-  std::filesystem::path path_;
+  TempFolder folder_{"dosbox"};
 };
 
 }  // namespace
@@ -76,6 +67,7 @@ class Machine::Host final : public DosCommandHost {
   }
   std::uint8_t ReadKey() override { return pc_.keyboard.ReadKey(); }
   bool RunProgram(std::string_view path, std::string_view tail) override { return m_.RunProgram(path, tail); }
+  void Idle() override { pc_.backend.Service(); }
 
  private:
   Machine& m_;
@@ -154,7 +146,14 @@ bool Machine::RunProgram(std::string_view path, std::string_view tail) {
     return true;
   }
   if (IsHostExecutable(*host)) {
-    RunHostProgram(*host, tail);
+    std::string full = pc_.dos.FullPath(path).value_or(std::string(path));
+    const pc::DriveMapping* drive = pc_.dos.Drive(full[0]);
+    if (drive && drive->native)
+      RunHostProgram(*host, tail);
+    else
+      Notice(full + " ist ein Linux-Programm, kein DOS-Programm.\r\n"
+             "Es wird nicht gestartet: Linux-Programme laufen nur von Laufwerken, die in\r\n"
+             "machine.conf oder mit --drive als \",native\" freigegeben sind.\r\n");
     return true;
   }
   if (HasExeHeader(*host) || Extension(name) == ".COM") {
@@ -175,6 +174,16 @@ void Machine::RunLauncher(const std::string& arguments) {
 }
 
 void Machine::RunShell(std::string_view tail) {
+  // A shell that starts a shell (COMMAND /C in a batch file that runs itself) is nesting too.
+  if (shellDepth_ >= static_cast<int>(kMaxBatchNesting)) {
+    Write(std::string(kNestedTooDeep) + "\r\n");
+    return;
+  }
+  ++shellDepth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{shellDepth_};
   CommandInterpreter shell(*host_);
   std::size_t i = tail.find_first_not_of(" \t");
   std::string_view rest = i == std::string_view::npos ? std::string_view() : tail.substr(i);
@@ -190,11 +199,36 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
   command.program = file;
   for (const std::string& a : SplitArguments(tail)) command.arguments.push_back(pc::Cp437ToUtf8(a));
   if (auto dir = pc_.dos.HostPath(pc_.dos.CurrentDirectory())) command.workingDirectory = *dir;
+  SandboxSpec spec;
+  spec.binds = DriveBinds(pc_.dos);
+  spec.display = spec.sound = !config_.dosboxHeadless;
+  spec.allowUnsandboxed = config_.allowUnsandboxed;
+  spec.program = config_.sandbox;
+  std::string why;
+  auto boxed = Sandboxed(command, spec, why);
+  if (!boxed) {
+    Notice(why);
+    return;
+  }
+  Write(why);
   Utf8ToConsole text;
   auto status = RunHostProcess(
-      command, [&](std::string_view piece) { Write(text.Feed(piece)); }, [&] { pc_.backend.Wait(5000); });
+      *boxed, [&](std::string_view piece) { Write(text.Feed(piece)); }, [&] { pc_.backend.Wait(5000); });
   Write(text.Finish());
   if (!status) Write("Das Programm konnte nicht gestartet werden.\r\n");
+}
+
+void Machine::Notice(std::string_view cp437) {
+  Write(cp437);
+  Write("Eine beliebige Taste drücken . . ."_cp);
+  std::int64_t end = pc_.backend.NowMs() + 10'000;
+  while (pc_.backend.NowMs() < end) {
+    if (pc_.keyboard.KeyPressed()) {
+      if (pc_.keyboard.ReadKey() == 0) pc_.keyboard.ReadKey();
+      break;
+    }
+  }
+  Write("\r\n");
 }
 
 void Machine::RunDosProgram(std::string_view path, std::string_view tail) {

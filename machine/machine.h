@@ -4,9 +4,10 @@
 // program does (the file manager, a program typed at the prompt), the machine offers its prompt.
 //
 // Programs it runs: LUMIROAD.EXE (the launcher, where that file is present), COMMAND.COM (a second
-// interactive command interpreter), host executables on a mapped drive (scripts and ELF files with an
-// execute bit, started as host processes in the host directory of the DOS current directory, their
-// output written to the console), and DOS programs (MZ files and .COM files) in DOSBox when it is there.
+// interactive command interpreter), host executables on a drive marked native (scripts and ELF files
+// with an execute bit, started as host processes in a sandbox, in the host directory of the DOS current
+// directory, their output written to the console; from any other drive they are refused with a
+// message), and DOS programs (MZ files and .COM files) in DOSBox when it is there.
 #pragma once
 
 #include <filesystem>
@@ -31,6 +32,10 @@ struct MachineConfig {
   // DOSBox without a window (SDL's dummy drivers), the DOS program's standard output written to the
   // console: for headless runs.
   bool dosboxHeadless = false;
+  // Host programs and DOSBox run in a sandbox (machine/sandbox.h) made by this program (a name looked up
+  // in PATH, or a path); where none can be made they are refused, unless unsandboxed runs are allowed.
+  std::string sandbox = "bwrap";
+  bool allowUnsandboxed = false;
 };
 
 class Machine {
@@ -58,6 +63,8 @@ class Machine {
   void RunLauncher(const std::string& arguments);
   void RunShell(std::string_view tail);
   void RunHostProgram(const std::filesystem::path& file, std::string_view tail);
+  // Shows a message on the text screen and waits for a key, at most 10 seconds.
+  void Notice(std::string_view cp437);
   void RunDosProgram(std::string_view path, std::string_view tail);
   // Takes a typed line from the keyboard buffer (up to CR); false when nothing is typed.
   bool TakeTypedLine(std::string& line);
@@ -68,6 +75,7 @@ class Machine {
   std::unique_ptr<Host> host_;
   std::unique_ptr<CommandInterpreter> interpreter_;
   bool lastWasLauncher_ = false;
+  int shellDepth_ = 0;
 };
 
 }  // namespace machine
