@@ -212,7 +212,11 @@ MainProgram ChooseMainProgram(const std::string& directoryName, const std::vecto
 }
 
 std::string SystemOfExecutable(const std::string& h) {
-  if (h.compare(0, 4, "\x7F" "ELF") == 0 || h.compare(0, 2, "#!") == 0) return "Linux";
+  if (h.compare(0, 4,
+                "\x7F"
+                "ELF") == 0 ||
+      h.compare(0, 2, "#!") == 0)
+    return "Linux";
   if (h.size() < 0x40 || h[0] != 'M' || h[1] != 'Z') return "DOS";
   std::uint32_t relocations =
       static_cast<unsigned char>(h[0x18]) | (static_cast<unsigned char>(h[0x19]) << 8);

@@ -57,7 +57,8 @@ Registry& TheRegistry() {
 // Whether the leader has ended (it stays a zombie, and its group id taken, until it is reaped).
 bool LeaderEnded(pid_t pid) {
   siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+         info.si_pid == pid;
 }
 
 void SleepMs(int ms) {

@@ -151,7 +151,8 @@ bool Machine::RunProgram(std::string_view path, std::string_view tail) {
     if (drive && drive->native)
       RunHostProgram(*host, tail);
     else
-      Notice(full + " ist ein Linux-Programm, kein DOS-Programm.\r\n"
+      Notice(full +
+             " ist ein Linux-Programm, kein DOS-Programm.\r\n"
              "Es wird nicht gestartet: Linux-Programme laufen nur von Laufwerken, die in\r\n"
              "machine.conf oder mit --drive als \",native\" freigegeben sind.\r\n");
     return true;

@@ -14,13 +14,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // The system's programs and libraries, read-only (a merged /bin and the like become the same links).
-constexpr const char* kSystemDirectories[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
-                                              "/opt"};
+constexpr const char* kSystemDirectories[] = {"/usr",   "/bin",   "/sbin",   "/lib",
+                                              "/lib32", "/lib64", "/libx32", "/opt"};
 // What libraries read of /etc; nothing that tells about the host's users or network.
 constexpr const char* kSystemSettings[] = {
-    "/etc/ld.so.cache", "/etc/ld.so.conf", "/etc/ld.so.conf.d", "/etc/alternatives", "/etc/fonts",
-    "/etc/alsa",        "/etc/asound.conf", "/etc/pulse",       "/etc/localtime",    "/etc/timezone",
-    "/etc/locale.alias", "/etc/locale.conf", "/etc/X11",         "/etc/machine-id",   "/etc/mime.types"};
+    "/etc/ld.so.cache",  "/etc/ld.so.conf",  "/etc/ld.so.conf.d", "/etc/alternatives", "/etc/fonts",
+    "/etc/alsa",         "/etc/asound.conf", "/etc/pulse",        "/etc/localtime",    "/etc/timezone",
+    "/etc/locale.alias", "/etc/locale.conf", "/etc/X11",          "/etc/machine-id",   "/etc/mime.types"};
 // Variables passed on from the launcher's own environment.
 constexpr const char* kPassedVariables[] = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "TZ"};
 
@@ -109,7 +109,7 @@ std::vector<std::string> SandboxArguments(const HostCommand& command, const Sand
       }
     }
     std::string wayland = Env("WAYLAND_DISPLAY");
-    fs::path waylandSocket = fs::path(wayland).is_absolute() ? fs::path(wayland)
+    fs::path waylandSocket = fs::path(wayland).is_absolute()   ? fs::path(wayland)
                              : haveRuntime && !wayland.empty() ? fs::path(runtime) / wayland
                                                                : fs::path();
     if (!waylandSocket.empty() && Exists(waylandSocket)) {

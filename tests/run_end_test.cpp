@@ -88,16 +88,22 @@ class RunEnd : public ::testing::Test {
     c.Write("HANGS.BAT", "@HANG.EXE\r\n@LOOP\r\n");
     Host("QUICK.EXE", "#!/bin/sh\ntrue\n");
     // Ignores SIGTERM, and so does what it starts.
-    Host("HANG.EXE", "#!/bin/sh\ntrap '' TERM\nsh -c \"trap '' TERM; while :; do sleep 1; done\" &\n"
-                     "while :; do :; done\n");
+    Host("HANG.EXE",
+         "#!/bin/sh\ntrap '' TERM\nsh -c \"trap '' TERM; while :; do sleep 1; done\" &\n"
+         "while :; do :; done\n");
   }
   void Host(const std::string& name, const std::string& text) {
     c.Write(name, text);
     ::chmod((c.path() / name).c_str(), 0755);
   }
   std::vector<std::string> Args(const std::string& command, int timeout = 2) {
-    return {"--headless", "--drive", "C=" + c.path().string() + ",native", "--command", command,
-            "--timeout", std::to_string(timeout)};
+    return {"--headless",
+            "--drive",
+            "C=" + c.path().string() + ",native",
+            "--command",
+            command,
+            "--timeout",
+            std::to_string(timeout)};
   }
   void ExpectNothingLeft() {
     std::this_thread::sleep_for(100ms);

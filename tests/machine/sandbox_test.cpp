@@ -119,7 +119,8 @@ TEST(Sandbox, AHostProgramSeesOnlyTheDrivesAndWritesOnlyTheWritableOnes) {
   ::unsetenv("LUMIROAD_TEST_TOKEN");
   EXPECT_EQ(run.Watched(), before) << run.console;
   EXPECT_EQ(run.console.find(kSecret), std::string::npos) << run.console;
-  for (const char* seen : {"home: hidden", "env: own", "passwd: hidden", "C: writable", "Read-only file system"})
+  for (const char* seen :
+       {"home: hidden", "env: own", "passwd: hidden", "C: writable", "Read-only file system"})
     EXPECT_NE(run.console.find(seen), std::string::npos) << seen << "\n" << run.console;
   EXPECT_EQ(run.c.Read("GESCHR.TXT"), "ok\n");
 }
@@ -130,11 +131,13 @@ TEST(Sandbox, AHostProgramFromADriveNotMarkedNativeIsNotStarted) {
   HostileRun run;
   run.HostScript(run.d, "SETUP/INSTALL.EXE", "#!/bin/sh\necho ran > \"$1/RAN.TXT\"\n");
   auto before = run.Watched();
-  run.Run("D:\\SETUP\\INSTALL.EXE " + run.c.path().string(), "wait 500\nkey x\nwait 100\ntextshot screen.txt\n");
+  run.Run("D:\\SETUP\\INSTALL.EXE " + run.c.path().string(),
+          "wait 500\nkey x\nwait 100\ntextshot screen.txt\n");
   EXPECT_EQ(run.Watched(), before);
   EXPECT_FALSE(run.c.Exists("RAN.TXT"));
   std::string screen = run.c.Read("screen.txt");
-  EXPECT_NE(screen.find("D:\\SETUP\\INSTALL.EXE ist ein Linux-Programm, kein DOS-Programm."), std::string::npos)
+  EXPECT_NE(screen.find("D:\\SETUP\\INSTALL.EXE ist ein Linux-Programm, kein DOS-Programm."),
+            std::string::npos)
       << screen;
   EXPECT_NE(screen.find("Es wird nicht gestartet"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Eine beliebige Taste drücken . . .\n\nC:\\>"), std::string::npos)
@@ -148,8 +151,9 @@ TEST(Sandbox, WithoutASandboxAHostProgramIsRefusedUnlessUnsandboxedRunsAreAllowe
   run.HostScript(run.c, "HOST.EXE", "#!/bin/sh\necho ran > RAN.TXT\n");
   run.Run("HOST.EXE");
   EXPECT_FALSE(run.c.Exists("RAN.TXT"));
-  EXPECT_NE(run.console.find("Das Programm wird nicht gestartet: Hier kann keine Sandbox eingerichtet werden"),
-            std::string::npos)
+  EXPECT_NE(
+      run.console.find("Das Programm wird nicht gestartet: Hier kann keine Sandbox eingerichtet werden"),
+      std::string::npos)
       << run.console;
   EXPECT_NE(run.console.find("sandbox.optional = true"), std::string::npos) << run.console;
 
@@ -166,7 +170,8 @@ class HostileDosProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
-    for (const char* name : {"WRITE", "READ", "SHELL"}) run.c.Write(std::string(name) + ".COM", support::DosProgram(name));
+    for (const char* name : {"WRITE", "READ", "SHELL"})
+      run.c.Write(std::string(name) + ".COM", support::DosProgram(name));
     run.outside.Write("image.iso", "not really an image");
     before = run.Watched();
   }
@@ -181,7 +186,8 @@ class HostileDosProgram : public ::testing::Test {
 TEST_F(HostileDosProgram, DISABLED_CannotMountImageMountOrConfigureFromInside) {
   std::string out = run.outside.path().string();
   run.c.Write("HOSTILE.BAT", "MOUNT F " + out + "\r\nC:\\WRITE.COM F:\\PWNED.TXT\r\nIMGMOUNT G " + out +
-                                 "\\image.iso -t iso\r\nCONFIG -writeconf " + out + "\\pwned.conf\r\n"
+                                 "\\image.iso -t iso\r\nCONFIG -writeconf " + out +
+                                 "\\pwned.conf\r\n"
                                  "CONFIG -set \"dos ems false\"\r\n");
   run.Run("SHELL.COM HOSTILE.BAT");
   ExpectNothingChanged();
