@@ -114,6 +114,10 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
                  options.windowScale > 16) {
         return fail("window.scale needs auto or a whole number from 1 to 16, got '" + value + "'");
       }
+    } else if (key == "sandbox.optional") {
+      auto b = ParseBool(value);
+      if (!b) return fail("sandbox.optional needs true or false, got '" + value + "'");
+      options.sandboxOptional = *b;
     } else if (key == "window.fullscreen") {
       auto b = ParseBool(value);
       if (!b) return fail("window.fullscreen needs true or false, got '" + value + "'");
@@ -198,6 +202,7 @@ bool PrepareBuiltInDrives(const fs::path& templateDirectory, const fs::path& dat
     drive.letter = letter;
     drive.hostRoot = target;
     drive.cdrom = letter == 'D';
+    drive.native = true;  // the demo's host programs (the file manager's stand-in)
     drives.push_back(drive);
   }
   return true;

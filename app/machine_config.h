@@ -6,6 +6,7 @@
 //   drive.D = /media/cdrom, cdrom          a CD-ROM drive (read-only, with a tray)
 //   drive.E = ~/games, readonly            a read-only drive; '~' is the home directory, a relative
 //                                          path is taken from the file's own directory
+//   drive.F = ~/linux, native              host programs (Linux executables) may start from it
 //   start = C:\                            the machine's start directory
 //   command = LUMIROAD.EXE                 the command it types at its prompt
 //   heap = 400000                          the largest free heap block of a program, bytes
@@ -17,6 +18,8 @@
 //                                          (default: DOSBox's own primary configuration)
 //   dosbox.autoexec = SET BLASTER=A220     a line for DOSBox's [autoexec] before the program; may
 //                                          stand on several lines
+//   sandbox.optional = false               true: where no sandbox can be made (no user namespaces),
+//                                          programs from the drives run without one
 //
 // The default file is $XDG_CONFIG_HOME/lumiroad/machine.conf (else ~/.config/lumiroad/machine.conf);
 // options on the command line override what it says.
@@ -52,7 +55,7 @@ std::optional<std::filesystem::path> DemoTemplate();
 
 // The built-in drives: <data>/C and <data>/D (a CD-ROM drive). Each that does not exist yet is first
 // copied from the template (into a scratch name, then renamed, so that an interrupted copy is never
-// taken for a drive), writable by the user. False with a reason when that fails.
+// taken for a drive), writable by the user; both are marked native. False with a reason when that fails.
 bool PrepareBuiltInDrives(const std::filesystem::path& templateDirectory,
                           const std::filesystem::path& dataDirectory, std::vector<pc::DriveMapping>& drives,
                           std::string& error);

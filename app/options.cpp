@@ -7,7 +7,7 @@
 namespace app {
 
 const char* const kUsage =
-    "usage: lumiroad [--headless] [--config FILE] [--drive L=DIR[,cdrom|,readonly] ...] [--start 'C:\\DIR']\n"
+    "usage: lumiroad [--headless] [--config FILE] [--drive L=DIR[,cdrom|,readonly|,native] ...] [--start 'C:\\DIR']\n"
     "                [--drive L=IMAGE.iso,cdrom ...]\n"
     "                [--command 'LINE'] [--heap BYTES] [--font FILE] [--scale N] [--fullscreen]\n"
     "                [--clock HH:MM:SS] [--script FILE] [--timeout SECONDS]\n"
@@ -51,6 +51,8 @@ std::string StripDriveFlags(const std::string& value, pc::DriveMapping& drive) {
       drive.cdrom = true;
     } else if (flag == "readonly") {
       drive.readOnly = true;
+    } else if (flag == "native") {
+      drive.native = true;
     } else {
       break;
     }

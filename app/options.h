@@ -30,6 +30,8 @@ struct Options {
   std::string dosboxProgram = "dosbox";
   std::optional<std::string> dosboxConfig;
   std::vector<std::string> dosboxAutoexec;
+  // Where no sandbox can be made, programs from the drives run without one (machine.conf only).
+  bool sandboxOptional = false;
 };
 
 // Parses argv onto `options` (which may already hold a machine configuration: a drive given here
@@ -45,7 +47,8 @@ bool HeadlessOption(const std::vector<std::string>& args);
 bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, std::string& value,
                      std::string& error);
 
-// One drive as given to --drive or in the configuration: "DIR" with ",cdrom" or ",readonly" after it.
+// One drive as given to --drive or in the configuration: "DIR" with ",cdrom", ",readonly" or ",native"
+// (host programs may start from it) after it.
 // `letter` is set by the caller. False with a message when the directory does not exist.
 bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::string& error);
 // The directory of such a value, its flags set in `drive`.

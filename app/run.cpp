@@ -1,9 +1,11 @@
 #include "app/run.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "app/log_report.h"
 #include "app/machine_config.h"
 #include "app/scan.h"
+#include "machine/host_process.h"
 #include "machine/machine.h"
 #include "platform/cp437.h"
 #include "platform/headless/headless_backend.h"
@@ -26,13 +29,32 @@ namespace app {
 
 namespace {
 
-// Stops a hung run: after the time-out the process ends with an error, whatever the program is doing.
+// Stops a hung run: after the time-out the process ends with an error, whatever the program is doing,
+// and takes its child processes and their temporary folders with it.
 void StartWatchdog(int seconds) {
   std::thread([seconds] {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     std::cerr << "lumiroad: time-out after " << seconds << " s\n";
     std::cerr.flush();
+    machine::EndAllChildren();
     _exit(3);
+  }).detach();
+}
+
+// SIGTERM, SIGINT and SIGHUP end a headless run the same way (the window turns them into its close):
+// they are taken by a thread of their own, which ends the children first. Called before any other
+// thread starts, so that every thread leaves these signals to it; children get them back.
+void StartSignalWatch() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, sig);
+  if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
+  std::thread([signals] {
+    int sig = 0;
+    while (sigwait(&signals, &sig) != 0) {
+    }
+    machine::EndAllChildren();
+    _exit(128 + sig);
   }).detach();
 }
 
@@ -92,6 +114,7 @@ machine::MachineConfig MachineConfigOf(const Options& options) {
   config.startDirectory = options.startDirectory;
   config.command = options.command;
   config.dosbox = DosBoxSettingsOf(options);
+  config.allowUnsandboxed = options.sandboxOptional;
   bool recordDates = !options.headless;
   config.launcher = [recordDates](pc::Pc& p) {
     // The run log holds times only; in real use its lines' dates are kept beside it for `lumiroad log`.
@@ -216,6 +239,7 @@ int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
     return 0;
   }
   if (options.headless) {
+    StartSignalWatch();
     StartWatchdog(options.timeoutSeconds);
     return RunHeadless(options, std::cout, std::cerr);
   }

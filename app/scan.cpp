@@ -116,6 +116,7 @@ struct ScannedEntry {
 struct Summary {
   std::vector<std::string> noProgram;
   std::vector<std::string> guesses;
+  std::vector<std::string> linux;  // main programs that are Linux executables
 };
 
 void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumName,
@@ -168,9 +169,15 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
   }
   if (e.name.empty()) e.name = dirName;
   e.medium = mediumName;
-  e.system = KindRank(main.name) == 0 ? SystemOfExecutable(ReadHeader(m, Join(dir, main.name))) : "DOS";
+  // An .EXE by its header; a .COM is DOS unless it is a Linux program.
+  e.system = "DOS";
+  if (KindRank(main.name) < 2) {
+    std::string system = SystemOfExecutable(ReadHeader(m, Join(dir, main.name)));
+    if (KindRank(main.name) == 0 || system == "Linux") e.system = system;
+  }
   std::string path = Join(dir, main.name);
   path[0] = m.letter;
+  if (e.system == "Linux") summary.linux.push_back(path);
   e.pruefdatei = lumiroad::Cut(path, lumiroad::kPruefdateiWidth);
   if (path.size() > lumiroad::kPruefdateiWidth)
     summary.guesses.push_back(dir + ": path longer than 77 characters");
@@ -205,6 +212,11 @@ MainProgram ChooseMainProgram(const std::string& directoryName, const std::vecto
 }
 
 std::string SystemOfExecutable(const std::string& h) {
+  if (h.compare(0, 4,
+                "\x7F"
+                "ELF") == 0 ||
+      h.compare(0, 2, "#!") == 0)
+    return "Linux";
   if (h.size() < 0x40 || h[0] != 'M' || h[1] != 'Z') return "DOS";
   std::uint32_t relocations =
       static_cast<unsigned char>(h[0x18]) | (static_cast<unsigned char>(h[0x19]) << 8);
@@ -381,6 +393,9 @@ int RunScan(const ScanOptions& o, std::ostream& out, std::ostream& err) {
   report << entries.size() << " entries\n";
   for (auto& d : summary.noProgram) report << "no program: " << pc::Cp437ToUtf8(d) << "\n";
   for (auto& g : summary.guesses) report << "guess: " << pc::Cp437ToUtf8(g) << "\n";
+  for (auto& l : summary.linux)
+    report << "linux: " << pc::Cp437ToUtf8(l)
+           << " is a Linux program, not a DOS one; the machine starts it only from a drive marked native\n";
   return 0;
 }
 

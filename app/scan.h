@@ -37,7 +37,8 @@ struct MainProgram {
 // .EXE before .COM before .BAT; installers and setup tools only when nothing else is there; a program
 // named like its directory first; otherwise the largest, as a guess.
 MainProgram ChooseMainProgram(const std::string& directoryName, const std::vector<ProgramFile>& files);
-// "Windows" for a 16-bit Windows executable, "Windows 95" for a 32-bit one, else "DOS".
+// "Linux" for a Linux executable (an ELF file or a "#!" script), "Windows" for a 16-bit Windows
+// executable, "Windows 95" for a 32-bit one, else "DOS".
 std::string SystemOfExecutable(const std::string& header);
 // Text from a medium made safe for a map line: control characters (Ctrl-Z included) become blanks,
 // trailing blanks go, and a line that would read as a header or separator is changed.

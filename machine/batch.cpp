@@ -152,6 +152,7 @@ void CommandInterpreter::RunFrames(std::size_t base) {
     }
     std::size_t index = frame.next++;
     std::string line = frame.lines[index];
+    host_.Idle();
     if (index < frame.returnStart && StartsDosWork(line, 0)) {
       std::vector<std::string> session(frame.lines.begin() + static_cast<std::ptrdiff_t>(index),
                                        frame.lines.begin() + static_cast<std::ptrdiff_t>(frame.returnStart));
@@ -380,10 +381,13 @@ void CommandInterpreter::RunFile(std::string_view name, std::string_view tail, b
     if (!fromBatch && frames_.empty()) frame.returnStart = LauncherReturnStart(frame.lines).value_or(0);
     // A batch file named inside a batch file without CALL takes the caller's place: the caller does
     // not go on afterwards.
-    if (fromBatch && !call && !frames_.empty())
+    if (fromBatch && !call && !frames_.empty()) {
       frames_.back() = std::move(frame);
-    else
+    } else if (frames_.size() >= kMaxBatchNesting) {
+      Line(kNestedTooDeep);
+    } else {
       frames_.push_back(std::move(frame));
+    }
     return;
   }
   if (!host_.RunProgram(*path, tail)) {

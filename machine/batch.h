@@ -59,6 +59,9 @@ class CommandHost {
   }
   // A program could not be started; its message is on the screen.
   virtual void StartFailed() {}
+  // Called before every line the interpreter runs, so that the host can keep up with its own events
+  // (a window that is closed, redrawn) while batch files run; may throw to switch everything off.
+  virtual void Idle() {}
 };
 
 // The line at which a batch file's return to the launcher begins: a batch file that ends by starting
@@ -71,6 +74,9 @@ inline constexpr std::string_view kBadCommand = "Befehl oder Dateiname nicht gef
 inline constexpr std::string_view kBadDrive = "Ungültige Laufwerksangabe"_cp;
 inline constexpr std::string_view kBadDirectory = "Ungültiges Verzeichnis"_cp;
 inline constexpr std::string_view kFileNotFound = "Datei nicht gefunden";
+inline constexpr std::string_view kNestedTooDeep = "Zu viele verschachtelte Batch-Aufrufe";
+// How many batch files may run inside each other (through CALL); one more is refused with kNestedTooDeep.
+inline constexpr std::size_t kMaxBatchNesting = 32;
 
 // One command line taken apart: the command word (as typed) and the tail after it.
 struct CommandLine {

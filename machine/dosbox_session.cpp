@@ -28,25 +28,6 @@ constexpr std::array<unsigned char, 102> kScreenDump = {
     0x00, 0xb4, 0x40, 0xcd, 0x21, 0x4d, 0x75, 0xde, 0xb4, 0x3e, 0xcd, 0x21, 0xb8, 0x00, 0x4c, 0xcd, 0x21};
 constexpr std::string_view kScreenDumpName = "SCRDUMP.COM";
 
-// A temporary host directory that is removed with everything in it.
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "lumiroad-dosbox-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDirectory() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out)
@@ -215,6 +196,7 @@ std::string SessionConfig(const SessionPlan& plan) {
     mount(plan.sessionDrive, std::string("mount ") + plan.sessionDrive + " " + *session);
   for (const std::string& line : plan.extraAutoexec) out << line << "\n";
   for (const SessionDrive& d : plan.drives) out << d.letter << ":\ncd " << d.currentDirectory << "\n";
+  out << "config -securemode > NUL\n";
   out << plan.currentDrive << ":\ncls\n";
   out << "call " << plan.sessionDrive << ":\\" << kSessionBatch << "\n";
   if (plan.headless)
@@ -256,7 +238,7 @@ std::string ScreenText(std::string_view capture) {
 
 SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, const SessionRequest& request,
                                 const std::function<void(std::string_view)>& write,
-                                const std::function<void()>& idle) {
+                                const std::function<void()>& idle, std::string& why) {
   auto dosbox = FindInPath(settings.program);
   if (!dosbox) return SessionOutcome::NoDosBox;
 
@@ -286,7 +268,8 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
     }
   if (!plan.sessionDrive) return SessionOutcome::NotStarted;
 
-  TempDirectory temp;
+  // Removed with everything in it, also when the machine is switched off and every child ended.
+  TempFolder temp("dosbox");
   if (temp.path().empty()) return SessionOutcome::NotStarted;
   plan.sessionDirectory = temp.path() / "session";
   std::error_code ec;
@@ -320,8 +303,16 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
       (fs::is_directory(settings.keptDirectory, ec) || fs::create_directories(settings.keptDirectory, ec)))
     command.workingDirectory = settings.keptDirectory;
   if (settings.headless) command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  auto status = RunHostProcess(
-      command, [](std::string_view) {}, idle);
+
+  SandboxSpec spec = settings.sandbox;
+  spec.binds = DriveBinds(pc.dos);
+  spec.binds.push_back({temp.path(), true});
+  spec.binds.push_back({command.workingDirectory, true});
+  if (userConfig) spec.binds.push_back({*userConfig, false});
+  spec.display = spec.sound = !settings.headless;
+  auto boxed = Sandboxed(command, spec, why);
+  if (!boxed) return SessionOutcome::Refused;
+  auto status = RunHostProcess(*boxed, [](std::string_view) {}, idle);
   if (!status) return SessionOutcome::NotStarted;
   if (settings.headless)
     if (auto screen = ReadFile(plan.sessionDirectory / std::string(kScreenCapture)))

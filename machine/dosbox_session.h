@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/sandbox.h"
 #include "platform/pc.h"
 
 namespace machine {
@@ -35,6 +36,10 @@ struct DosBoxSettings {
   // The keyboard layout for DOS programs where the user's configuration sets none (a DOSBox layout
   // code such as "gr"); empty: DOSBox's default.
   std::string desktopLayout;
+  // The sandbox DOSBox runs in: its program, and whether a start without one is allowed. The drives,
+  // the session's folders and the user's configuration are bound by the session itself; the display
+  // and sound are shown unless headless.
+  SandboxSpec sandbox;
 };
 
 // What the session starts from: the PC's drives and current directories are read from `pc`.
@@ -47,14 +52,16 @@ enum class SessionOutcome {
   Ran,         // DOSBox ran the lines and ended
   NoDosBox,    // the DOSBox program is not there
   NotStarted,  // something of ours failed (temporary files, the process)
+  Refused,     // no sandbox can be made; the reason is in `why`
 };
 
 // Runs the lines in one DOSBox process and waits for it to end. `write` gets console text (CP437);
 // `idle` is called while DOSBox runs (the machine's backend keeps polling) and may throw, which ends
-// DOSBox and passes the exception on.
+// DOSBox and passes the exception on. DOSBox runs in the sandbox, with secure mode switched on after our mounts, so that a program can mount
+// nothing further. `why` gets the sandbox's refusal or note (CP437).
 SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, const SessionRequest& request,
                                 const std::function<void(std::string_view)>& write,
-                                const std::function<void()>& idle);
+                                const std::function<void()>& idle, std::string& why);
 
 // --- The pure parts, exposed for tests ---------------------------------------------------------------
 
@@ -96,7 +103,8 @@ struct SessionPlan {
 };
 
 // Our configuration layer: [sdl], [dos] and the [autoexec] that mounts the drives (echo off, their
-// messages to NUL), goes to the current directories, runs the session batch and ends DOSBox.
+// messages to NUL), goes to the current directories, switches to secure mode, runs the session batch and
+// ends DOSBox.
 std::string SessionConfig(const SessionPlan& plan);
 
 // The session batch file: the lines as written, after ECHO OFF when echo is off.

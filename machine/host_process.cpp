@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 
 #include "platform/cp437.h"
 
@@ -35,16 +37,67 @@ class Fd {
   int fd_;
 };
 
-// Ends a child that is still running when the caller unwinds.
+// How long an ended child's group has between SIGTERM and SIGKILL.
+constexpr int kGraceMs = 500;
+
+// The live children (process group leaders not yet reaped) and the temporary folders made for them.
+// A leader is reaped only under the lock, so that its group id cannot be reused while it is listed.
+struct Registry {
+  std::mutex mutex;
+  std::vector<pid_t> children;
+  std::vector<std::filesystem::path> folders;
+  bool closing = false;
+};
+
+Registry& TheRegistry() {
+  static Registry* registry = new Registry;  // never destroyed: the time-out thread may use it at exit
+  return *registry;
+}
+
+// Whether the leader has ended (it stays a zombie, and its group id taken, until it is reaped).
+bool LeaderEnded(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+         info.si_pid == pid;
+}
+
+void SleepMs(int ms) {
+  timespec t{0, ms * 1'000'000L};
+  while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+// SIGTERM to each group, up to the grace for their leaders to end, then SIGKILL to whatever is left.
+void EndGroups(const std::vector<pid_t>& leaders) {
+  for (pid_t pid : leaders) ::kill(-pid, SIGTERM);
+  for (int waited = 0; waited < kGraceMs; waited += 5) {
+    bool all = true;
+    for (pid_t pid : leaders) all = all && LeaderEnded(pid);
+    if (all) break;
+    SleepMs(5);
+  }
+  for (pid_t pid : leaders) ::kill(-pid, SIGKILL);
+}
+
+// Reaps an ended leader and takes it off the list. Returns its wait status.
+int Reap(pid_t pid) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::erase(r.children, pid);
+  return status;
+}
+
+// Ends a child's group that is still running when the caller unwinds.
 class ChildGuard {
  public:
   explicit ChildGuard(pid_t pid) : pid_(pid) {}
   ~ChildGuard() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    EndGroups({pid_});
+    Reap(pid_);
   }
   ChildGuard(const ChildGuard&) = delete;
   ChildGuard& operator=(const ChildGuard&) = delete;
@@ -101,16 +154,30 @@ std::optional<int> RunHostProcess(const HostCommand& command,
   Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (devNull.get() < 0) return std::nullopt;
 
-  pid_t pid = ::fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    int out = command.captureOutput ? writeEnd.get() : devNull.get();
-    ::dup2(devNull.get(), 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(127);
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
+  Registry& registry = TheRegistry();
+  pid_t pid;
+  {
+    std::lock_guard lock(registry.mutex);
+    if (registry.closing) return std::nullopt;
+    pid = ::fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+      // A session and group of its own (and no controlling terminal), the signals as a fresh program has
+      // them.
+      ::setsid();
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP}) ::signal(sig, SIG_DFL);
+      int out = command.captureOutput ? writeEnd.get() : devNull.get();
+      ::dup2(devNull.get(), 0);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(127);
+      ::execve(program.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    registry.children.push_back(pid);
   }
   ChildGuard guard(pid);
   writeEnd.Reset();
@@ -141,16 +208,50 @@ std::optional<int> RunHostProcess(const HostCommand& command,
     } else {
       ::usleep(5000);
     }
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
+    if (LeaderEnded(pid)) {
+      // What it left running in its group goes too; the group id stays its own until it is reaped.
+      ::kill(-pid, SIGKILL);
       guard.Release();
-      // All the child wrote is in the pipe now; a process it left behind may keep the pipe open, and
-      // that is not waited for.
+      status = Reap(pid);
+      // All the group wrote is in the pipe now; a process that left the group may keep the pipe open,
+      // and that is not waited for.
       drain();
       break;
     }
     idle();
   }
   return StatusOf(status);
+}
+
+void EndAllChildren() {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  r.closing = true;
+  EndGroups(r.children);
+  for (const auto& folder : r.folders) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  r.folders.clear();
+}
+
+TempFolder::TempFolder(std::string_view prefix) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / ("lumiroad-" + std::string(prefix) + "-XXXXXX")).string();
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  if (r.closing || !::mkdtemp(pattern.data())) return;
+  path_ = pattern;
+  r.folders.push_back(path_);
+}
+
+TempFolder::~TempFolder() {
+  if (path_.empty()) return;
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+  std::erase(r.folders, path_);
 }
 
 std::optional<std::filesystem::path> FindInPath(std::string_view name) {

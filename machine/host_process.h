@@ -1,6 +1,12 @@
 // Host processes for the machine: a program of the host started with an argument vector (never through
 // a shell), its standard output and error gathered through one pipe while the caller keeps its own
 // work going between polls.
+//
+// Every child runs in a session and process group of its own, and the whole group goes with it: what it
+// leaves running when it ends is killed, and a child that is ended (the caller unwinds, the machine is
+// switched off) gets SIGTERM, then SIGKILL after a short grace. Live children and the temporary folders
+// made for them are kept in one registry, so that the paths that end the whole program at once (the
+// headless time-out, a signal) can end them too.
 #pragma once
 
 #include <filesystem>
@@ -21,12 +27,32 @@ struct HostCommand {
 };
 
 // Runs the command to its end. `output` gets its standard output and error as they arrive (raw bytes);
-// `idle` is called about every 5 ms while it runs and may throw, which ends the process and passes the
-// exception on. Returns the exit status (128 + signal for a killed process), or nothing when the
-// process could not be started.
+// `idle` is called about every 5 ms while it runs and may throw, which ends the process group and passes
+// the exception on. Returns the exit status (128 + signal for a killed process), or nothing when the
+// process could not be started (or every child is being ended, see EndAllChildren).
 std::optional<int> RunHostProcess(const HostCommand& command,
                                   const std::function<void(std::string_view)>& output,
                                   const std::function<void()>& idle);
+
+// Ends every live child of RunHostProcess with its process group (SIGTERM, SIGKILL after the grace) and
+// removes every TempFolder, for a program that ends right afterwards without unwinding (`_exit`). From
+// the first call on, no child is started any more. Safe to call from any thread.
+void EndAllChildren();
+
+// A temporary host folder for a child's files (lumiroad-PREFIX-XXXXXX below the system's temporary
+// directory), removed with everything in it when the object goes or when EndAllChildren runs.
+class TempFolder {
+ public:
+  explicit TempFolder(std::string_view prefix);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  // Empty when it could not be made.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // The file an executable name stands for: a name with a '/' as it is, otherwise the first executable of
 // that name in PATH.

@@ -7,6 +7,7 @@
 #include "machine/batch.h"
 #include "machine/dos_command_host.h"
 #include "machine/host_process.h"
+#include "machine/sandbox.h"
 #include "platform/cp437.h"
 
 namespace machine {
@@ -62,6 +63,7 @@ class Machine::Host final : public DosCommandHost {
     return m_.RunDosSession(lines, echo);
   }
   void StartFailed() override { m_.failureShown_ = true; }
+  void Idle() override { pc_.backend.Service(); }
 
  private:
   Machine& m_;
@@ -145,9 +147,18 @@ bool Machine::RunProgram(std::string_view path, std::string_view tail) {
     case ProgramKind::Shell:
       RunShell(tail);
       return true;
-    case ProgramKind::Host:
-      RunHostProgram(*pc_.dos.HostPath(path), tail);
+    case ProgramKind::Host: {
+      std::string full = pc_.dos.FullPath(path).value_or(std::string(path));
+      const pc::DriveMapping* drive = pc_.dos.Drive(full[0]);
+      if (drive && drive->native)
+        RunHostProgram(*pc_.dos.HostPath(path), tail);
+      else
+        Notice(full +
+               " ist ein Linux-Programm, kein DOS-Programm.\r\n"
+               "Es wird nicht gestartet: Linux-Programme laufen nur von Laufwerken, die in\r\n"
+               "machine.conf oder mit --drive als \",native\" freigegeben sind.\r\n");
       return true;
+    }
     case ProgramKind::Dos:
       RunDosProgram(path, tail);
       return true;
@@ -179,6 +190,16 @@ void Machine::RunLauncher(const std::string& arguments) {
 }
 
 void Machine::RunShell(std::string_view tail) {
+  // A shell that starts a shell (COMMAND /C in a batch file that runs itself) is nesting too.
+  if (shellDepth_ >= static_cast<int>(kMaxBatchNesting)) {
+    Write(std::string(kNestedTooDeep) + "\r\n");
+    return;
+  }
+  ++shellDepth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{shellDepth_};
   CommandInterpreter shell(*host_);
   std::size_t i = tail.find_first_not_of(" \t");
   std::string_view rest = i == std::string_view::npos ? std::string_view() : tail.substr(i);
@@ -194,14 +215,31 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
   command.program = file;
   for (const std::string& a : SplitArguments(tail)) command.arguments.push_back(pc::Cp437ToUtf8(a));
   if (auto dir = pc_.dos.HostPath(pc_.dos.CurrentDirectory())) command.workingDirectory = *dir;
+  SandboxSpec spec;
+  spec.binds = DriveBinds(pc_.dos);
+  spec.display = spec.sound = !config_.dosbox.headless;
+  spec.allowUnsandboxed = config_.allowUnsandboxed;
+  spec.program = config_.sandbox;
+  std::string why;
+  auto boxed = Sandboxed(command, spec, why);
+  if (!boxed) {
+    Notice(why);
+    return;
+  }
+  Write(why);
   Utf8ToConsole text;
   auto status = RunHostProcess(
-      command, [&](std::string_view piece) { Write(text.Feed(piece)); }, [&] { pc_.backend.Wait(5000); });
+      *boxed, [&](std::string_view piece) { Write(text.Feed(piece)); }, [&] { pc_.backend.Wait(5000); });
   Write(text.Finish());
   if (!status) {
     Write("Das Programm konnte nicht gestartet werden.\r\n");
     failureShown_ = true;
   }
+}
+
+void Machine::Notice(std::string_view cp437) {
+  Write(cp437);
+  HoldFailureMessage();
 }
 
 void Machine::RunDosProgram(std::string_view path, std::string_view tail) {
@@ -217,11 +255,18 @@ void Machine::RunDosProgram(std::string_view path, std::string_view tail) {
 bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo) {
   DosBoxSettings settings = config_.dosbox;
   settings.fullScreen = config_.fullScreen && config_.fullScreen();
+  settings.sandbox.program = config_.sandbox;
+  settings.sandbox.allowUnsandboxed = config_.allowUnsandboxed;
+  std::string why;
   SessionOutcome outcome = RunDosBoxSession(
       pc_, settings, SessionRequest{lines, echo}, [&](std::string_view text) { Write(text); },
-      [&] { pc_.backend.Wait(5000); });
+      [&] { pc_.backend.Wait(5000); }, why);
   switch (outcome) {
     case SessionOutcome::Ran:
+      Write(why);
+      return true;
+    case SessionOutcome::Refused:
+      Notice(why);
       return true;
     case SessionOutcome::NoDosBox:
       return false;

@@ -4,9 +4,10 @@
 // program does (the file manager, a program typed at the prompt), the machine offers its prompt.
 //
 // Programs it runs: LUMIROAD.EXE (the launcher, where that file is present), COMMAND.COM (a second
-// interactive command interpreter), host executables on a mapped drive (scripts and ELF files with an
-// execute bit, started as host processes in the host directory of the DOS current directory, their
-// output written to the console), and DOS programs (MZ files and .COM files) in DOSBox when it is there.
+// interactive command interpreter), host executables on a drive marked native (scripts and ELF files
+// with an execute bit, started as host processes in a sandbox, in the host directory of the DOS current
+// directory, their output written to the console; from any other drive they are refused with a
+// message), and DOS programs (MZ files and .COM files) in DOSBox when it is there.
 // What the launcher's RUN.BAT starts from a medium runs in one DOSBox session (machine/dosbox_session.h).
 // A program that cannot be started leaves its message on the text screen until a key is pressed (or ten
 // seconds pass) before the launcher comes back.
@@ -34,6 +35,10 @@ struct MachineConfig {
   DosBoxSettings dosbox;
   // Whether the display is full screen now (DOSBox follows it); unset: never.
   std::function<bool()> fullScreen;
+  // Host programs and DOSBox run in a sandbox (machine/sandbox.h) made by this program (a name looked up
+  // in PATH, or a path); where none can be made they are refused, unless unsandboxed runs are allowed.
+  std::string sandbox = "bwrap";
+  bool allowUnsandboxed = false;
 };
 
 class Machine {
@@ -65,6 +70,8 @@ class Machine {
   void RunLauncher(const std::string& arguments);
   void RunShell(std::string_view tail);
   void RunHostProgram(const std::filesystem::path& file, std::string_view tail);
+  // Shows a message on the text screen and waits for a key, at most 10 seconds.
+  void Notice(std::string_view cp437);
   void RunDosProgram(std::string_view path, std::string_view tail);
   // Runs batch lines in one DOSBox session; false when DOSBox is not there.
   bool RunDosSession(const std::vector<std::string>& lines, bool echo);
@@ -80,6 +87,7 @@ class Machine {
   std::unique_ptr<CommandInterpreter> interpreter_;
   bool lastWasLauncher_ = false;
   bool failureShown_ = false;
+  int shellDepth_ = 0;
 };
 
 }  // namespace machine

@@ -55,6 +55,11 @@ class Backend {
   // Blocks until NowMs() >= `ms` (used for the retrace). Presents a changed frame first.
   virtual void WaitUntil(std::int64_t ms) = 0;
 
+  // A moment for the host's own events while the machine is busy without polling (batch lines): a closed
+  // window switches the machine off, a pending frame is presented. Input stays queued for the next
+  // poll and no virtual time passes. May throw MachineOff.
+  virtual void Service() {}
+
   // Console text, UTF-8, as the program or the machine writes it (BEL included).
   virtual void ConsoleWrite(std::string_view utf8) = 0;
 

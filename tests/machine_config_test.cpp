@@ -47,6 +47,7 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
       "  drive.C = c\n"
       "drive.d = " + (dir.path() / "cd rom").string() + " , cdrom\n"
       "drive.E = c,readonly\r\n"
+      "drive.F = c, native\n"
       "start = C:\\\n"
       "command = LUMIROAD.EXE -X\n"
       "heap = 300000\n"
@@ -56,16 +57,21 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
       "dosbox.program = bin/dosbox\n"
       "dosbox.config = ~/dosbox.conf\n"
       "dosbox.autoexec = SET BLASTER=A220 I5 D1\n"
-      "dosbox.autoexec = LH MOUSE\n";
+      "dosbox.autoexec = LH MOUSE\n"
+      "sandbox.optional = true\n";
   app::Options o;
   std::string error;
   ASSERT_TRUE(app::ParseMachineConfig(text, dir.path(), o, error)) << error;
-  ASSERT_EQ(o.drives.size(), 3u);
+  ASSERT_EQ(o.drives.size(), 4u);
   EXPECT_EQ(fs::path(Find(o, 'C')->hostRoot), dir.path() / "c");
   EXPECT_FALSE(Find(o, 'C')->cdrom);
   EXPECT_TRUE(Find(o, 'D')->cdrom);
   EXPECT_EQ(fs::path(Find(o, 'D')->hostRoot), dir.path() / "cd rom");
   EXPECT_TRUE(Find(o, 'E')->readOnly);
+  EXPECT_FALSE(Find(o, 'E')->native);
+  EXPECT_TRUE(Find(o, 'F')->native);
+  EXPECT_FALSE(Find(o, 'F')->readOnly);
+  EXPECT_TRUE(o.sandboxOptional);
   EXPECT_EQ(o.startDirectory, "C:\\");
   EXPECT_EQ(o.command, "LUMIROAD.EXE -X");
   EXPECT_EQ(o.heapBytes, 300000u);
@@ -111,6 +117,7 @@ TEST(MachineConfig, BadLinesAreRefusedWithTheirLineNumber) {
       {"dosbox.program =\n", "1: dosbox.program needs a program"},
       {"dosbox.config =\n", "1: dosbox.config needs a file, or none"},
       {"dosbox.config = none\ndosbox.config = none\n", "2: 'dosbox.config' is set twice"},
+      {"sandbox.optional = sometimes\n", "1: sandbox.optional needs true or false"},
   };
   for (const auto& c : cases) {
     app::Options o;
@@ -162,6 +169,7 @@ TEST(BuiltInDrives, TemplateIsCopiedOnceAndTheCopyIsTheUsers) {
   EXPECT_FALSE(drives[0].cdrom);
   EXPECT_EQ(drives[1].letter, 'D');
   EXPECT_TRUE(drives[1].cdrom);
+  EXPECT_TRUE(drives[0].native && drives[1].native) << "the demo's host programs run";
   EXPECT_EQ(data.Read("lumiroad/C/MAPS/DEMO.MAP"), "map");
   EXPECT_TRUE(data.Exists("lumiroad/C/TEMPORY"));
   EXPECT_EQ(data.Read("lumiroad/D/GAME/GO.BAT"), "bat");

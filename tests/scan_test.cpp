@@ -58,6 +58,8 @@ TEST(Scan, TellsWindowsExecutablesByTheirHeader) {
   EXPECT_EQ(app::SystemOfExecutable(Executable("NE")), "Windows");
   EXPECT_EQ(app::SystemOfExecutable("MZ"), "DOS");
   EXPECT_EQ(app::SystemOfExecutable(""), "DOS");
+  EXPECT_EQ(app::SystemOfExecutable("\x7F" "ELF\x02\x01"), "Linux");
+  EXPECT_EQ(app::SystemOfExecutable("#!/bin/sh\n"), "Linux");
 }
 
 TEST(Scan, TextFromTheMediumCannotBreakTheMap) {
@@ -140,6 +142,18 @@ TEST_F(ScanMedium, NeverOverwritesUnlessAskedAndAppendsAfterTheLastSeparator) {
   EXPECT_EQ(appended, first + first.substr(title.size()));
   ASSERT_EQ(Scan({"--map", "CD1", "--force", "--title", "Neu"}), 0);
   EXPECT_EQ(launcher.Read("MAPS/CD1.MAP").substr(0, 5), "Neu\r\n");
+}
+
+// A Linux program named like a DOS one (a script or an ELF file) is catalogued as such and reported.
+TEST_F(ScanMedium, CataloguesLinuxProgramsAsLinuxAndSaysSo) {
+  medium.Write("LINUX/SETUP/START.EXE", "#!/bin/sh\necho x\n");
+  medium.Write("LINUX/ELF/ELF.COM", "\x7F" "ELF\x02\x01\x01");
+  std::string out;
+  ASSERT_EQ(Scan({"--map", "CD3", "--dry-run"}, nullptr, &out), 0);
+  EXPECT_NE(out.find("D:\\LINUX\\SETUP\\START.EXE  (Linux)"), std::string::npos) << out;
+  EXPECT_NE(out.find("D:\\LINUX\\ELF\\ELF.COM  (Linux)"), std::string::npos) << out;
+  EXPECT_NE(out.find("D:\\SPIELE\\TETRIS~1\\TETRIS.COM  (DOS)"), std::string::npos) << out;
+  EXPECT_NE(out.find("linux: D:\\LINUX\\SETUP\\START.EXE is a Linux program"), std::string::npos) << out;
 }
 
 TEST_F(ScanMedium, DryRunWritesNothing) {

@@ -413,4 +413,29 @@ TEST_F(SdlWindow, AFailedStartWaitsForAKeyAndExitInACalledBatchFileKeepsTheMachi
   EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
 }
 
+// A batch file that starts itself forever keeps the window answering: switching it off (SIGTERM, which
+// the window takes as its close) ends the machine within a second.
+TEST_F(SdlWindow, AnEndlessBatchFileEndsWhenTheWindowIsClosed) {
+  support::TempDir drive;
+  drive.Write("LOOP.BAT", "@ECHO Runde\r\n@LOOP\r\n");
+  scratch_.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
+  auto app = std::make_unique<Child>(
+      std::vector<std::string>{LUMIROAD_BINARY, "--drive", "C=" + drive.path().string(), "--command",
+                               "LOOP.BAT", "--scale", "1"},
+      std::vector<std::string>{
+          "DISPLAY=" + display_, "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
+          "LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() + ":print_suppressions=0"},
+      scratch_.path() / "app.log");
+  if (app->WaitExit(300ms) >= 0 &&
+      ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
+    GTEST_SKIP() << "the binary is built without its window";
+  ASSERT_TRUE(WaitFor([&] { return !Xdo("search --name '^Lumiroad$'").empty(); }))
+      << ReadFile(scratch_.path() / "app.log").substr(0, 2000);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(app->Running());
+  app->Signal(SIGTERM);
+  EXPECT_EQ(app->WaitExit(1s), 0) << "the window did not end the loop within a second\n"
+                                  << ReadFile(scratch_.path() / "app.log").substr(0, 2000);
+}
+
 }  // namespace

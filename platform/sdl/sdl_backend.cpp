@@ -466,6 +466,22 @@ void SdlBackend::Wait(std::int64_t micros) {
   WaitUntilTime(Clock::now() + std::chrono::microseconds(std::max<std::int64_t>(micros, 0)));
 }
 
+void SdlBackend::Service() {
+  ThrowIfClosed();
+  // Every few milliseconds is enough to answer the window's events; input waits in SDL's queue.
+  auto now = Clock::now();
+  if (now - lastService_ < std::chrono::milliseconds(5)) return;
+  lastService_ = now;
+  SDL_PumpEvents();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0 ||
+         SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0)
+    Handle(e);
+  ThrowIfClosed();
+  if (DisplayChanged()) pending_ = true;
+  PresentIfDue();
+}
+
 void SdlBackend::WaitUntil(std::int64_t ms) {
   ThrowIfClosed();
   WaitUntilTime(start_ + std::chrono::milliseconds(ms - startMs_));

@@ -45,6 +45,7 @@ class SdlBackend final : public Backend {
   void Poll(bool changed) override;
   void Wait(std::int64_t micros) override;
   void WaitUntil(std::int64_t ms) override;
+  void Service() override;
   void ConsoleWrite(std::string_view utf8) override;
   void Tone(int hertz) override;
   void Silence() override;
@@ -68,6 +69,7 @@ class SdlBackend final : public Backend {
   // Waits for host events until `deadline`, delivering input and presenting a pending frame when due.
   void WaitUntilTime(Clock::time_point deadline);
   void ThrowIfClosed();
+  Clock::time_point lastService_{};
   void Beep();
   bool OpenAudio();
   void CloseIdleAudio();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -23,6 +24,8 @@ class FakeHost final : public CommandHost {
   std::vector<std::string> ran;  // "PATH|TAIL"
   std::vector<std::string> chdirs;
   int clears = 0;
+  int idles = 0;
+  std::function<void()> onIdle;
 
   void Write(std::string_view text) override { out += text; }
   void ClearScreen() override { ++clears; }
@@ -55,6 +58,10 @@ class FakeHost final : public CommandHost {
   }
   std::optional<std::vector<pc::DirEntry>> List(std::string_view) override {
     return std::vector<pc::DirEntry>{{"SPIELE", pc::kAttrDirectory, 0}, {"RUN.BAT", pc::kAttrArchive, 1234}};
+  }
+  void Idle() override {
+    ++idles;
+    if (onIdle) onIdle();
   }
   bool RunProgram(std::string_view path, std::string_view tail) override {
     ran.push_back(std::string(path) + "|" + std::string(tail));
@@ -299,6 +306,32 @@ TEST(CommandInterpreter, TypeAndDir) {
   EXPECT_NE(host.out.find("SPIELE" + std::string(10, ' ') + "<DIR>"), std::string::npos) << host.out;
   EXPECT_NE(host.out.find("RUN      BAT" + std::string(9, ' ') + "1.234"), std::string::npos) << host.out;
   EXPECT_NE(host.out.find("1 Datei(en)"), std::string::npos) << host.out;
+}
+
+// Runs always end: CALL nests only so deep (then the call is refused with a message and the batch goes
+// on), and the host is given a moment before every line, so that an endless batch file can be switched
+// off from outside.
+TEST(CommandInterpreter, CallNestingIsCappedAndTheHostIdlesBeforeEveryLine) {
+  FakeHost host;
+  host.files["R.BAT"] = "@ECHO tiefer\r\n@CALL R.BAT\r\n@ECHO zurueck\r\n";
+  CommandInterpreter ci(host);
+  ci.Execute("CALL R.BAT");
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = host.out.find(what); at != std::string::npos; at = host.out.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("tiefer"), kMaxBatchNesting);
+  EXPECT_EQ(count("zurueck"), kMaxBatchNesting);
+  EXPECT_EQ(count(std::string(kNestedTooDeep)), 1u) << host.out;
+  EXPECT_EQ(host.idles, static_cast<int>(3 * kMaxBatchNesting));
+
+  // A batch file that starts itself runs until the host stops it.
+  host.files["LOOP.BAT"] = "@LOOP\r\n";
+  host.onIdle = [&] {
+    if (host.idles == 1000) throw std::runtime_error("switched off");
+  };
+  EXPECT_THROW(ci.Execute("LOOP"), std::runtime_error);
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ using support::TempDir;
 
 bool HaveDosBox() { return machine::FindInPath("dosbox").has_value(); }
 
-// A DOSBox that counts its starts in a file beside it.
+// A DOSBox that counts its starts in the file "starts" of its working directory (DOSBox's kept folder,
+// which the sandbox lets it write).
 std::string CountingDosBox(const TempDir& dir) {
-  std::string script =
-      "#!/bin/sh\necho start >> '" + (dir.path() / "starts").string() + "'\nexec dosbox \"$@\"\n";
+  std::string script = "#!/bin/sh\necho start >> starts\nexec dosbox \"$@\"\n";
   dir.Write("dosbox-counting", script);
   ::chmod((dir.path() / "dosbox-counting").c_str(), 0755);
   return (dir.path() / "dosbox-counting").string();
@@ -64,7 +64,7 @@ TEST(DosSession, EachLaunchIsOneDosBoxInWhichDriversVariablesAndErrorlevelsCarry
   MachineRun run;
   TempDir tools;
   run.config.dosbox.program = CountingDosBox(tools);
-  run.config.dosbox.userConfig = std::filesystem::path();  // none: the same DOSBox for everybody
+  run.config.dosbox.keptDirectory = tools.path();
   for (const char* program : {"TSR", "TSRCHECK", "SHOWVAR", "EXITCODE"})
     run.c.Write(std::string("SPIELE/") + program + ".COM", support::DosProgram(program));
   // A medium's menu batch: without a parameter it would install; with SPIEL it plays and logs.
@@ -113,6 +113,7 @@ TEST(DosSession, EntriesOfHostProgramsAndHostOnlyBatchFilesStartNoDosBox) {
   MachineRun run;
   TempDir tools;
   run.config.dosbox.program = CountingDosBox(tools);
+  run.config.dosbox.keptDirectory = tools.path();
   run.c.Write("SPIELE/DEMO.BAT", "@ECHO OFF\r\nECHO Hallo aus der Demo\r\n");
   LaunchInTurn(run, {{"Demo", {"CD \\SPIELE", "CALL DEMO.BAT"}}});
   run.Run("wait 100000\n");
@@ -249,7 +250,7 @@ TEST(DosBoxConfig, OurLayerMountsTheDrivesQuietlyGoesToTheirDirectoriesAndRunsTh
             "mount -u D > NUL\nimgmount D \"/home/u/cd.iso\" -t iso > NUL\n"
             "mount -u Y > NUL\nmount Y \"/tmp/s\" > NUL\n"
             "SET BLASTER=A220 I7 D1\n"
-            "C:\ncd \\SPIELE\nD:\ncd \\\nD:\ncls\ncall Y:\\SESSION.BAT\nexit\n");
+            "C:\ncd \\SPIELE\nD:\ncd \\\nconfig -securemode > NUL\nD:\ncls\ncall Y:\\SESSION.BAT\nexit\n");
   plan.fullScreen = true;
   plan.keyboardLayout.clear();
   EXPECT_NE(machine::SessionConfig(plan).find("[sdl]\nfullscreen=true\n[autoexec]"), std::string::npos);

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 
 namespace machine {
 namespace {
@@ -60,6 +62,58 @@ TEST_F(HostProcessTest, AnExceptionFromTheIdleCallEndsTheProcess) {
   std::ifstream(dir_ / "pid") >> pid;
   ASSERT_GT(pid, 0);
   EXPECT_NE(::kill(pid, 0), 0) << "the child is gone";
+}
+
+// The whole process group goes: what a program leaves running when it ends, and, when the caller
+// unwinds, a group that ignores SIGTERM (SIGKILL after the grace).
+TEST_F(HostProcessTest, TheChildsWholeProcessGroupEndsWithIt) {
+  // Running, not a zombie that waits for whoever adopted it.
+  auto alive = [](pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::size_t paren = text.rfind(')');
+    return pid > 0 && paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
+  };
+  auto pidIn = [&](const char* file) {
+    pid_t pid = 0;
+    std::ifstream(dir_ / file) >> pid;
+    return pid;
+  };
+  HostCommand left;
+  left.program = Script("left.sh", "#!/bin/sh\nsleep 30 &\necho $! > left\nexit 0\n");
+  left.workingDirectory = dir_;
+  left.captureOutput = false;
+  auto status = RunHostProcess(
+      left, [](std::string_view) {}, [] {});
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  pid_t leftover = pidIn("left");
+  ASSERT_GT(leftover, 0);
+  ::usleep(20000);
+  EXPECT_FALSE(alive(leftover)) << "what the program left running is gone";
+
+  HostCommand stubborn;
+  stubborn.program = Script("stubborn.sh",
+                            "#!/bin/sh\ntrap '' TERM\necho $$ > pid\n"
+                            "sh -c 'trap \"\" TERM; echo $$ > child; while :; do sleep 1; done' &\n"
+                            "while :; do sleep 1; done\n");
+  stubborn.workingDirectory = dir_;
+  int idles = 0;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(RunHostProcess(
+                   stubborn, [](std::string_view) {},
+                   [&] {
+                     if (++idles >= 40 && std::filesystem::exists(dir_ / "child"))
+                       throw std::runtime_error("switched off");
+                   }),
+               std::runtime_error);
+  auto ended = std::chrono::steady_clock::now() - start;
+  pid_t leader = pidIn("pid"), child = pidIn("child");
+  ASSERT_GT(child, 0);
+  EXPECT_NE(::getsid(leader), ::getsid(0)) << "a session of its own";
+  EXPECT_FALSE(alive(leader));
+  EXPECT_FALSE(alive(child));
+  EXPECT_LT(ended, std::chrono::seconds(5));
 }
 
 TEST_F(HostProcessTest, ExecutablesAreScriptsOrElfFilesWithAnExecuteBit) {

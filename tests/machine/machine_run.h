@@ -63,6 +63,7 @@ struct MachineRun {
     pc::DriveMapping drive;
     drive.letter = 'C';
     drive.hostRoot = c.path();
+    drive.native = true;  // its host scripts may run
     EXPECT_TRUE(p.dos.Mount(drive));
     for (const auto& d : extraDrives) EXPECT_TRUE(p.dos.Mount(d));
     config.command = command;

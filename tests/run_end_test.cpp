@@ -1,0 +1,139 @@
+// Runs always end, and end cleanly: the real binary, headless, on batch files that never end and host
+// programs that hang (one ignores SIGTERM). The --timeout or a signal ends the run, and afterwards no
+// process of it is left (none that names its drive) and no temporary folder of ours.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "tests/support/harness.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Processes (not zombies) whose command line mentions `marker`.
+int ProcessesNaming(const std::string& marker) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos || std::stoi(pid) == ::getpid()) continue;
+    std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary), stat(entry.path() / "stat");
+    std::string args((std::istreambuf_iterator<char>(cmdline)), {});
+    std::string state((std::istreambuf_iterator<char>(stat)), {});
+    std::size_t paren = state.rfind(')');
+    bool zombie = paren != std::string::npos && paren + 2 < state.size() && state[paren + 2] == 'Z';
+    if (!zombie && args.find(marker) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+struct Ended {
+  int status = -1;
+  std::chrono::milliseconds took{};
+};
+
+// Runs the binary with TMPDIR in `tmp`; sends `signal` after `signalAfter` when given.
+Ended RunBinary(const std::vector<std::string>& args, const fs::path& tmp, int signal = 0,
+                std::chrono::milliseconds signalAfter = 0ms) {
+  std::vector<std::string> all{LUMIROAD_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env{"TMPDIR=" + tmp.string()};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  Ended r;
+  auto start = std::chrono::steady_clock::now();
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) return r;
+  posix_spawn_file_actions_destroy(&actions);
+  if (signal) {
+    std::this_thread::sleep_for(signalAfter);
+    ::kill(pid, signal);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+class RunEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c.Write("LOOP.BAT", "@ECHO OFF\r\nQUICK.EXE\r\nLOOP\r\n");
+    c.Write("RECURSE.BAT", "@CALL RECURSE.BAT\r\n@CALL RECURSE.BAT\r\n");
+    c.Write("HANGS.BAT", "@HANG.EXE\r\n@LOOP\r\n");
+    Host("QUICK.EXE", "#!/bin/sh\ntrue\n");
+    // Ignores SIGTERM, and so does what it starts.
+    Host("HANG.EXE",
+         "#!/bin/sh\ntrap '' TERM\nsh -c \"trap '' TERM; while :; do sleep 1; done\" &\n"
+         "while :; do :; done\n");
+  }
+  void Host(const std::string& name, const std::string& text) {
+    c.Write(name, text);
+    ::chmod((c.path() / name).c_str(), 0755);
+  }
+  std::vector<std::string> Args(const std::string& command, int timeout = 2) {
+    return {"--headless",
+            "--drive",
+            "C=" + c.path().string() + ",native",
+            "--command",
+            command,
+            "--timeout",
+            std::to_string(timeout)};
+  }
+  void ExpectNothingLeft() {
+    // A killed process may take a moment to go on a busy machine.
+    for (int i = 0; i < 40 && ProcessesNaming(c.path().string()) > 0; ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ProcessesNaming(c.path().string()), 0) << "a process of the run is left";
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp.path())) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "left in the temporary directory: " << (left.empty() ? "" : left[0]);
+  }
+  support::TempDir c, tmp;
+};
+
+TEST_F(RunEnd, TheTimeOutEndsEndlessBatchFilesAndHangingProgramsWithNothingLeft) {
+  for (const char* command : {"LOOP.BAT", "RECURSE.BAT", "HANGS.BAT"}) {
+    SCOPED_TRACE(command);
+    Ended r = RunBinary(Args(command), tmp.path());
+    EXPECT_EQ(r.status, 3) << "the time-out's status";
+    EXPECT_LT(r.took, 10s);
+    ExpectNothingLeft();
+  }
+}
+
+TEST_F(RunEnd, SigtermAndSigintEndAHeadlessRunWithItsChildren) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    Ended r = RunBinary(Args("HANGS.BAT", 60), tmp.path(), sig, 700ms);
+    EXPECT_EQ(r.status, 128 + sig);
+    EXPECT_LT(r.took, 8s);
+    ExpectNothingLeft();
+  }
+}
+
+}  // namespace
