@@ -142,7 +142,8 @@ TEST(MouseCallClock, OnlyChangedFieldsAreRedrawn) {
   EXPECT_EQ(l.clock.seconds, 1);
 }
 
-TEST(MouseCallClock, IdleCountRestartsOnAOnePixelMoveButNotOnKeys) {
+// A keystroke is activity as a move is: the saver never starts under a typing user.
+TEST(MouseCallClock, IdleCountRestartsOnAOnePixelMoveAndOnAKeystroke) {
   support::LauncherFixture f;
   auto& l = f.l();
   auto tick = [&](int seconds) {
@@ -156,7 +157,9 @@ TEST(MouseCallClock, IdleCountRestartsOnAOnePixelMoveButNotOnKeys) {
   EXPECT_EQ(l.idleCount, 4) << "the first change copies the position and restarts the count";
   f.pc->bios.PushKey({'a', 0x1E});
   tick(1);
-  EXPECT_EQ(l.idleCount, 5);
+  EXPECT_EQ(l.idleCount, 0);
+  tick(3);
+  EXPECT_EQ(l.idleCount, 3);
   l.mouse.x = 321;
   tick(1);
   EXPECT_EQ(l.idleCount, 0);
