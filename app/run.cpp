@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "machine/machine.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
+#include "platform/font.h"
 #include "platform/pc.h"
 #include "shell/program_main.h"
 
@@ -71,6 +73,7 @@ machine::MachineConfig MachineConfigOf(const Options& options) {
   config.startDirectory = options.startDirectory;
   config.command = options.command;
   config.dosboxHeadless = options.headless;
+  config.stopAfterLauncher = options.closeAfterLauncher;
   bool recordDates = !options.headless;
   config.launcher = [recordDates](pc::Pc& p) {
     // The run log holds times only; in real use its lines' dates are kept beside it for `lumiroad log`.
@@ -152,10 +155,21 @@ bool ResolveOptions(const std::vector<std::string>& args, Options& options, std:
     err << "lumiroad: " << error << "\n" << kUsage;
     return false;
   }
-  if (options.help) return true;
-  if (options.drives.empty()) {
+  if (options.help || options.version) return true;
+  if (!options.fontPath.empty() && !pc::Font::Load(options.fontPath, &error)) {
+    err << "lumiroad: " << error << "\n";
+    return false;
+  }
+  // Drives on the command line are all the run has; else the built-in drives take the letters that the
+  // configuration leaves free.
+  bool builtInMissing = false;
+  for (char letter : {'C', 'D'})
+    builtInMissing = builtInMissing || std::none_of(options.drives.begin(), options.drives.end(),
+                                                    [&](const pc::DriveMapping& d) { return d.letter == letter; });
+  if (!DriveOption(args) && builtInMissing) {
     auto demo = DemoTemplate();
     if (!demo) {
+      if (!options.drives.empty()) return true;
       err << "lumiroad: no drive is mapped and the built-in drives are not installed (use --drive C=DIR)\n";
       return false;
     }
@@ -167,10 +181,25 @@ bool ResolveOptions(const std::vector<std::string>& args, Options& options, std:
   return true;
 }
 
+std::string Directories() {
+  std::ostringstream out;
+  auto demo = DemoTemplate();
+  out << "Built-in drives: C: " << (DataDirectory() / "C").string() << ", D: " << (DataDirectory() / "D").string()
+      << " (CD-ROM),\n  copied at the first run from "
+      << (demo ? demo->string() : std::string("the template, which is not installed")) << ";\n"
+      << "  a drive that the machine configuration maps replaces the built-in one of its letter.\n"
+      << "Machine configuration: " << DefaultMachineConfigPath().string() << " (the window; or --config FILE).\n";
+  return out.str();
+}
+
 int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
   if (!args.empty() && (args[0] == "scan" || args[0] == "log")) {
     std::vector<std::string> rest(args.begin() + 1, args.end());
     std::string error;
+    if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+      std::cout << (args[0] == "scan" ? kScanUsage : kLogUsage);
+      return 0;
+    }
     if (args[0] == "scan") {
       ScanOptions scan;
       if (!ParseScanOptions(rest, scan, error)) {
@@ -188,8 +217,12 @@ int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
   }
   Options options;
   if (!ResolveOptions(args, options, std::cerr)) return 2;
+  if (options.version) {
+    std::cout << "lumiroad " << LUMIROAD_VERSION << "\n";
+    return 0;
+  }
   if (options.help) {
-    std::cout << kUsage;
+    std::cout << kUsage << Directories();
     return 0;
   }
   if (options.headless) {

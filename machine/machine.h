@@ -31,6 +31,8 @@ struct MachineConfig {
   // DOSBox without a window (SDL's dummy drivers), the DOS program's standard output written to the
   // console: for headless runs.
   bool dosboxHeadless = false;
+  // When the launcher ends with nothing typed: stop the machine (true), or offer the prompt until EXIT.
+  bool stopAfterLauncher = true;
 };
 
 class Machine {

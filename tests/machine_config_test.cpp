@@ -52,7 +52,8 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
       "heap = 300000\n"
       "font = fonts/my.psf\n"
       "window.scale = 3\n"
-      "window.fullscreen = yes\n";
+      "window.fullscreen = yes\n"
+      "launcher.exit = Prompt\n";
   app::Options o;
   std::string error;
   ASSERT_TRUE(app::ParseMachineConfig(text, dir.path(), o, error)) << error;
@@ -68,6 +69,7 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
   EXPECT_EQ(fs::path(o.fontPath), dir.path() / "fonts/my.psf");
   EXPECT_EQ(o.windowScale, 3);
   EXPECT_TRUE(o.fullscreen);
+  EXPECT_FALSE(o.closeAfterLauncher);
 
   ASSERT_TRUE(app::ParseMachineConfig("window.scale = auto\nwindow.fullscreen = false\n", dir.path(), o, error));
   EXPECT_EQ(o.windowScale, 0);
@@ -97,6 +99,7 @@ TEST(MachineConfig, BadLinesAreRefusedWithTheirLineNumber) {
       {"window.scale = 2x\n", "1: window.scale needs auto or a whole number"},
       {"window.fullscreen = maybe\n", "1: window.fullscreen needs true or false"},
       {"command =\n", "1: command needs a command line"},
+      {"launcher.exit = quit\n", "1: launcher.exit needs close or prompt"},
   };
   for (const auto& c : cases) {
     app::Options o;
@@ -176,6 +179,41 @@ TEST(BuiltInDrives, AHeadlessRunWithoutDrivesBootsTheBuiltInOnes) {
   EXPECT_NE(r.out.find("C:\\>LUMIROAD.EXE"), std::string::npos) << r.out;
   EXPECT_TRUE(data.Exists("lumiroad/C/LUMIROAD.INI"));
   EXPECT_TRUE(data.Exists("lumiroad/D/STERNE/STERNE.BAT"));
+}
+
+// A configuration that maps only D: keeps the built-in C:, and --help names the directories in use.
+TEST(BuiltInDrives, AConfigurationThatMapsSomeDrivesKeepsTheOthers) {
+  support::TempDir data, dir;
+  dir.MakeDir("cd");
+  dir.Write("cd/README.TXT", "mine\r\n");
+  dir.Write("machine.conf", "drive.D = cd, cdrom\n");
+  ScopedEnv env("XDG_DATA_HOME", data.path().string());
+  auto r = support::RunBinary({"--headless", "--config", (dir.path() / "machine.conf").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("C:\\>LUMIROAD.EXE"), std::string::npos) << r.out;
+  EXPECT_TRUE(data.Exists("lumiroad/C/LUMIROAD.INI"));
+  EXPECT_FALSE(data.Exists("lumiroad/D")) << "the configured D: replaces the built-in one";
+
+  ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
+  r = support::RunBinary({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find((data.path() / "lumiroad" / "C").string()), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find((dir.path() / "lumiroad" / "machine.conf").string()), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(".local/share"), std::string::npos) << r.out;
+}
+
+// With launcher.exit = prompt the launcher's own end leaves the machine at its prompt; EXIT stops it.
+TEST(MachineConfig, LauncherExitPromptKeepsTheMachinesPrompt) {
+  support::TempDir c, dir;
+  support::MakeInstallation(c);
+  dir.Write("machine.conf", "drive.C = " + c.path().string() + "\nlauncher.exit = prompt\n");
+  dir.Write("s.txt", "wait 2000\nkey Esc\nwait 500\nkey Alt+X\nwait 500\ntype VER\nkey Enter\nwait 100\n"
+                     "type EXIT\nkey Enter\nwait 100\nkey a\n");
+  auto r = support::RunBinary({"--headless", "--config", (dir.path() / "machine.conf").string(), "--script",
+                               (dir.path() / "s.txt").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("C:\\>VER"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("C:\\>EXIT"), std::string::npos) << r.out;
 }
 
 TEST(MachineConfig, TheBinaryRefusesABadConfiguration) {
