@@ -204,8 +204,9 @@ TEST(BuiltInDrives, AConfigurationThatMapsSomeDrivesKeepsTheOthers) {
 
 // With launcher.exit = prompt the launcher's own end leaves the machine at its prompt; EXIT stops it.
 TEST(MachineConfig, LauncherExitPromptKeepsTheMachinesPrompt) {
-  support::TempDir c, dir;
+  support::TempDir c, dir, data;
   support::MakeInstallation(c);
+  ScopedEnv env("XDG_DATA_HOME", data.path().string());  // the built-in D: is copied there
   dir.Write("machine.conf", "drive.C = " + c.path().string() + "\nlauncher.exit = prompt\n");
   dir.Write("s.txt", "wait 2000\nkey Esc\nwait 500\nkey Alt+X\nwait 500\ntype VER\nkey Enter\nwait 100\n"
                      "type EXIT\nkey Enter\nwait 100\nkey a\n");
