@@ -163,7 +163,8 @@ bool PrepareBuiltInDrives(const fs::path& templateDirectory, const fs::path& dat
                           std::vector<pc::DriveMapping>& drives, std::string& error) {
   std::error_code ec;
   for (char letter : {'C', 'D'}) {
-    if (std::any_of(drives.begin(), drives.end(), [&](const pc::DriveMapping& d) { return d.letter == letter; }))
+    if (std::any_of(drives.begin(), drives.end(),
+                    [&](const pc::DriveMapping& d) { return d.letter == letter; }))
       continue;
     fs::path target = dataDirectory / std::string(1, letter);
     if (!fs::is_directory(target, ec)) {

@@ -16,9 +16,9 @@
 #include "app/machine_config.h"
 #include "app/scan.h"
 #include "machine/machine.h"
+#include "platform/font.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
-#include "platform/font.h"
 #include "platform/pc.h"
 #include "shell/program_main.h"
 
@@ -164,8 +164,9 @@ bool ResolveOptions(const std::vector<std::string>& args, Options& options, std:
   // configuration leaves free.
   bool builtInMissing = false;
   for (char letter : {'C', 'D'})
-    builtInMissing = builtInMissing || std::none_of(options.drives.begin(), options.drives.end(),
-                                                    [&](const pc::DriveMapping& d) { return d.letter == letter; });
+    builtInMissing =
+        builtInMissing || std::none_of(options.drives.begin(), options.drives.end(),
+                                       [&](const pc::DriveMapping& d) { return d.letter == letter; });
   if (!DriveOption(args) && builtInMissing) {
     auto demo = DemoTemplate();
     if (!demo) {
@@ -184,11 +185,12 @@ bool ResolveOptions(const std::vector<std::string>& args, Options& options, std:
 std::string Directories() {
   std::ostringstream out;
   auto demo = DemoTemplate();
-  out << "Built-in drives: C: " << (DataDirectory() / "C").string() << ", D: " << (DataDirectory() / "D").string()
-      << " (CD-ROM),\n  copied at the first run from "
+  out << "Built-in drives: C: " << (DataDirectory() / "C").string()
+      << ", D: " << (DataDirectory() / "D").string() << " (CD-ROM),\n  copied at the first run from "
       << (demo ? demo->string() : std::string("the template, which is not installed")) << ";\n"
       << "  a drive that the machine configuration maps replaces the built-in one of its letter.\n"
-      << "Machine configuration: " << DefaultMachineConfigPath().string() << " (the window; or --config FILE).\n";
+      << "Machine configuration: " << DefaultMachineConfigPath().string()
+      << " (the window; or --config FILE).\n";
   return out.str();
 }
 

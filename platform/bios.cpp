@@ -33,7 +33,9 @@ static std::uint16_t Advance(const Bios& bios, std::uint16_t offset) {
   return offset;
 }
 
-bool Bios::KeyBufferHasRoom() const { return Advance(*this, PeekWord(kKeyboardTail)) != PeekWord(kKeyboardHead); }
+bool Bios::KeyBufferHasRoom() const {
+  return Advance(*this, PeekWord(kKeyboardTail)) != PeekWord(kKeyboardHead);
+}
 
 bool Bios::PushKey(Keystroke key) {
   ++keystrokesArrived_;

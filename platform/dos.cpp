@@ -6,8 +6,8 @@
 #include "platform/dos.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -666,7 +666,8 @@ std::optional<pid_t> WorkingFileProcess(const std::string& name) {
   std::size_t pidDash = stem.rfind('-', counterDash - 1);
   if (pidDash == std::string::npos || pidDash < prefix.size()) return std::nullopt;
   std::string pid = stem.substr(pidDash + 1, counterDash - pidDash - 1);
-  if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
   return static_cast<pid_t>(std::stol(pid));
 }
 
@@ -677,7 +678,8 @@ int Dos::RemoveStaleWorkingFiles(std::string_view directory) {
   if (!r || (r->entry && !r->entry->isDir) || Impl::DriveReadOnly(impl_->DriveOf(*r))) return 0;
   int removed = 0;
   std::error_code ec;
-  for (auto it = fs::directory_iterator(r->host, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::directory_iterator(r->host, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
     std::error_code entryEc;
     auto pid = WorkingFileProcess(it->path().filename().string());
     if (!pid || !it->is_regular_file(entryEc)) continue;

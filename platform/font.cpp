@@ -65,7 +65,7 @@ std::optional<Font> Font::Load(const std::filesystem::path& path, std::string* e
     Fail(error, "cannot open font " + path.string() + ": " + std::strerror(errno));
     return std::nullopt;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     Fail(error, "font " + path.string() + " is not a regular file");

@@ -250,12 +250,11 @@ TEST_F(Journey, WizardAndEditorsWriteTheMap) {
 // Typing into the Medium field: the keys count as activity, so the screen saver stays away however long
 // the pointer rests, and a long `type` line waits for room in the keyboard buffer; no key is lost.
 TEST_F(Journey, TypedKeysAreNeverLost) {
-  const std::string clear = "wait 2000\nkey Esc\nwait 500\nclick 500 410\nwait 300\n" +
-                            [] {
-                              std::string keys;
-                              for (int i = 0; i < 31; ++i) keys += "key Backspace\n";
-                              return keys;
-                            }();
+  const std::string clear = "wait 2000\nkey Esc\nwait 500\nclick 500 410\nwait 300\n" + [] {
+    std::string keys;
+    for (int i = 0; i < 31; ++i) keys += "key Backspace\n";
+    return keys;
+  }();
   auto medium = [&] {
     std::string map = c.Read("MAPS/DEMO.MAP");
     std::size_t line = 0;

@@ -45,7 +45,9 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
       "# the machine\n"
       "\n"
       "  drive.C = c\n"
-      "drive.d = " + (dir.path() / "cd rom").string() + " , cdrom\n"
+      "drive.d = " +
+      (dir.path() / "cd rom").string() +
+      " , cdrom\n"
       "drive.E = c,readonly\r\n"
       "start = C:\\\n"
       "command = LUMIROAD.EXE -X\n"
@@ -208,8 +210,9 @@ TEST(MachineConfig, LauncherExitPromptKeepsTheMachinesPrompt) {
   support::MakeInstallation(c);
   ScopedEnv env("XDG_DATA_HOME", data.path().string());  // the built-in D: is copied there
   dir.Write("machine.conf", "drive.C = " + c.path().string() + "\nlauncher.exit = prompt\n");
-  dir.Write("s.txt", "wait 2000\nkey Esc\nwait 500\nkey Alt+X\nwait 500\ntype VER\nkey Enter\nwait 100\n"
-                     "type EXIT\nkey Enter\nwait 100\nkey a\n");
+  dir.Write("s.txt",
+            "wait 2000\nkey Esc\nwait 500\nkey Alt+X\nwait 500\ntype VER\nkey Enter\nwait 100\n"
+            "type EXIT\nkey Enter\nwait 100\nkey a\n");
   auto r = support::RunBinary({"--headless", "--config", (dir.path() / "machine.conf").string(), "--script",
                                (dir.path() / "s.txt").string()});
   EXPECT_EQ(r.status, 0) << r.err;

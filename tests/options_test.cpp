@@ -1,8 +1,9 @@
 // The lumiroad command line, through the real binary.
+#include "app/options.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/options.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -31,9 +32,12 @@ TEST(Options, BadInputIsRefusedBeforeAnythingRuns) {
       {{"--headless", "--drive", "C=" + c.path().string(), "--start", "C:\\NOPE"}, "does not exist"},
       {{"--headless", "--drive", drive, "--font", c.path().string()}, "is not a regular file"},
       {{"--headless", "--drive", drive, "--font", "/dev/zero"}, "font /dev/zero is not a regular file"},
-      {{"--headless", "--drive", drive, "--font", (c.path() / "fifo.psf").string()}, "fifo.psf is not a regular file"},
-      {{"--headless", "--drive", drive, "--font", (c.path() / "big.psf").string()}, "big.psf is too large for a font"},
-      {{"--headless", "--drive", drive, "--font", (c.path() / "bad.txt").string()}, "bad.txt: not a PSF font"},
+      {{"--headless", "--drive", drive, "--font", (c.path() / "fifo.psf").string()},
+       "fifo.psf is not a regular file"},
+      {{"--headless", "--drive", drive, "--font", (c.path() / "big.psf").string()},
+       "big.psf is too large for a font"},
+      {{"--headless", "--drive", drive, "--font", (c.path() / "bad.txt").string()},
+       "bad.txt: not a PSF font"},
   };
   for (const auto& t : cases) {
     auto r = support::RunBinary(t.args);

@@ -402,7 +402,8 @@ TEST_F(SdlWindow, TheWheelScrollsTheListAndAltXClosesTheWindow) {
   std::int64_t second = GrabInOneSecond(display_, window, 640, 480, scratch_.path() / "wheel.rgb", wheeled);
   ASSERT_EQ(wheeled.width, 640);
   const std::string rest = "key Esc\nmove 300 300\nwait 500\n";
-  support::Shot down = HeadlessShot(scratch_.path(), "down.png", rest + "key Down\nwait 1000\n", 1500, second, demo);
+  support::Shot down =
+      HeadlessShot(scratch_.path(), "down.png", rest + "key Down\nwait 1000\n", 1500, second, demo);
   support::Shot still = HeadlessShot(scratch_.path(), "still.png", rest + "wait 1000\n", 1500, second, demo);
   EXPECT_GT(Agreement(wheeled, down, 0, 0, 1), 0.999) << "the wheel did what Down does";
   EXPECT_LT(Agreement(wheeled, still, 0, 0, 1), 0.99) << "the list has moved";

@@ -137,9 +137,10 @@ TEST(Startup, LeftoversOfEarlierRuns) {
     c.Write("TEMPORY/BEFORE.TMP", "");
     fs::permissions(c.path() / "TEMPORY" / "BEFORE.TMP", fs::perms::owner_read);
     auto r = RunMachine(c, RunOptions{});
-    EXPECT_EQ(r.console, kBoot +
-                             "Lumiroad konnte nicht gestartet werden, weil die Datei C:\\TEMPORY\\BEFORE.TMP\r\n"
-                             "schreibgeschützt ist und nicht ersetzt werden kann!\a\r\n");
+    EXPECT_EQ(r.console,
+              kBoot +
+                  "Lumiroad konnte nicht gestartet werden, weil die Datei C:\\TEMPORY\\BEFORE.TMP\r\n"
+                  "schreibgeschützt ist und nicht ersetzt werden kann!\a\r\n");
   }
   TempDir c;
   MakeInstallation(c);
@@ -154,14 +155,15 @@ TEST(Startup, LeftoversOfEarlierRuns) {
       {"MAPS/.lumiroad-DEMO.MAP" + gone + "3.tmp", true, true},
       {"TEMPORY/.lumiroad-SAVE001.TMP" + gone + "0.tmp", true, true},
       {".lumiroad-LUMIROAD.INI" + gone + "12.tmp", true, true},
-      {".lumiroad-LUMIROAD.INI" + gone + "13.tmp", false, false},             // written after the start
+      {".lumiroad-LUMIROAD.INI" + gone + "13.tmp", false, false},                 // written after the start
       {".lumiroad-RUN.BAT-" + std::to_string(getpid()) + "-0.tmp", true, false},  // its writer runs
-      {".lumiroad-notes.tmp", true, false},                                    // not a working file's name
-      {"GRAPH/.lumiroad-VGAVESA.BGI" + gone + "0.tmp", true, false},          // not the launcher's directory
+      {".lumiroad-notes.tmp", true, false},                                       // not a working file's name
+      {"GRAPH/.lumiroad-VGAVESA.BGI" + gone + "0.tmp", true, false},  // not the launcher's directory
   };
   for (const Leftover& f : leftovers) {
     c.Write(f.file, "half");
-    fs::last_write_time(c.path() / f.file, f.old ? hourAgo : fs::file_time_type::clock::now() + std::chrono::hours(1));
+    fs::last_write_time(c.path() / f.file,
+                        f.old ? hourAgo : fs::file_time_type::clock::now() + std::chrono::hours(1));
   }
   RunOptions o;
   o.script = "key Esc\nwait 500\n";

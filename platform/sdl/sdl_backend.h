@@ -4,8 +4,7 @@
 // Idle costs next to nothing: after a run of polls in which nothing was drawn and no input arrived, a
 // poll sleeps until the next host event or the next change of the second; frames are presented at most once per display
 // refresh and a frame drawn is always presented. Presentation goes through the window surface with our
-// own scaling (no GL renderer). Closing the window switches the machine off. The mouse wheel types the
-// cursor keys Up and Down.
+// own scaling (no GL renderer). Closing the window switches the machine off.
 #pragma once
 
 #include <SDL.h>
