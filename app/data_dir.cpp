@@ -1,15 +1,11 @@
 #include "app/data_dir.h"
 
-#include <cstdlib>
+#include "app/machine_config.h"
 
 namespace app {
 
-std::filesystem::path UserDataDirectory() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-    return std::filesystem::path(xdg) / "lumiroad";
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "lumiroad";
-}
+// The same directory as the built-in drives use.
+std::filesystem::path UserDataDirectory() { return DataDirectory(); }
 
 std::filesystem::path UserLauncherDrive() { return UserDataDirectory() / "C"; }
 

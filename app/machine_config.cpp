@@ -1,5 +1,6 @@
 #include "app/machine_config.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -118,6 +119,10 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
       auto b = ParseBool(value);
       if (!b) return fail("sandbox.optional needs true or false, got '" + value + "'");
       options.sandboxOptional = *b;
+    } else if (key == "launcher.exit") {
+      if (Lower(value) != "close" && Lower(value) != "prompt")
+        return fail("launcher.exit needs close or prompt, got '" + value + "'");
+      options.closeAfterLauncher = Lower(value) == "close";
     } else if (key == "window.fullscreen") {
       auto b = ParseBool(value);
       if (!b) return fail("window.fullscreen needs true or false, got '" + value + "'");
@@ -160,8 +165,11 @@ fs::path DataDirectory() { return FromEnvironment("XDG_DATA_HOME", ".local/share
 
 std::optional<fs::path> DemoTemplate() {
   std::error_code ec;
-  for (fs::path candidate : {fs::path(LUMIROAD_DATADIR) / "demo", fs::path(LUMIROAD_SOURCE_DEMO)})
-    if (fs::is_directory(candidate / "C", ec)) return candidate;
+  fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  fs::path candidate = program.parent_path() / LUMIROAD_DATADIR_FROM_BINDIR / "demo";
+  if (program.parent_path() == fs::path(LUMIROAD_BUILD_DIR)) candidate = LUMIROAD_SOURCE_DEMO;
+  if (fs::is_directory(candidate / "C", ec)) return candidate.lexically_normal();
   return std::nullopt;
 }
 
@@ -169,6 +177,9 @@ bool PrepareBuiltInDrives(const fs::path& templateDirectory, const fs::path& dat
                           std::vector<pc::DriveMapping>& drives, std::string& error) {
   std::error_code ec;
   for (char letter : {'C', 'D'}) {
+    if (std::any_of(drives.begin(), drives.end(),
+                    [&](const pc::DriveMapping& d) { return d.letter == letter; }))
+      continue;
     fs::path target = dataDirectory / std::string(1, letter);
     if (!fs::is_directory(target, ec)) {
       fs::path source = templateDirectory / std::string(1, letter);

@@ -20,6 +20,8 @@
 //                                          stand on several lines
 //   sandbox.optional = false               true: where no sandbox can be made (no user namespaces),
 //                                          programs from the drives run without one
+//   launcher.exit = close                  when the launcher ends by Alt+X, "x" or "Beenden": close the
+//                                          window (stop the machine), or prompt (the machine's prompt)
 //
 // The default file is $XDG_CONFIG_HOME/lumiroad/machine.conf (else ~/.config/lumiroad/machine.conf);
 // options on the command line override what it says.
@@ -49,13 +51,15 @@ std::filesystem::path DefaultMachineConfigPath();
 // The user's data directory for lumiroad: $XDG_DATA_HOME/lumiroad, else ~/.local/share/lumiroad.
 std::filesystem::path DataDirectory();
 
-// The built-in drives' template (an installation with C/ and D/): the installed one, else the one of the
-// source tree. Nothing when neither exists.
+// The built-in drives' template (an installation with C/ and D/): the one installed beside the running
+// program (<prefix>/share/lumiroad/demo for <prefix>/bin/lumiroad); for a program in its build tree, the
+// source tree's. Nothing when there is none.
 std::optional<std::filesystem::path> DemoTemplate();
 
-// The built-in drives: <data>/C and <data>/D (a CD-ROM drive). Each that does not exist yet is first
-// copied from the template (into a scratch name, then renamed, so that an interrupted copy is never
-// taken for a drive), writable by the user; both are marked native. False with a reason when that fails.
+// The built-in drives for the letters `drives` does not map yet: <data>/C and <data>/D (a CD-ROM drive),
+// added to `drives`. Each that does not exist yet is first copied from the template (into a scratch
+// name, then renamed, so that an interrupted copy is never taken for a drive), writable by the user.
+// Both are marked native. False with a reason when that fails.
 bool PrepareBuiltInDrives(const std::filesystem::path& templateDirectory,
                           const std::filesystem::path& dataDirectory, std::vector<pc::DriveMapping>& drives,
                           std::string& error);

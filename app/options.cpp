@@ -11,8 +11,7 @@ const char* const kUsage =
     "                [--drive L=IMAGE.iso,cdrom ...]\n"
     "                [--command 'LINE'] [--heap BYTES] [--font FILE] [--scale N] [--fullscreen]\n"
     "                [--clock HH:MM:SS] [--script FILE] [--timeout SECONDS]\n"
-    "Without --drive the built-in drives are used (copied to ~/.local/share/lumiroad at the first run).\n"
-    "The machine configuration is read from ~/.config/lumiroad/machine.conf (the window only) or --config;\n"
+    "       lumiroad scan|log --help, lumiroad --version\n"
     "--clock, --script and --timeout apply to --headless runs.\n";
 
 namespace {
@@ -98,6 +97,12 @@ bool HeadlessOption(const std::vector<std::string>& args) {
   return false;
 }
 
+bool DriveOption(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a == "--drive") return true;
+  return false;
+}
+
 std::optional<std::int64_t> ParseClock(const std::string& text) {
   int h, m, s;
   if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
@@ -118,6 +123,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.headless = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--drive") {
       pc::DriveMapping d;
       if (!value(v) || !ParseDrive(v, d, error)) return false;

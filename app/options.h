@@ -21,6 +21,10 @@ struct Options {
   int timeoutSeconds = 120;
   std::string fontPath;  // empty: the default font
   bool help = false;
+  bool version = false;
+  // When the launcher ends with nothing left to run: true stops the machine (the window closes), false
+  // leaves the machine at its prompt.
+  bool closeAfterLauncher = true;
   // The machine configuration file given with --config (else the default one, for the window).
   std::optional<std::string> configFile;
   int windowScale = 0;  // 0: the largest that fits the desktop
@@ -42,6 +46,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
 std::optional<std::string> ConfigFileOption(const std::vector<std::string>& args);
 // Whether the command line asks for a headless run.
 bool HeadlessOption(const std::vector<std::string>& args);
+// Whether the command line maps a drive (then it maps every drive the run has).
+bool DriveOption(const std::vector<std::string>& args);
 
 // The value that follows the option args[i]: moves i onto it, or fails with "OPTION needs a value".
 bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, std::string& value,

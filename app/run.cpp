@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "machine/host_process.h"
 #include "machine/machine.h"
 #include "platform/cp437.h"
+#include "platform/font.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
 #include "platform/pc.h"
@@ -115,6 +117,7 @@ machine::MachineConfig MachineConfigOf(const Options& options) {
   config.command = options.command;
   config.dosbox = DosBoxSettingsOf(options);
   config.allowUnsandboxed = options.sandboxOptional;
+  config.stopAfterLauncher = options.closeAfterLauncher;
   bool recordDates = !options.headless;
   config.launcher = [recordDates](pc::Pc& p) {
     // The run log holds times only; in real use its lines' dates are kept beside it for `lumiroad log`.
@@ -198,10 +201,22 @@ bool ResolveOptions(const std::vector<std::string>& args, Options& options, std:
     err << "lumiroad: " << error << "\n" << kUsage;
     return false;
   }
-  if (options.help) return true;
-  if (options.drives.empty()) {
+  if (options.help || options.version) return true;
+  if (!options.fontPath.empty() && !pc::Font::Load(options.fontPath, &error)) {
+    err << "lumiroad: " << error << "\n";
+    return false;
+  }
+  // Drives on the command line are all the run has; else the built-in drives take the letters that the
+  // configuration leaves free.
+  bool builtInMissing = false;
+  for (char letter : {'C', 'D'})
+    builtInMissing =
+        builtInMissing || std::none_of(options.drives.begin(), options.drives.end(),
+                                       [&](const pc::DriveMapping& d) { return d.letter == letter; });
+  if (!DriveOption(args) && builtInMissing) {
     auto demo = DemoTemplate();
     if (!demo) {
+      if (!options.drives.empty()) return true;
       err << "lumiroad: no drive is mapped and the built-in drives are not installed (use --drive C=DIR)\n";
       return false;
     }
@@ -213,10 +228,26 @@ bool ResolveOptions(const std::vector<std::string>& args, Options& options, std:
   return true;
 }
 
+std::string Directories() {
+  std::ostringstream out;
+  auto demo = DemoTemplate();
+  out << "Built-in drives: C: " << (DataDirectory() / "C").string()
+      << ", D: " << (DataDirectory() / "D").string() << " (CD-ROM),\n  copied at the first run from "
+      << (demo ? demo->string() : std::string("the template, which is not installed")) << ";\n"
+      << "  a drive that the machine configuration maps replaces the built-in one of its letter.\n"
+      << "Machine configuration: " << DefaultMachineConfigPath().string()
+      << " (the window; or --config FILE).\n";
+  return out.str();
+}
+
 int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
   if (!args.empty() && (args[0] == "scan" || args[0] == "log")) {
     std::vector<std::string> rest(args.begin() + 1, args.end());
     std::string error;
+    if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+      std::cout << (args[0] == "scan" ? kScanUsage : kLogUsage);
+      return 0;
+    }
     if (args[0] == "scan") {
       ScanOptions scan;
       if (!ParseScanOptions(rest, scan, error)) {
@@ -234,8 +265,12 @@ int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
   }
   Options options;
   if (!ResolveOptions(args, options, std::cerr)) return 2;
+  if (options.version) {
+    std::cout << "lumiroad " << LUMIROAD_VERSION << "\n";
+    return 0;
+  }
   if (options.help) {
-    std::cout << kUsage;
+    std::cout << kUsage << Directories();
     return 0;
   }
   if (options.headless) {

@@ -28,6 +28,9 @@ int RunOn(pc::Backend& backend, const Options& options, std::ostream& err,
 // the reason written to `err`, on a bad option or configuration.
 bool ResolveOptions(const std::vector<std::string>& args, Options& options, std::ostream& err);
 
+// What --help tells besides the options: the built-in drives and the machine configuration in use.
+std::string Directories();
+
 // Runs the window (given by the executable when it is built with one).
 using WindowRun = std::function<int(const Options&)>;
 

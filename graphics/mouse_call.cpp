@@ -63,10 +63,14 @@ void MouseCall(Launcher& l, std::uint8_t code) {
       OutTwoDigits(l, s, false);
     }
     l.clock = {h, m, s};
-    if (l.mouse.buttons == l.idle.buttons && l.mouse.x == l.idle.x && l.mouse.y == l.idle.y) {
+    // A keystroke is activity as a mouse change is: the screen saver never starts under a typing user
+    // (it would swallow the next key).
+    const std::uint32_t keys = l.pc.bios.KeystrokesArrived();
+    if (l.mouse.buttons == l.idle.buttons && l.mouse.x == l.idle.x && l.mouse.y == l.idle.y &&
+        keys == l.idle.keystrokes) {
       ++l.idleCount;
     } else {
-      l.idle = {l.mouse.buttons, l.mouse.x, l.mouse.y};
+      l.idle = {l.mouse.buttons, l.mouse.x, l.mouse.y, keys};
       l.idleCount = 0;
     }
     Driver(l, 1);

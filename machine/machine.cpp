@@ -96,7 +96,7 @@ int Machine::Run() {
         Execute(line);
         continue;
       }
-      if (lastWasLauncher_) return 0;
+      if (lastWasLauncher_ && config_.stopAfterLauncher) return 0;
       // Something else than the launcher came back with nothing typed: the prompt, until EXIT.
       pc_.console.Write("\r\n");
       interpreter_->Interactive();

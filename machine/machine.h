@@ -39,6 +39,8 @@ struct MachineConfig {
   // in PATH, or a path); where none can be made they are refused, unless unsandboxed runs are allowed.
   std::string sandbox = "bwrap";
   bool allowUnsandboxed = false;
+  // When the launcher ends with nothing typed: stop the machine (true), or offer the prompt until EXIT.
+  bool stopAfterLauncher = true;
 };
 
 class Machine {

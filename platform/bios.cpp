@@ -33,7 +33,12 @@ static std::uint16_t Advance(const Bios& bios, std::uint16_t offset) {
   return offset;
 }
 
+bool Bios::KeyBufferHasRoom() const {
+  return Advance(*this, PeekWord(kKeyboardTail)) != PeekWord(kKeyboardHead);
+}
+
 bool Bios::PushKey(Keystroke key) {
+  ++keystrokesArrived_;
   std::uint16_t tail = PeekWord(kKeyboardTail);
   std::uint16_t next = Advance(*this, tail);
   if (next == PeekWord(kKeyboardHead)) return false;

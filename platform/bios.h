@@ -31,6 +31,10 @@ class Bios {
 
   // The keyboard interrupt's side: a keystroke into the ring buffer; false (dropped) when it is full.
   bool PushKey(Keystroke key);
+  // The keystrokes that have arrived so far, kept or dropped: a sign of activity at the keyboard.
+  std::uint32_t KeystrokesArrived() const { return keystrokesArrived_; }
+  // Whether the ring buffer can take one more keystroke.
+  bool KeyBufferHasRoom() const;
   // INT 16h function 1 and 0, without waiting: is a keystroke in the buffer; take the oldest one.
   bool KeyAvailable() const;
   Keystroke PopKey();
@@ -61,6 +65,7 @@ class Bios {
   std::array<std::uint8_t, 256> data_{};
   std::uint8_t typematicDelay_ = 1;
   std::uint8_t typematicRate_ = 11;
+  std::uint32_t keystrokesArrived_ = 0;
 };
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 #include "platform/dos.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,7 @@ struct Dos::Impl {
 
   std::map<char, Drive> drives;
   fs::path scratchHost;
+  fs::file_time_type switchedOn = fs::file_time_type::clock::now();
   char current = 'C';
   bool currentChosen = false;
 
@@ -648,6 +650,46 @@ bool Dos::SetScratchDirectory(std::string_view path) {
   if (!r || !r->entry->isDir || impl_->DriveOf(*r).volume->IsImage()) return false;
   impl_->scratchHost = r->host.lexically_normal();
   return true;
+}
+
+namespace {
+
+// The writer's process of a working file named ".lumiroad-NAME-PID-N.tmp", if the name is one.
+std::optional<pid_t> WorkingFileProcess(const std::string& name) {
+  constexpr std::string_view prefix = ".lumiroad-", suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return std::nullopt;
+  std::string stem = name.substr(0, name.size() - suffix.size());
+  std::size_t counterDash = stem.rfind('-');
+  if (counterDash == std::string::npos || counterDash == 0) return std::nullopt;
+  std::size_t pidDash = stem.rfind('-', counterDash - 1);
+  if (pidDash == std::string::npos || pidDash < prefix.size()) return std::nullopt;
+  std::string pid = stem.substr(pidDash + 1, counterDash - pidDash - 1);
+  if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return static_cast<pid_t>(std::stol(pid));
+}
+
+}  // namespace
+
+int Dos::RemoveStaleWorkingFiles(std::string_view directory) {
+  auto r = impl_->Resolve(directory, false);
+  if (!r || (r->entry && !r->entry->isDir) || Impl::DriveReadOnly(impl_->DriveOf(*r))) return 0;
+  int removed = 0;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(r->host, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::error_code entryEc;
+    auto pid = WorkingFileProcess(it->path().filename().string());
+    if (!pid || !it->is_regular_file(entryEc)) continue;
+    // A writer that still runs (another lumiroad on the same drive) keeps its file.
+    if (*pid == ::getpid() || ::kill(*pid, 0) == 0 || errno == EPERM) continue;
+    auto written = fs::last_write_time(it->path(), entryEc);
+    if (entryEc || written >= impl_->switchedOn) continue;
+    if (fs::remove(it->path(), entryEc)) ++removed;
+  }
+  return removed;
 }
 
 // ---------------------------------------------------------------------------------------------------

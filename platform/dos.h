@@ -111,6 +111,11 @@ class Dos {
   // the path names no directory; none is set then.
   bool SetScratchDirectory(std::string_view path);
 
+  // Removes the hidden working files that writers of an earlier run left in this directory when they
+  // were cut off (".lumiroad-NAME-PID-N.tmp", older than this PC's start, their process gone). Returns
+  // how many were removed.
+  int RemoveStaleWorkingFiles(std::string_view directory);
+
   // Low-level file handles, used by TextFile and BinaryFile.
   struct OpenFile;
   enum class Access { Read, ReadWrite, Create, Append };

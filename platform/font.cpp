@@ -1,16 +1,20 @@
 #include "platform/font.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace pc {
 
 namespace {
 
-constexpr std::size_t kMaxInflated = 16u << 20;  // far beyond any console font; stops a runaway file
+// Far beyond any console font (one of 512 glyphs with its Unicode table is some 30 KiB): stops a runaway
+// file, packed or not.
+constexpr std::size_t kMaxFontBytes = 1u << 20;
 
 bool Fail(std::string* error, const std::string& reason) {
   if (error) *error = reason;
@@ -33,7 +37,7 @@ bool Gunzip(const std::string& in, std::string& out, std::string* error) {
       return Fail(error, "corrupt gzip data");
     }
     out.append(chunk, sizeof chunk - zs.avail_out);
-    if (out.size() > kMaxInflated) {
+    if (out.size() > kMaxFontBytes) {
       inflateEnd(&zs);
       return Fail(error, "gzip data too large for a font");
     }
@@ -54,17 +58,43 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
 }  // namespace
 
 std::optional<Font> Font::Load(const std::filesystem::path& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Fail(error, "cannot open font " + path.string());
+  // Only a regular file, and only as much of it as a font can be: a directory, a device or a FIFO is
+  // refused before it is read (opening does not wait for a FIFO's writer).
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(error, "cannot open font " + path.string() + ": " + std::strerror(errno));
     return std::nullopt;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    Fail(error, "cannot read font " + path.string());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    Fail(error, "font " + path.string() + " is not a regular file");
     return std::nullopt;
   }
-  return FromBytes(bytes, error);
+  std::string bytes;
+  char chunk[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int why = errno;
+      ::close(fd);
+      Fail(error, "cannot read font " + path.string() + ": " + std::strerror(why));
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+    if (bytes.size() > kMaxFontBytes) {
+      ::close(fd);
+      Fail(error, "font " + path.string() + " is too large for a font (more than 1 MiB)");
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  std::string why;
+  auto font = FromBytes(bytes, &why);
+  if (!font) Fail(error, "font " + path.string() + ": " + why);
+  return font;
 }
 
 std::optional<Font> Font::FromBytes(const std::string& bytes, std::string* error) {

@@ -104,6 +104,7 @@ class Pc final : public Display, public InputSink {
   void MouseMoved(int x, int y) override { mouse.HostMoved(x, y); }
   void MouseButtons(std::uint16_t buttons) override { mouse.HostButtons(buttons); }
   void KeyTyped(Keystroke key) override;
+  bool KeyboardHasRoom() const override { return bios.KeyBufferHasRoom(); }
 
  private:
   pc::LowMemory lowMemory_;

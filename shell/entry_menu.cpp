@@ -39,7 +39,8 @@ void EntryMenu(Launcher& l) {
   MouseCall(l, 2);
 
   const int x = std::clamp<int>(l.mouse.x, 50, 589);
-  const int y = std::clamp<int>(l.mouse.y, 10, 410);
+  // The menu reaches from y - 10 to y + 89: its top is kept low enough that "Löschen" stays on the screen.
+  const int y = std::clamp<int>(l.mouse.y, 10, 479 - 89);
   auto& g = l.pc.graph;
   const auto left = static_cast<std::int16_t>(x - 5), right = static_cast<std::int16_t>(x + 95);
   auto under = l.pc.heap.Allocate(g.ImageSize(left, y - 10, right, y + 89));

@@ -23,6 +23,7 @@ struct ClockMemory {
 
 struct IdleMemory {
   std::uint16_t buttons = 0, x = 0, y = 0;
+  std::uint32_t keystrokes = 0;  // the keyboard's count of arrived keystrokes
 };
 
 struct ColourScheme {

@@ -25,8 +25,18 @@ void StartupChecks(Launcher& l) {
   {
     pc::TextFile probe(l.pc.dos, "TEMPORY\\BEFORE.TMP");
     if (!probe.Rewrite()) {
-      con.WriteLine("Lumiroad konnte nicht gestartet werden, weil auf diesem Laufwerk");
-      con.WriteLine("nicht genug Platz ist oder einfach nicht geschrieben werden darf!\a");
+      // A probe file left write-protected on a writable drive blocks every start: it is named, so that
+      // the user knows what to remove (the drive itself is not full).
+      const std::string path = ScratchPath(l, "BEFORE.TMP");
+      auto attributes = l.pc.dos.GetAttributes(path);
+      const pc::DriveMapping* drive = l.pc.dos.Drive(l.pc.dos.CurrentDrive());
+      if (attributes && (*attributes & pc::kAttrReadOnly) && drive && !drive->readOnly && !drive->cdrom) {
+        con.WriteLine("Lumiroad konnte nicht gestartet werden, weil die Datei " + path);
+        con.WriteLine(std::string("schreibgeschützt ist und nicht ersetzt werden kann!"_cp) + "\a");
+      } else {
+        con.WriteLine("Lumiroad konnte nicht gestartet werden, weil auf diesem Laufwerk");
+        con.WriteLine("nicht genug Platz ist oder einfach nicht geschrieben werden darf!\a");
+      }
       l.pc.EndProgram(0);
     }
     probe.Close();
@@ -57,10 +67,18 @@ void CleanTempDirectory(Launcher& l) {
   }
 }
 
+void RemoveLeftoverWorkingFiles(Launcher& l) {
+  std::string home = l.homeDirectory;
+  if (home.back() != '\\') home += '\\';
+  for (const std::string& directory : {home, home + "TEMPORY", home + "MAPS"})
+    l.pc.dos.RemoveStaleWorkingFiles(directory);
+}
+
 void ProgramMain(pc::Pc& pc) {
   Launcher l(pc);
   l.homeDirectory = pc.dos.CurrentDirectory();
   pc.dos.SetScratchDirectory(ScratchPath(l, "."));
+  RemoveLeftoverWorkingFiles(l);
   l.SavedCursorRow = static_cast<std::uint8_t>(pc.console.WhereY());
   SaveTextScreen(l, 1);
   StartupChecks(l);

@@ -22,5 +22,8 @@ void StartupChecks(Launcher& l);
 // Deletes every ordinary file of TEMPORY\ that can be opened.
 void CleanTempDirectory(Launcher& l);
 void DeleteIfOpenable(Launcher& l, const std::string& path);
+// Removes the hidden working files that cut-off rewrites of an earlier run left in the launcher's
+// directory, its TEMPORY\ and its MAPS\.
+void RemoveLeftoverWorkingFiles(Launcher& l);
 
 }  // namespace lumiroad

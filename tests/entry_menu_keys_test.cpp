@@ -80,6 +80,22 @@ TEST(EntryMenu, NearTheRightEdgeItOpensAtX584) {
   EXPECT_EQ(f.Pixel(584, 189), 0);
 }
 
+// Opened on the last list rows (y up to 459), the menu ends on the bottom line of the screen, so that its
+// last item "Löschen" can still be clicked.
+TEST(EntryMenu, OnTheLastRowsEveryItemIsOnTheScreen) {
+  for (int y : {420, 459}) {
+    SCOPED_TRACE(y);
+    LauncherFixture f(Moves({{100, y}}));
+    ASSERT_FALSE(RunFromPointer(f, lumiroad::EntryMenu));
+    // Buttons y 380-479; "Löschen" from 460, its outer top edge in entry 68.
+    EXPECT_EQ(f.Pixel(95, 460), 68);
+    EXPECT_EQ(f.Pixel(95, 379), 0);
+  }
+  LauncherFixture f(Moves({{100, 459}, {150, 470}}) + kClick + "wait 50\nkey Esc\nwait 50\n");
+  ASSERT_TRUE(RunFromPointer(f, lumiroad::EntryMenu));
+  EXPECT_EQ(f.backend->EventsLeft(), 0u) << "the delete question took the Esc";
+}
+
 TEST(EntryMenu, StraysTenPixelsAroundTheButtonsAndClosesOneFurther) {
   struct Case {
     int x, y;

@@ -247,4 +247,32 @@ TEST_F(Journey, WizardAndEditorsWriteTheMap) {
                 batch + "ECHO fertig\r\n" + sep);
 }
 
+// Typing into the Medium field: the keys count as activity, so the screen saver stays away however long
+// the pointer rests, and a long `type` line waits for room in the keyboard buffer; no key is lost.
+TEST_F(Journey, TypedKeysAreNeverLost) {
+  const std::string clear = "wait 2000\nkey Esc\nwait 500\nclick 500 410\nwait 300\n" + [] {
+    std::string keys;
+    for (int i = 0; i < 31; ++i) keys += "key Backspace\n";
+    return keys;
+  }();
+  auto medium = [&] {
+    std::string map = c.Read("MAPS/DEMO.MAP");
+    std::size_t line = 0;
+    for (int i = 0; i < 3; ++i) line = map.find("\r\n", line) + 2;
+    return map.substr(line, map.find("\r\n", line) - line);
+  };
+
+  // One key a second for 33 s with the pointer at rest.
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFG";
+  std::string slow = clear;
+  for (char k : letters) slow += std::string("key ") + k + "\nwait 1000\n";
+  Run(slow + "key Enter\nwait 500\n");
+  EXPECT_EQ(medium(), letters.substr(0, 31));
+  EXPECT_FALSE(c.Exists("TEMPORY/SAVE001.TMP")) << "the screen saver started while keys arrived";
+
+  // 28 characters in one line after 31 Backspaces, then Enter at once.
+  Run(clear + "type Lumiroad Demo-CD Nummer 1996\nkey Enter\nwait 500\n");
+  EXPECT_EQ(medium(), "Lumiroad Demo-CD Nummer 1996");
+}
+
 }  // namespace

@@ -45,7 +45,9 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
       "# the machine\n"
       "\n"
       "  drive.C = c\n"
-      "drive.d = " + (dir.path() / "cd rom").string() + " , cdrom\n"
+      "drive.d = " +
+      (dir.path() / "cd rom").string() +
+      " , cdrom\n"
       "drive.E = c,readonly\r\n"
       "drive.F = c, native\n"
       "start = C:\\\n"
@@ -58,7 +60,8 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
       "dosbox.config = ~/dosbox.conf\n"
       "dosbox.autoexec = SET BLASTER=A220 I5 D1\n"
       "dosbox.autoexec = LH MOUSE\n"
-      "sandbox.optional = true\n";
+      "sandbox.optional = true\n"
+      "launcher.exit = Prompt\n";
   app::Options o;
   std::string error;
   ASSERT_TRUE(app::ParseMachineConfig(text, dir.path(), o, error)) << error;
@@ -81,6 +84,7 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
   EXPECT_EQ(fs::path(o.dosboxProgram), dir.path() / "bin/dosbox");
   EXPECT_EQ(o.dosboxConfig, (fs::path(std::getenv("HOME")) / "dosbox.conf").string());
   EXPECT_EQ(o.dosboxAutoexec, (std::vector<std::string>{"SET BLASTER=A220 I5 D1", "LH MOUSE"}));
+  EXPECT_FALSE(o.closeAfterLauncher);
 
   ASSERT_TRUE(app::ParseMachineConfig(
       "window.scale = auto\nwindow.fullscreen = false\ndosbox.program = dosbox-x\ndosbox.config = none\n",
@@ -118,6 +122,7 @@ TEST(MachineConfig, BadLinesAreRefusedWithTheirLineNumber) {
       {"dosbox.config =\n", "1: dosbox.config needs a file, or none"},
       {"dosbox.config = none\ndosbox.config = none\n", "2: 'dosbox.config' is set twice"},
       {"sandbox.optional = sometimes\n", "1: sandbox.optional needs true or false"},
+      {"launcher.exit = quit\n", "1: launcher.exit needs close or prompt"},
   };
   for (const auto& c : cases) {
     app::Options o;
@@ -198,6 +203,43 @@ TEST(BuiltInDrives, AHeadlessRunWithoutDrivesBootsTheBuiltInOnes) {
   EXPECT_NE(r.out.find("C:\\>LUMIROAD.EXE"), std::string::npos) << r.out;
   EXPECT_TRUE(data.Exists("lumiroad/C/LUMIROAD.INI"));
   EXPECT_TRUE(data.Exists("lumiroad/D/STERNE/STERNE.BAT"));
+}
+
+// A configuration that maps only D: keeps the built-in C:, and --help names the directories in use.
+TEST(BuiltInDrives, AConfigurationThatMapsSomeDrivesKeepsTheOthers) {
+  support::TempDir data, dir;
+  dir.MakeDir("cd");
+  dir.Write("cd/README.TXT", "mine\r\n");
+  dir.Write("machine.conf", "drive.D = cd, cdrom\n");
+  ScopedEnv env("XDG_DATA_HOME", data.path().string());
+  auto r = support::RunBinary({"--headless", "--config", (dir.path() / "machine.conf").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("C:\\>LUMIROAD.EXE"), std::string::npos) << r.out;
+  EXPECT_TRUE(data.Exists("lumiroad/C/LUMIROAD.INI"));
+  EXPECT_FALSE(data.Exists("lumiroad/D")) << "the configured D: replaces the built-in one";
+
+  ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
+  r = support::RunBinary({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find((data.path() / "lumiroad" / "C").string()), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find((dir.path() / "lumiroad" / "machine.conf").string()), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(".local/share"), std::string::npos) << r.out;
+}
+
+// With launcher.exit = prompt the launcher's own end leaves the machine at its prompt; EXIT stops it.
+TEST(MachineConfig, LauncherExitPromptKeepsTheMachinesPrompt) {
+  support::TempDir c, dir, data;
+  support::MakeInstallation(c);
+  ScopedEnv env("XDG_DATA_HOME", data.path().string());  // the built-in D: is copied there
+  dir.Write("machine.conf", "drive.C = " + c.path().string() + "\nlauncher.exit = prompt\n");
+  dir.Write("s.txt",
+            "wait 2000\nkey Esc\nwait 500\nkey Alt+X\nwait 500\ntype VER\nkey Enter\nwait 100\n"
+            "type EXIT\nkey Enter\nwait 100\nkey a\n");
+  auto r = support::RunBinary({"--headless", "--config", (dir.path() / "machine.conf").string(), "--script",
+                               (dir.path() / "s.txt").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("C:\\>VER"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("C:\\>EXIT"), std::string::npos) << r.out;
 }
 
 TEST(MachineConfig, TheBinaryRefusesABadConfiguration) {

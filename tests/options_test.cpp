@@ -1,7 +1,9 @@
 // The lumiroad command line, through the real binary.
-#include <gtest/gtest.h>
-
 #include "app/options.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include "tests/support/harness.h"
 
 namespace {
@@ -10,6 +12,10 @@ TEST(Options, BadInputIsRefusedBeforeAnythingRuns) {
   support::TempDir c;
   support::MakeInstallation(c);
   c.Write("bad.txt", "move 1 2\nwait soon\n");
+  // Fonts that are no font: the run stops at once with the file named, never blocks or fills the memory.
+  c.Write("big.psf", std::string(2 << 20, '\x36'));
+  ASSERT_EQ(mkfifo((c.path() / "fifo.psf").c_str(), 0600), 0);
+  const std::string drive = "C=" + c.path().string();
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -24,6 +30,14 @@ TEST(Options, BadInputIsRefusedBeforeAnythingRuns) {
       {{"--headless", "--drive", "C=" + c.path().string(), "--clock", "25:00:00"}, "--clock needs HH:MM:SS"},
       {{"--headless", "--drive", "C=" + c.path().string(), "--start", "D:\\"}, "not mapped"},
       {{"--headless", "--drive", "C=" + c.path().string(), "--start", "C:\\NOPE"}, "does not exist"},
+      {{"--headless", "--drive", drive, "--font", c.path().string()}, "is not a regular file"},
+      {{"--headless", "--drive", drive, "--font", "/dev/zero"}, "font /dev/zero is not a regular file"},
+      {{"--headless", "--drive", drive, "--font", (c.path() / "fifo.psf").string()},
+       "fifo.psf is not a regular file"},
+      {{"--headless", "--drive", drive, "--font", (c.path() / "big.psf").string()},
+       "big.psf is too large for a font"},
+      {{"--headless", "--drive", drive, "--font", (c.path() / "bad.txt").string()},
+       "bad.txt: not a PSF font"},
   };
   for (const auto& t : cases) {
     auto r = support::RunBinary(t.args);

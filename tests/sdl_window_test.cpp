@@ -1,7 +1,8 @@
 // The real window under a virtual X server: the program in its window shows what the headless run
 // shows for the same input, at scale 1 and letterboxed at scale 2 (a click through the letterbox lands
 // on the same screen pixel), Ctrl+F5 writes the screen into the launcher's directory, and the end of
-// the session ends the machine cleanly. Skipped without Xvfb, xdotool and ImageMagick's import, or
+// the session ends the machine cleanly; the mouse wheel pages the list as the cursor keys do, and Alt+X
+// closes the window. Skipped without Xvfb, xdotool and ImageMagick's import, or
 // when the binary has no window.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -264,8 +265,9 @@ std::int64_t GrabInOneSecond(const std::string& display, const std::string& wind
 
 // The headless run of the same input, its shot taken half a second into `second` (virtual time).
 support::Shot HeadlessShot(const fs::path& dir, const std::string& name, const std::string& input,
-                           std::int64_t inputMs, std::int64_t second) {
+                           std::int64_t inputMs, std::int64_t second, const fs::path& installation = {}) {
   support::TempDir drive;
+  if (!installation.empty()) fs::copy(installation, drive.path(), fs::copy_options::recursive);
   support::MakeInstallation(drive);
   std::int64_t day = 86'400'000;
   std::int64_t start = ((second * 1000 + 500 - 2000 - inputMs) % day + day) % day;
@@ -436,6 +438,37 @@ TEST_F(SdlWindow, AnEndlessBatchFileEndsWhenTheWindowIsClosed) {
   app->Signal(SIGTERM);
   EXPECT_EQ(app->WaitExit(1s), 0) << "the window did not end the loop within a second\n"
                                   << ReadFile(scratch_.path() / "app.log").substr(0, 2000);
+}
+
+// The wheel turned towards the user pages the list down as the key Down does; Alt+X ends the launcher,
+// and with it the machine: the window closes and the process ends with status 0.
+TEST_F(SdlWindow, TheWheelScrollsTheListAndAltXClosesTheWindow) {
+  support::TempDir windowDrive;
+  const fs::path demo = fs::path(LUMIROAD_SOURCE_DEMO) / "C";
+  fs::copy(demo, windowDrive.path(), fs::copy_options::recursive);
+  std::unique_ptr<Child> app;
+  std::string window;
+  StartWindow(windowDrive, app, window);
+  if (IsSkipped() || HasFatalFailure()) return;
+
+  Xdo("key --window " + window + " Escape");
+  Xdo("mousemove --window " + window + " 300 300");
+  std::this_thread::sleep_for(500ms);
+  Xdo("click --window " + window + " 5");
+  std::this_thread::sleep_for(1000ms);
+  Picture wheeled;
+  std::int64_t second = GrabInOneSecond(display_, window, 640, 480, scratch_.path() / "wheel.rgb", wheeled);
+  ASSERT_EQ(wheeled.width, 640);
+  const std::string rest = "key Esc\nmove 300 300\nwait 500\n";
+  support::Shot down =
+      HeadlessShot(scratch_.path(), "down.png", rest + "key Down\nwait 1000\n", 1500, second, demo);
+  support::Shot still = HeadlessShot(scratch_.path(), "still.png", rest + "wait 1000\n", 1500, second, demo);
+  EXPECT_GT(Agreement(wheeled, down, 0, 0, 1), 0.999) << "the wheel did what Down does";
+  EXPECT_LT(Agreement(wheeled, still, 0, 0, 1), 0.99) << "the list has moved";
+
+  Xdo("key --window " + window + " alt+x");
+  EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
+  EXPECT_EQ(Xdo("search --name '^Lumiroad$'"), "") << "the window is closed";
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The launcher's start and end on the headless machine: the clock, the palette, the failure paths of the
 // start and the clean end.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include "graphics/mouse_call.h"
 #include "tests/support/harness.h"
@@ -122,6 +126,51 @@ TEST(Startup, NormalEndEmptiesTheScratchDirectoryAndGivesTheTextScreenBack) {
   EXPECT_EQ(c.Read("end.txt"), r.textScreen);
 }
 
+// What an earlier run left behind: a write-protected probe file is named in the start message (the drive
+// is not full); the hidden working files of cut-off rewrites are removed, but only those of a writer
+// that is gone, written before this start.
+TEST(Startup, LeftoversOfEarlierRuns) {
+  namespace fs = std::filesystem;
+  {
+    TempDir c;
+    MakeInstallation(c);
+    c.Write("TEMPORY/BEFORE.TMP", "");
+    fs::permissions(c.path() / "TEMPORY" / "BEFORE.TMP", fs::perms::owner_read);
+    auto r = RunMachine(c, RunOptions{});
+    EXPECT_EQ(r.console,
+              kBoot +
+                  "Lumiroad konnte nicht gestartet werden, weil die Datei C:\\TEMPORY\\BEFORE.TMP\r\n"
+                  "schreibgeschützt ist und nicht ersetzt werden kann!\a\r\n");
+  }
+  TempDir c;
+  MakeInstallation(c);
+  const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const std::string gone = "-999999999-";  // no process has this number
+  struct Leftover {
+    std::string file;
+    bool old;
+    bool removed;
+  };
+  const Leftover leftovers[] = {
+      {"MAPS/.lumiroad-DEMO.MAP" + gone + "3.tmp", true, true},
+      {"TEMPORY/.lumiroad-SAVE001.TMP" + gone + "0.tmp", true, true},
+      {".lumiroad-LUMIROAD.INI" + gone + "12.tmp", true, true},
+      {".lumiroad-LUMIROAD.INI" + gone + "13.tmp", false, false},                 // written after the start
+      {".lumiroad-RUN.BAT-" + std::to_string(getpid()) + "-0.tmp", true, false},  // its writer runs
+      {".lumiroad-notes.tmp", true, false},                                       // not a working file's name
+      {"GRAPH/.lumiroad-VGAVESA.BGI" + gone + "0.tmp", true, false},  // not the launcher's directory
+  };
+  for (const Leftover& f : leftovers) {
+    c.Write(f.file, "half");
+    fs::last_write_time(c.path() / f.file,
+                        f.old ? hourAgo : fs::file_time_type::clock::now() + std::chrono::hours(1));
+  }
+  RunOptions o;
+  o.script = "key Esc\nwait 500\n";
+  RunMachine(c, o);
+  for (const Leftover& f : leftovers) EXPECT_EQ(c.Exists(f.file), !f.removed) << f.file;
+}
+
 // The clock and the idle watch of MouseCall, driven directly on the virtual clock.
 TEST(MouseCallClock, OnlyChangedFieldsAreRedrawn) {
   support::LauncherFixture f("", (9 * 3600 + 59 * 60 + 59) * 1000);
@@ -142,7 +191,8 @@ TEST(MouseCallClock, OnlyChangedFieldsAreRedrawn) {
   EXPECT_EQ(l.clock.seconds, 1);
 }
 
-TEST(MouseCallClock, IdleCountRestartsOnAOnePixelMoveButNotOnKeys) {
+// A keystroke is activity as a move is: the saver never starts under a typing user.
+TEST(MouseCallClock, IdleCountRestartsOnAOnePixelMoveAndOnAKeystroke) {
   support::LauncherFixture f;
   auto& l = f.l();
   auto tick = [&](int seconds) {
@@ -156,7 +206,9 @@ TEST(MouseCallClock, IdleCountRestartsOnAOnePixelMoveButNotOnKeys) {
   EXPECT_EQ(l.idleCount, 4) << "the first change copies the position and restarts the count";
   f.pc->bios.PushKey({'a', 0x1E});
   tick(1);
-  EXPECT_EQ(l.idleCount, 5);
+  EXPECT_EQ(l.idleCount, 0);
+  tick(3);
+  EXPECT_EQ(l.idleCount, 3);
   l.mouse.x = 321;
   tick(1);
   EXPECT_EQ(l.idleCount, 0);

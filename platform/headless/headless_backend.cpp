@@ -39,6 +39,14 @@ void HeadlessBackend::Poll(bool changed) {
     waiting_ = false;
   }
   if (next_ >= script_.size()) throw MachineOff{0};
+  if (std::holds_alternative<KeyEvent>(script_[next_]) && !input_->KeyboardHasRoom() &&
+      roomWaitUs_ < kKeyRoomWaitMs * 1000) {
+    // The keyboard buffer is full: the typist waits a millisecond for the program to take a key.
+    nowUs_ += 1000;
+    roomWaitUs_ += 1000;
+    return;
+  }
+  roomWaitUs_ = 0;
   Apply(script_[next_++]);
 }
 
@@ -67,6 +75,7 @@ void HeadlessBackend::SetScript(std::vector<ScriptEvent> script) {
   script_ = std::move(script);
   next_ = 0;
   waiting_ = false;
+  roomWaitUs_ = 0;
 }
 
 void HeadlessBackend::WriteShot(const ShotEvent& shot) {

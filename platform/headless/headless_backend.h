@@ -63,6 +63,7 @@ class HeadlessBackend final : public Backend {
   int idlePolls_ = 0;
   bool waiting_ = false;
   std::int64_t waitEndUs_ = 0;
+  std::int64_t roomWaitUs_ = 0;  // how long the next key has waited for room in the keyboard buffer
   std::uint16_t buttons_ = 0;
   std::vector<ToneEvent> tones_;
   std::string shotError_;

@@ -1,7 +1,9 @@
 // The script of the headless backend: one command per line, blank lines and lines starting with # left
 // out. Each event takes effect at the next poll of the mouse or the keyboard after the previous one.
 //   move X Y | down [left|right|middle] | up [...] | click X Y [button] | key NAME | type TEXT
-// A click is move, down and up, each followed by kClickHoldMs of virtual time.
+// A click is move, down and up, each followed by kClickHoldMs of virtual time. A key (of `key` or `type`)
+// waits for room in the keyboard buffer, as a fast typist waits for the program to take the keys typed
+// before: kKeyRoomWaitMs at most, a millisecond a poll.
 //   wait MS | shot FILE | textshot FILE
 #pragma once
 
@@ -35,6 +37,9 @@ struct ShotEvent {
 using ScriptEvent = std::variant<MoveEvent, ButtonEvent, KeyEvent, WaitEvent, ShotEvent>;
 
 inline constexpr std::int64_t kClickHoldMs = 50;
+// How long a key waits for room in the keyboard buffer before it is handed over anyway (and lost, as on
+// a PC, when the program does not read its keys).
+inline constexpr std::int64_t kKeyRoomWaitMs = 10'000;
 
 struct ScriptError {
   int line = 0;

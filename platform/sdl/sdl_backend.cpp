@@ -311,6 +311,15 @@ bool SdlBackend::Handle(const SDL_Event& e) {
       }
       return true;
     }
+    case SDL_MOUSEWHEEL: {
+      // The wheel scrolls as the cursor keys do: a notch away from the user is Up, towards him Down.
+      int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      notches = std::clamp(notches, -3, 3);
+      if (notches == 0) return false;
+      auto key = KeyFromName(notches > 0 ? "Up" : "Down");
+      for (int i = 0; i < std::abs(notches); ++i) Deliver(*key);
+      return true;
+    }
     case SDL_KEYDOWN:
       HandleKey(e.key);
       return true;
