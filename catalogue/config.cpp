@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "catalogue/changer.h"
 #include "catalogue/map_file.h"
 #include "dialogs/dialog.h"
 #include "platform/dos.h"
@@ -70,6 +71,7 @@ void LoadConfiguration(Launcher& l) {
     c.TopEntry = static_cast<std::int32_t>(NumberOr1(ini.ReadLine(), -(1L << 30), 1L << 30));
     ini.Close();
   }
+  InsertDiscOfMap(l);
   LoadCatalogue(l);
 }
 
