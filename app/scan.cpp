@@ -354,9 +354,6 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std:
       o.dryRun = true;
     } else if (a == "--all") {
       o.all = true;
-    } else if (a == "--help" || a == "-h") {
-      o.help = true;
-      return true;
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option '" + a + "'";
       return false;

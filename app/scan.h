@@ -23,8 +23,7 @@ struct ScanOptions {
   bool append = false;
   bool force = false;
   bool dryRun = false;
-  bool all = false;   // every image of the folder, each into a map named after its volume label
-  bool help = false;  // --help: the usage, nothing scanned
+  bool all = false;  // every image of the folder, each into a map named after its volume label
 };
 
 extern const char* const kScanUsage;
