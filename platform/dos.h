@@ -218,6 +218,8 @@ class BinaryFile {
   std::size_t BlockRead(void* buffer, std::size_t records);
   std::size_t BlockWrite(const void* buffer, std::size_t records);
   bool Close();
+  // Drops the file without committing a writer: its target keeps what it had.
+  void Abandon() { file_.reset(); }
   bool Erase();  // the closed file
 
  private:
