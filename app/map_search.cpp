@@ -35,9 +35,15 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
     unsigned char to;
     const char* from;
   } bases[] = {
-      {'a', "\x84\x8E\x83\x85\x86\x8F\xA0\xA6"}, {'c', "\x80\x87"}, {'e', "\x82\x88\x89\x8A\x90"},
-      {'i', "\x8B\x8C\x8D\xA1"},                 {'n', "\xA4\xA5"}, {'o', "\x93\x94\x95\x99\xA2\xA7"},
-      {'u', "\x81\x96\x97\x9A\xA3"},             {'y', "\x98"},     {'s', "\xE1"},
+      {'a', "\x84\x8E\x83\x85\x86\x8F\xA0\xA6"},
+      {'c', "\x80\x87"},
+      {'e', "\x82\x88\x89\x8A\x90"},
+      {'i', "\x8B\x8C\x8D\xA1"},
+      {'n', "\xA4\xA5"},
+      {'o', "\x93\x94\x95\x99\xA2\xA7"},
+      {'u', "\x81\x96\x97\x9A\xA3"},
+      {'y', "\x98"},
+      {'s', "\xE1"},
   };
   for (const auto& b : bases)
     for (const char* p = b.from; *p; ++p) t[static_cast<unsigned char>(*p)] = b.to;
@@ -81,7 +87,8 @@ class Matcher {
     const __m128i want = _mm_set1_epi8(static_cast<char>(anchorByte_));
     const __m128i caseBit = _mm_set1_epi8(letter_ ? 0x20 : 0);
     while (p + 16 <= last + 1) {
-      const __m128i chunk = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p)), caseBit);
+      const __m128i chunk =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p)), caseBit);
       unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, want)));
       while (mask) {
         const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
@@ -105,7 +112,8 @@ class Matcher {
     constexpr std::string_view kRareFirst = "qxyjvpkwzfbgmocuhldtarsnie";
     int forms = 0;
     for (int i = 0; i < 256; ++i) forms += kFold[i] == c;
-    if (c >= 'a' && c <= 'z') return forms == 2 ? static_cast<int>(kRareFirst.find(static_cast<char>(c))) : -1;
+    if (c >= 'a' && c <= 'z')
+      return forms == 2 ? static_cast<int>(kRareFirst.find(static_cast<char>(c))) : -1;
     if (forms != 1 || kFold[c] != c) return -1;
     return c == ' ' ? 40 : 0;
   }
@@ -142,14 +150,17 @@ std::vector<Found> Search(std::string_view map, const Matcher& matcher) {
   std::string_view name, medium;
   bool matched = false;
   auto close = [&] {
-    if (matched) found.push_back({block, lumiroad::Cut(name, lumiroad::kNameWidth), lumiroad::Cut(medium, lumiroad::kFieldWidth)});
+    if (matched)
+      found.push_back(
+          {block, lumiroad::Cut(name, lumiroad::kNameWidth), lumiroad::Cut(medium, lumiroad::kFieldWidth)});
     matched = false;
   };
   std::size_t pos = 0;
   while (pos < map.size() && (hit != std::string_view::npos || matched)) {
     const std::size_t end = LineEnd(map, pos);
     std::size_t next = end;
-    if (next < map.size()) next += (map[next] == '\r' && next + 1 < map.size() && map[next + 1] == '\n') ? 2 : 1;
+    if (next < map.size())
+      next += (map[next] == '\r' && next + 1 < map.size() && map[next + 1] == '\n') ? 2 : 1;
     const std::string_view line = map.substr(pos, std::min<std::size_t>(end - pos, 255));
     std::size_t width = 0;  // how much of the line the launcher shows, when it is searched
     if (line == lumiroad::kSeparator) {
@@ -298,10 +309,11 @@ int RunFind(const FindOptions& o, std::ostream& out, std::ostream& err) {
       ++hits;
       const std::string name = pc::Cp437ToUtf8(f.name), medium = pc::Cp437ToUtf8(f.medium);
       if (o.csv)
-        out << Csv(pc::Cp437ToUtf8(map.name)) << "," << f.entry << "," << Csv(name) << "," << Csv(medium) << "\n";
+        out << Csv(pc::Cp437ToUtf8(map.name)) << "," << f.entry << "," << Csv(name) << "," << Csv(medium)
+            << "\n";
       else
-        out << Pad(pc::Cp437ToUtf8(map.name), 8) << " " << std::setw(5) << f.entry << "  " << Pad(name, 36) << "  "
-            << medium << "\n";
+        out << Pad(pc::Cp437ToUtf8(map.name), 8) << " " << std::setw(5) << f.entry << "  " << Pad(name, 36)
+            << "  " << medium << "\n";
     }
   }
   if (hits == 0 && !o.csv) err << "lumiroad find: nothing found\n";
@@ -344,9 +356,11 @@ int RunMaps(const MapsOptions& o, std::ostream& out, std::ostream& err) {
     while (pos < text.size()) {
       const std::size_t end = LineEnd(text, pos);
       open = true;
-      if (text.substr(pos, std::min<std::size_t>(end - pos, 255)) == lumiroad::kSeparator) ++blocks, open = false;
-      pos = end < text.size() ? end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1)
-                              : end;
+      if (text.substr(pos, std::min<std::size_t>(end - pos, 255)) == lumiroad::kSeparator)
+        ++blocks, open = false;
+      pos = end < text.size()
+                ? end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1)
+                : end;
     }
     blocks = std::max<std::size_t>(1, blocks + (open ? 1 : 0));
     const std::string title = lumiroad::Cut(text.substr(0, LineEnd(text, 0)), lumiroad::kMapTitleWidth);

@@ -11,7 +11,7 @@
 namespace app {
 
 struct FindOptions {
-  std::string text;               // UTF-8
+  std::string text;                // UTF-8
   std::optional<std::string> map;  // only this map
   bool csv = false;
   std::string launcher;  // empty: the user's
@@ -36,7 +36,7 @@ std::string FoldForSearch(std::string_view cp437);
 
 // One entry found.
 struct Found {
-  int entry = 0;  // from 1
+  int entry = 0;             // from 1
   std::string name, medium;  // CP437, as the launcher shows them
 };
 // Searches the bytes of one map file for the folded text (FoldForSearch).

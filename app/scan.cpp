@@ -307,7 +307,8 @@ std::string MapNameFromLabel(const std::string& label, const std::set<std::strin
   if (!taken.count(base)) return base;
   for (int n = 2;; ++n) {
     const std::string number = std::to_string(n);
-    std::string name = base.substr(0, std::min(base.size(), lumiroad::kMapNameWidth - number.size())) + number;
+    std::string name =
+        base.substr(0, std::min(base.size(), lumiroad::kMapNameWidth - number.size())) + number;
     if (!taken.count(name)) return name;
   }
 }
@@ -397,7 +398,8 @@ struct MediumScan {
 
 // Identifies a disc image (nothing for a host directory). False, with the message, when the image
 // cannot be read or was cut short.
-bool IdentifySource(const std::string& source, std::optional<pc::disc::DiscIdentity>& disc, std::string& error) {
+bool IdentifySource(const std::string& source, std::optional<pc::disc::DiscIdentity>& disc,
+                    std::string& error) {
   std::error_code ec;
   if (!fs::is_regular_file(source, ec)) return true;
   std::string why;
@@ -444,7 +446,8 @@ bool OpenInstallation(const std::string& launcher, Installation& inst, std::stri
     error = "no launcher installation at " + c.hostRoot.string() + ": " + why;
     return false;
   }
-  if (auto maps = inst.dos.HostPath("C:\\MAPS"); maps && inst.dos.GetAttributes("C:\\MAPS")) inst.maps = *maps;
+  if (auto maps = inst.dos.HostPath("C:\\MAPS"); maps && inst.dos.GetAttributes("C:\\MAPS"))
+    inst.maps = *maps;
   return true;
 }
 
@@ -476,7 +479,8 @@ MapFacts ReadMapFacts(pc::Dos& dos, const std::string& path) {
 }
 
 // The map's lines: title and separator (unless appended), then the entries.
-std::vector<std::string> MapLines(const std::string& title, const std::vector<ScannedEntry>& entries, bool append) {
+std::vector<std::string> MapLines(const std::string& title, const std::vector<ScannedEntry>& entries,
+                                  bool append) {
   std::vector<std::string> lines;
   if (!append) {
     lines.push_back(SafeMapLine(title, 255));
@@ -527,12 +531,13 @@ bool RecordDisc(Installation& inst, const std::string& map, char letter, const s
 
 void ReportEntries(const MediumScan& scan, std::ostream& report) {
   for (auto& se : scan.entries)
-    report << "entry: " << Utf8(se.entry.name) << "  " << Utf8(se.entry.pruefdatei) << "  (" << se.entry.system
-           << ")\n";
+    report << "entry: " << Utf8(se.entry.name) << "  " << Utf8(se.entry.pruefdatei) << "  ("
+           << se.entry.system << ")\n";
   report << scan.entries.size() << " entries\n";
   for (auto& d : scan.summary.noProgram) report << "no program: " << Utf8(d) << "\n";
   for (auto& g : scan.summary.guesses) report << "guess: " << Utf8(g) << "\n";
-  for (auto& d : scan.summary.loops) report << "entered before, not again (a directory loop): " << Utf8(d) << "\n";
+  for (auto& d : scan.summary.loops)
+    report << "entered before, not again (a directory loop): " << Utf8(d) << "\n";
 }
 
 // A disc's label as the text of its title: underscores (which labels use for blanks) as blanks.
@@ -608,7 +613,8 @@ int RunScanOne(const ScanOptions& o, std::ostream& out, std::ostream& err) {
     return 1;
   }
   out << (o.append ? "appended to " : "wrote ") << Utf8(path) << "\n";
-  if (disc && !RecordDisc(inst, o.map, o.driveLetter, o.source, *disc, mediumName, scan.entries, o.append, error))
+  if (disc &&
+      !RecordDisc(inst, o.map, o.driveLetter, o.source, *disc, mediumName, scan.entries, o.append, error))
     err << "lumiroad scan: the disc index: " << error << "\n";
   ReportEntries(scan, report);
   return 0;
@@ -618,7 +624,8 @@ int RunScanOne(const ScanOptions& o, std::ostream& out, std::ostream& err) {
 std::set<std::string> MapNames(Installation& inst) {
   std::set<std::string> names;
   pc::SearchRec rec;
-  for (bool found = inst.dos.FindFirst("C:\\MAPS\\*.MAP", pc::kAttrArchive, rec); found; found = inst.dos.FindNext(rec))
+  for (bool found = inst.dos.FindFirst("C:\\MAPS\\*.MAP", pc::kAttrArchive, rec); found;
+       found = inst.dos.FindNext(rec))
     names.insert(Stem(rec.entry.name));
   return names;
 }
@@ -655,7 +662,8 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
       unreadable.push_back(error);
     } else if (const lumiroad::IndexedDisc* known = index.WithFingerprint(disc->fingerprint);
                !seen.insert(disc->fingerprint).second || (known && !o.force)) {
-      out << "catalogued before" << (known ? " as MAPS\\" + Utf8(known->map) + ".MAP" : std::string()) << "\n";
+      out << "catalogued before" << (known ? " as MAPS\\" + Utf8(known->map) + ".MAP" : std::string())
+          << "\n";
       ++skipped;
     } else {
       const std::string text = LabelText(*disc, image);
@@ -668,8 +676,8 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
         out << scan.entries.size() << " entries for MAPS\\" << Utf8(name) << ".MAP (not written)\n";
         taken.insert(name);
       } else if (!WriteMap(inst, MapDosPath(name), MapLines(text, scan.entries, false), false, error) ||
-                 !RecordDisc(inst, name, o.driveLetter, image.string(), *disc, mediumName, scan.entries, false,
-                             error)) {
+                 !RecordDisc(inst, name, o.driveLetter, image.string(), *disc, mediumName, scan.entries,
+                             false, error)) {
         out << "not catalogued\n";
         unreadable.push_back(error);
       } else {

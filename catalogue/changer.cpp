@@ -84,7 +84,8 @@ bool InsertDiscWithFile(Launcher& l, std::string_view checkFile, std::string_vie
   std::vector<const IndexedDisc*> holders;
   const char letter = pc::dospath::Upper(checkFile.substr(0, 1))[0];
   for (const IndexedDisc& d : index.discs)
-    if (d.driveLetter == letter && std::find(d.checkFiles.begin(), d.checkFiles.end(), path) != d.checkFiles.end())
+    if (d.driveLetter == letter &&
+        std::find(d.checkFiles.begin(), d.checkFiles.end(), path) != d.checkFiles.end())
       holders.push_back(&d);
   const std::string map = pc::dospath::Upper(l.catalogue.MapName);
   auto rank = [&](const IndexedDisc* d) {

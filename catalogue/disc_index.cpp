@@ -18,11 +18,20 @@ std::string Escape(std::string_view s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '\t': out += "%09"; break;
-      case '\n': out += "%0A"; break;
-      case '\r': out += "%0D"; break;
-      case '%': out += "%25"; break;
-      default: out += c;
+      case '\t':
+        out += "%09";
+        break;
+      case '\n':
+        out += "%0A";
+        break;
+      case '\r':
+        out += "%0D";
+        break;
+      case '%':
+        out += "%25";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -126,7 +135,8 @@ DiscIndex ReadDiscIndex(const fs::path& mapsDirectory) {
 
 bool WriteDiscIndex(const fs::path& mapsDirectory, const DiscIndex& index, std::string& error) {
   const fs::path target = mapsDirectory / kDiscIndexFile;
-  const fs::path temp = mapsDirectory / (std::string(kDiscIndexFile) + "-" + std::to_string(::getpid()) + ".tmp");
+  const fs::path temp =
+      mapsDirectory / (std::string(kDiscIndexFile) + "-" + std::to_string(::getpid()) + ".tmp");
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << FormatDiscIndex(index);

@@ -24,8 +24,8 @@ struct IndexedDisc {
   char driveLetter = 'D';   // the drive its entries' check files name
   std::string fingerprint;  // pc::disc::DiscIdentity
   std::uint64_t bytes = 0;
-  std::string label;            // UTF-8
-  std::filesystem::path image;  // where the disc was when it was scanned
+  std::string label;                    // UTF-8
+  std::filesystem::path image;          // where the disc was when it was scanned
   std::vector<std::string> checkFiles;  // CP437, without their drive: "\SPIELE\DOOM\DOOM.EXE"
 };
 

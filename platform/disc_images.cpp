@@ -95,8 +95,8 @@ std::optional<fs::path> CueFile(const fs::path& cue, const std::string& name) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
   };
-  for (auto it = fs::directory_iterator(folder.empty() ? "." : folder, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec))
+  for (auto it = fs::directory_iterator(folder.empty() ? "." : folder, ec);
+       !ec && it != fs::directory_iterator(); it.increment(ec))
     if (lower(it->path().filename().string()) == lower(name) && it->is_regular_file(ec)) return it->path();
   return std::nullopt;
 }
@@ -139,7 +139,8 @@ std::vector<fs::path> ListImages(const fs::path& folder) {
       for (const CueTrack& t : ReadCueSheet(p))
         if (auto f = CueFile(p, t.file)) named.insert(fs::absolute(*f).lexically_normal());
   }
-  std::erase_if(images, [&](const fs::path& p) { return named.count(fs::absolute(p).lexically_normal()) > 0; });
+  std::erase_if(images,
+                [&](const fs::path& p) { return named.count(fs::absolute(p).lexically_normal()) > 0; });
   std::sort(images.begin(), images.end());
   return images;
 }
@@ -148,8 +149,8 @@ std::optional<fs::path> CueSheetOf(const fs::path& image) {
   if (IsCueSheet(image)) return image;
   std::error_code ec;
   const fs::path folder = image.parent_path();
-  for (auto it = fs::directory_iterator(folder.empty() ? "." : folder, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::directory_iterator(folder.empty() ? "." : folder, ec);
+       !ec && it != fs::directory_iterator(); it.increment(ec)) {
     if (!IsCueSheet(it->path())) continue;
     for (const CueTrack& t : ReadCueSheet(it->path()))
       if (auto f = CueFile(it->path(), t.file); f && fs::equivalent(*f, image, ec)) return it->path();
@@ -168,7 +169,8 @@ iso9660_t* OpenDataTrack(const fs::path& image, iso_extension_mask_t extensions,
   bool cooked = true;  // 2048-byte sectors
   if (IsCueSheet(image)) {
     const auto tracks = ReadCueSheet(image);
-    auto track = std::find_if(tracks.begin(), tracks.end(), [](const CueTrack& t) { return IsDataMode(t.mode); });
+    auto track =
+        std::find_if(tracks.begin(), tracks.end(), [](const CueTrack& t) { return IsDataMode(t.mode); });
     if (track == tracks.end()) return fail("the cue sheet names no data track: " + image.string());
     if (!track->startsFile) return fail("the data track does not begin its file: " + image.string());
     auto file = CueFile(image, track->file);

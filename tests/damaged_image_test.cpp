@@ -96,7 +96,8 @@ class DamagedImage : public ::testing::Test {
   int Scan(const fs::path& image, const std::string& map, std::string& out) {
     app::ScanOptions o;
     std::string error;
-    EXPECT_TRUE(app::ParseScanOptions({image.string(), "--map", map, "--launcher", launcher.path().string()}, o, error));
+    EXPECT_TRUE(app::ParseScanOptions({image.string(), "--map", map, "--launcher", launcher.path().string()},
+                                      o, error));
     std::ostringstream o1, o2;
     int status = app::RunScan(o, o1, o2);
     out = o1.str() + o2.str();
@@ -111,7 +112,8 @@ TEST_F(DamagedImage, ADirectoryLoopIsEnteredOnceByTheScanAndTheCopy) {
   const fs::path looped = Looped();
   std::string out;
   ASSERT_EQ(Scan(looped, "LOOP", out), 0) << out;
-  EXPECT_NE(out.find("entered before, not again (a directory loop): D:\\SPIELE\\A\\B"), std::string::npos) << out;
+  EXPECT_NE(out.find("entered before, not again (a directory loop): D:\\SPIELE\\A\\B"), std::string::npos)
+      << out;
   EXPECT_NE(launcher.Read("MAPS/LOOP.MAP").find("D:\\SPIELE\\A\\C\\C.BAT"), std::string::npos);
 
   support::LauncherFixture f;
@@ -144,7 +146,9 @@ TEST_F(DamagedImage, DataCutShortIsReportedByTheScanAndNamedByTheCopy) {
   f.drive.MakeDir("KOPIE");
   f.drive.Write("KOPIE/ZZZ.DAT", "alt");
   lumiroad::CopyFailures failures;
-  f.Run([&] { lumiroad::CopyDirectoryTree(f.l(), "D:\\SPIELE\\GROSS", "C:\\KOPIE", "D:\\SPIELE\\GROSS", failures); });
+  f.Run([&] {
+    lumiroad::CopyDirectoryTree(f.l(), "D:\\SPIELE\\GROSS", "C:\\KOPIE", "D:\\SPIELE\\GROSS", failures);
+  });
   EXPECT_EQ(failures.names, std::vector<std::string>{"ZZZ.DAT"});
   EXPECT_EQ(f.drive.Read("KOPIE/ZZZ.DAT"), "alt");  // the old file stays whole
   EXPECT_EQ(f.drive.Read("KOPIE/GROSS.BAT"), "@ECHO gross\r\n");

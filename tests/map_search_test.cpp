@@ -1,10 +1,11 @@
 // The pure parts of the shelf commands: readme text as description lines, map names from labels, the
 // search's folding and fields, the place `open` gives an entry, and the changer's drive flag.
+#include "app/map_search.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "app/map_search.h"
 #include "app/open_map.h"
 #include "app/options.h"
 #include "app/run.h"
@@ -27,8 +28,12 @@ TEST(ScanText, ReadmeTextIsWrappedAtWordsIntoTheDescriptionLines) {
       {"a paragraph flows on at word boundaries",
        {w45, "man mit der Maus besiegt."},
        {"Ein Spiel mit vielen Levels und", "Monstern, die man mit der Maus besiegt."}},
-      {"a list mark begins a new line", {"Tasten:", "- F1 Hilfe", "- F2 Ende"}, {"Tasten:", "- F1 Hilfe", "- F2 Ende"}},
-      {"a word longer than a line is cut", {std::string(45, 'x')}, {std::string(39, 'x'), std::string(6, 'x')}},
+      {"a list mark begins a new line",
+       {"Tasten:", "- F1 Hilfe", "- F2 Ende"},
+       {"Tasten:", "- F1 Hilfe", "- F2 Ende"}},
+      {"a word longer than a line is cut",
+       {std::string(45, 'x')},
+       {std::string(39, 'x'), std::string(6, 'x')}},
       {"control characters become blanks", {"Ein\tTab\x1A"}, {"Ein Tab"}},
       {"blank lines at the end go", {"Text", "", "  "}, {"Text"}},
   };
@@ -54,8 +59,8 @@ TEST(ScanText, MapNamesFromLabelsAreDosNamesAndUnique) {
 
 std::string Entry(const std::string& name, const std::string& medium, const std::string& art,
                   const std::vector<std::string>& description, const std::vector<std::string>& batch) {
-  std::vector<std::string> lines = {name, medium, art, "DOS", "***", "D:\\X\\X.EXE",
-                                    std::string(lumiroad::kDescriptionHeader)};
+  std::vector<std::string> lines = {
+      name, medium, art, "DOS", "***", "D:\\X\\X.EXE", std::string(lumiroad::kDescriptionHeader)};
   lines.insert(lines.end(), description.begin(), description.end());
   lines.emplace_back(lumiroad::kBatchHeader);
   lines.insert(lines.end(), batch.begin(), batch.end());
@@ -67,22 +72,26 @@ TEST(MapSearch, FindsTheFieldsTheLauncherShowsWithoutRegardToCaseOrUmlauts) {
   std::vector<std::string> long22(22, "leer");
   long22[21] = "verborgen";  // the 22nd description line is not shown
   const std::string map = support::MapText({"Titel mit Suchwort", lumiroad::kSeparator}) +
-                          Entry("Das R\x84tsel", "CD 1", "Denkspiel", {"Ein \x9A" "berfall"}, {"CALL BATCHWORT"}) +
+                          Entry("Das R\x84tsel", "CD 1", "Denkspiel",
+                                {"Ein \x9A"
+                                 "berfall"},
+                                {"CALL BATCHWORT"}) +
                           Entry(std::string(36, 'n') + "Abgeschnitten", "CD 2", "Action", long22, {}) +
-                          Entry("Mehr", "CD 3", "ABENTEUER", {}, {}) + "\x1A" + Entry("Nach", "", "Ende", {}, {});
+                          Entry("Mehr", "CD 3", "ABENTEUER", {}, {}) + "\x1A" +
+                          Entry("Nach", "", "Ende", {}, {});
   struct Case {
     const char* query;
     std::vector<int> entries;
   };
   const Case cases[] = {
-      {"rätsel", {1}},      {"RATSEL", {1}},     {"überfall", {1}}, {"UBERFALL", {1}},
-      {"denkspiel", {1}},   {"cd 2", {2}},       {"abenteuer", {3}}, {"n", {1, 2, 3}},
-      {"batchwort", {}},    {"suchwort", {}},    {"abgeschnitten", {}}, {"verborgen", {}},
-      {"ende", {}},  // after the Ctrl-Z
+      {"rätsel", {1}},       {"RATSEL", {1}},    {"überfall", {1}}, {"UBERFALL", {1}}, {"denkspiel", {1}},
+      {"cd 2", {2}},         {"abenteuer", {3}}, {"n", {1, 2, 3}},  {"batchwort", {}}, {"suchwort", {}},
+      {"abgeschnitten", {}}, {"verborgen", {}},  {"ende", {}},  // after the Ctrl-Z
   };
   for (const Case& c : cases) {
     std::vector<int> got;
-    for (const app::Found& f : app::SearchMap(map, app::FoldForSearch(pc::Utf8ToCp437(c.query)))) got.push_back(f.entry);
+    for (const app::Found& f : app::SearchMap(map, app::FoldForSearch(pc::Utf8ToCp437(c.query))))
+      got.push_back(f.entry);
     EXPECT_EQ(got, c.entries) << c.query;
   }
   auto found = app::SearchMap(map, app::FoldForSearch("abenteuer"));
@@ -98,7 +107,8 @@ TEST(MapSearch, FindsOneEntryAmongAThousandMaps) {
     std::string text = support::MapText({"Karte " + std::to_string(m), lumiroad::kSeparator});
     for (int e = 1; e <= 50; ++e)
       text += Entry("Programm " + std::to_string(e), "CD " + std::to_string(m), "Spiel",
-                    {"Ein Programm mit Grafik und Sound.", m == 612 && e == 37 ? "F\x81r die ganze Familie." : "Nur f\x81r einen."},
+                    {"Ein Programm mit Grafik und Sound.",
+                     m == 612 && e == 37 ? "F\x81r die ganze Familie." : "Nur f\x81r einen."},
                     {"D:", "CD \\X", "CALL X.EXE"});
     c.Write("MAPS/M" + std::to_string(m) + ".MAP", text);
   }
@@ -114,7 +124,8 @@ TEST(MapSearch, FindsOneEntryAmongAThousandMaps) {
 }
 
 TEST(OpenMap, TheEntryIsSelectedOnItsPageThroughTheConfiguration) {
-  const std::pair<long, std::pair<int, int>> places[] = {{1, {1, 1}}, {21, {1, 21}}, {22, {22, 1}}, {50, {43, 8}}};
+  const std::pair<long, std::pair<int, int>> places[] = {
+      {1, {1, 1}}, {21, {1, 21}}, {22, {22, 1}}, {50, {43, 8}}};
   for (auto [entry, place] : places) {
     std::int32_t top = 0;
     std::uint8_t row = 0;
@@ -125,8 +136,9 @@ TEST(OpenMap, TheEntryIsSelectedOnItsPageThroughTheConfiguration) {
   support::TempDir c;
   support::MakeInstallation(c);
   c.Write("MAPS/SPIELE.MAP", "Spiele\r\n");
-  c.Write("LUMIROAD.INI", support::MapText({"", "", "", "", "", "", "", "", "", "@Colors", "bGr", "rgb", "", "@Map",
-                                            "ALT", "3", "2", "9", ""}) + "@End");
+  c.Write("LUMIROAD.INI", support::MapText({"", "", "", "", "", "", "", "", "", "@Colors", "bGr", "rgb", "",
+                                            "@Map", "ALT", "3", "2", "9", ""}) +
+                              "@End");
   app::OpenOptions open;
   std::string error;
   ASSERT_TRUE(app::ParseOpenOptions({"spiele", "30", "--headless"}, open, error)) << error;
@@ -139,7 +151,9 @@ TEST(OpenMap, TheEntryIsSelectedOnItsPageThroughTheConfiguration) {
   ASSERT_TRUE(app::PrepareOpen(open, machine, error)) << error;
   const std::string ini = c.Read("LUMIROAD.INI");
   // The colours stay; the map, the row, the tab and the first entry shown are the new place.
-  EXPECT_NE(ini.find("@Colors\r\nbGr\r\nrgb\r\n\r\n@Map\r\nSPIELE\r\n9\r\n1\r\n22\r\n\r\n@End"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("@Colors\r\nbGr\r\nrgb\r\n\r\n@Map\r\nSPIELE\r\n9\r\n1\r\n22\r\n\r\n@End"),
+            std::string::npos)
+      << ini;
   open.map = "FEHLT";
   EXPECT_FALSE(app::PrepareOpen(open, machine, error));
   EXPECT_NE(error.find("no map FEHLT"), std::string::npos);

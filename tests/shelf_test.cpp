@@ -42,7 +42,8 @@ class Shelf : public ::testing::Test {
         support::TempDir tree;
         const std::string dir = "SPIEL" + Two(n) + "/";
         tree.Write(dir + "SPIEL" + Two(n) + ".BAT", "@ECHO Disc " + Two(n) + " spielt\r\n");
-        tree.Write(dir + "FILE_ID.DIZ", "Spiel " + Two(n) + "\r\nEin R\x84tselspiel von Disc " + Two(n) + ".\r\n");
+        tree.Write(dir + "FILE_ID.DIZ",
+                   "Spiel " + Two(n) + "\r\nEin R\x84tselspiel von Disc " + Two(n) + ".\r\n");
         const fs::path folder = shelf_->path() / (n == 4 ? "unten" : "");
         fs::create_directories(folder);
         const fs::path iso = folder / ("disc" + Two(n) + ".iso");
@@ -65,7 +66,8 @@ class Shelf : public ::testing::Test {
   }
 
   int ScanAll(std::string* out = nullptr, std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {shelf_->path().string(), "--all", "--launcher", launcher.path().string()};
+    std::vector<std::string> args = {shelf_->path().string(), "--all", "--launcher",
+                                     launcher.path().string()};
     args.insert(args.end(), more.begin(), more.end());
     app::ScanOptions o;
     std::string error;
@@ -79,8 +81,8 @@ class Shelf : public ::testing::Test {
   // The launcher with the shelf in a changer as D:, showing `map`: the credits closed, "Start!" on its
   // first entry, the log page of the return closed.
   support::RunResult StartFirstEntryOf(const std::string& map) {
-    launcher.Write("LUMIROAD.INI", support::MapText({"", "", "", "", "", "", "", "", "", "@Colors", "rGb", "RGB", "",
-                                                     "@Map", map, "1", "1", "1", ""}) +
+    launcher.Write("LUMIROAD.INI", support::MapText({"", "", "", "", "", "", "", "", "", "@Colors", "rGb",
+                                                     "RGB", "", "@Map", map, "1", "1", "1", ""}) +
                                        "@End");
     support::RunOptions run;
     pc::DriveMapping d;
@@ -109,7 +111,8 @@ TEST_F(Shelf, EveryDiscGetsAMapOfItsOwnAndARerunSkipsThemAll) {
   ASSERT_EQ(ScanAll(&out), 0) << out;
   EXPECT_NE(out.find("[30/30] "), std::string::npos) << out;
   EXPECT_NE(out.find("s left)"), std::string::npos) << out;
-  EXPECT_NE(out.find("30 images: 30 catalogued, 0 catalogued before, 0 not readable"), std::string::npos) << out;
+  EXPECT_NE(out.find("30 images: 30 catalogued, 0 catalogued before, 0 not readable"), std::string::npos)
+      << out;
   ASSERT_EQ(MapCount(), kDiscs);
   for (int n = 1; n <= kDiscs; ++n) {
     SCOPED_TRACE(n);
@@ -165,8 +168,8 @@ TEST_F(Shelf, StartFindsTheDiscThatHoldsAMissingCheckFile) {
     const std::string dir = "\\SPIEL" + Two(n);
     for (const std::string& line : std::vector<std::string>{
              "Spiel " + Two(n), "CD", "", "DOS", "", "D:" + dir + "\\SPIEL" + Two(n) + ".BAT",
-          std::string(lumiroad::kDescriptionHeader), std::string(lumiroad::kBatchHeader), std::string("D:"),
-          "CD " + dir, "CALL SPIEL" + Two(n) + ".BAT", lumiroad::kSeparator})
+             std::string(lumiroad::kDescriptionHeader), std::string(lumiroad::kBatchHeader),
+             std::string("D:"), "CD " + dir, "CALL SPIEL" + Two(n) + ".BAT", lumiroad::kSeparator})
       lines.push_back(line);
   }
   launcher.Write("MAPS/AUSWAHL.MAP", support::MapText(lines));

@@ -42,8 +42,8 @@ std::string Msf(int frames) {
 
 }  // namespace
 
-bool MakeBinCue(const std::filesystem::path& iso, const std::filesystem::path& bin, const std::filesystem::path& cue,
-                int audioFrames) {
+bool MakeBinCue(const std::filesystem::path& iso, const std::filesystem::path& bin,
+                const std::filesystem::path& cue, int audioFrames) {
   std::ifstream in(iso, std::ios::binary);
   std::string data(std::istreambuf_iterator<char>(in), {});
   if (!in.eof() && !in) return false;
@@ -65,8 +65,8 @@ bool MakeBinCue(const std::filesystem::path& iso, const std::filesystem::path& b
   for (int f = 0; f < audioFrames; ++f)
     for (int s = 0; s < 588; ++s) {
       const auto v = static_cast<std::int16_t>(1000 * std::sin((f * 588 + s) * 2 * 3.14159265 * 440 / 44100));
-      const char sample[4] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8), static_cast<char>(v & 0xFF),
-                              static_cast<char>(v >> 8)};
+      const char sample[4] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8),
+                              static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
       out.write(sample, 4);
     }
   if (!out) return false;
