@@ -1,6 +1,7 @@
 // Damaged disc images: a directory made its own descendant, data cut short, a volume label with line
-// breaks. Every walk ends and says what it met; the copy names the file it could not read whole; the
-// label cannot shift the fields of a map.
+// breaks. Every walk (the scan, the program copy, the file finder) enters a directory once and the
+// scan says what it met; the copy names the file it could not read whole; the label cannot shift the
+// fields of a map.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "app/scan.h"
 #include "catalogue/map_file.h"
+#include "finder/find_file.h"
 #include "launch/copy.h"
 #include "platform/dos.h"
 #include "tests/support/disc_image.h"
@@ -128,6 +130,18 @@ TEST_F(DamagedImage, ADirectoryLoopIsEnteredOnceByTheScanAndTheCopy) {
   EXPECT_EQ(failures.names, std::vector<std::string>{"A\\B\\"});
   EXPECT_EQ(f.drive.Read("KOPIE/A/C/C.BAT"), "@ECHO C\r\n");
   EXPECT_FALSE(f.drive.Exists("KOPIE/A/B"));
+
+  // The file finder in D:\SPIELE\A: B (the third row, after "\" and "..") leads back to D:\SPIELE,
+  // where the path already had it, and "OK" there returns that directory.
+  ASSERT_TRUE(f.pc->dos.ChangeDirectory("D:\\SPIELE\\A"));
+  ASSERT_TRUE(f.pc->dos.ChangeDirectory("D:"));
+  auto click = [](int x, int y) {
+    return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
+  };
+  f.SetScript(click(380, 260) + click(400, 340));
+  std::string result = "<still open>";
+  f.Run([&] { result = lumiroad::FindFile(f.l()); });
+  EXPECT_EQ(result, "D:\\SPIELE\\");
 }
 
 TEST_F(DamagedImage, DataCutShortIsReportedByTheScanAndNamedByTheCopy) {
