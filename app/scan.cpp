@@ -1,12 +1,12 @@
 #include "app/scan.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
 #include <map>
 
 #include "app/data_dir.h"
 #include "app/options.h"
+#include "app/scan_steps.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/disc_index.h"
 #include "catalogue/entry_lines.h"
@@ -95,17 +95,6 @@ std::string ReadHeader(Medium& m, const std::string& path) {
   f.Close();
   return bytes;
 }
-
-struct ScannedEntry {
-  lumiroad::NewEntry entry;
-  std::string directory;
-};
-
-struct Summary {
-  std::vector<std::string> noProgram;
-  std::vector<std::string> guesses;
-  std::vector<std::string> loops;  // directories met again, not entered twice
-};
 
 // The lines read of a readme, at most.
 constexpr std::size_t kReadmeLines = 400;
@@ -296,23 +285,6 @@ std::vector<std::string> WrapDescription(const std::vector<std::string>& text, s
   return out;
 }
 
-std::string MapNameFromLabel(const std::string& label, const std::set<std::string>& taken) {
-  std::string base;
-  for (unsigned char c : label) {
-    const char u = static_cast<char>(std::toupper(c));
-    if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-') base += u;
-    if (base.size() == lumiroad::kMapNameWidth) break;
-  }
-  if (base.empty()) base = "DISC";
-  if (!taken.count(base)) return base;
-  for (int n = 2;; ++n) {
-    const std::string number = std::to_string(n);
-    std::string name =
-        base.substr(0, std::min(base.size(), lumiroad::kMapNameWidth - number.size())) + number;
-    if (!taken.count(name)) return name;
-  }
-}
-
 const char* const kScanUsage =
     "usage: lumiroad scan DIR-OR-IMAGE --map NAME [--title TEXT] [--medium TEXT] [--drive-letter D]\n"
     "                     [--launcher DIR] [--append | --force] [--dry-run]\n"
@@ -384,17 +356,11 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std:
   return error.empty();
 }
 
-namespace {
-
 namespace fs = std::filesystem;
 
+namespace {
 std::string Utf8(const std::string& cp437) { return pc::Cp437ToUtf8(cp437); }
-
-// What was found on one medium.
-struct MediumScan {
-  std::vector<ScannedEntry> entries;
-  Summary summary;
-};
+}  // namespace
 
 // Identifies a disc image (nothing for a host directory). False, with the message, when the image
 // cannot be read or was cut short.
@@ -431,12 +397,6 @@ bool WalkMedium(const std::string& source, char letter, const std::string& mediu
   return true;
 }
 
-// The launcher installation the maps go into.
-struct Installation {
-  pc::Dos dos;
-  fs::path maps;  // host path of MAPS\ (empty when it has none)
-};
-
 bool OpenInstallation(const std::string& launcher, Installation& inst, std::string& error) {
   pc::DriveMapping c;
   c.letter = 'C';
@@ -453,32 +413,6 @@ bool OpenInstallation(const std::string& launcher, Installation& inst, std::stri
 
 std::string MapDosPath(const std::string& map) { return "C:\\MAPS\\" + map + ".MAP"; }
 
-// The check files of a map's entries and its last line.
-struct MapFacts {
-  std::set<std::string> checkFiles;
-  std::string lastLine;
-};
-
-MapFacts ReadMapFacts(pc::Dos& dos, const std::string& path) {
-  MapFacts facts;
-  pc::TextFile in(dos, path);
-  if (!in.Reset()) return facts;
-  bool titleBlock = true;
-  int lineInBlock = 0;
-  while (!in.Eof()) {
-    facts.lastLine = in.ReadLine();
-    if (facts.lastLine == lumiroad::kSeparator) {
-      titleBlock = false;
-      lineInBlock = 0;
-    } else if (++lineInBlock == 6 && !titleBlock) {
-      facts.checkFiles.insert(facts.lastLine);
-    }
-  }
-  in.Close();
-  return facts;
-}
-
-// The map's lines: title and separator (unless appended), then the entries.
 std::vector<std::string> MapLines(const std::string& title, const std::vector<ScannedEntry>& entries,
                                   bool append) {
   std::vector<std::string> lines;
@@ -540,13 +474,34 @@ void ReportEntries(const MediumScan& scan, std::ostream& report) {
     report << "entered before, not again (a directory loop): " << Utf8(d) << "\n";
 }
 
-// A disc's label as the text of its title: underscores (which labels use for blanks) as blanks.
-std::string LabelText(const pc::disc::DiscIdentity& disc, const fs::path& image) {
-  std::string text = disc.label.empty() ? pc::Utf8ToCp437(image.stem().string()) : disc.label;
-  std::replace(text.begin(), text.end(), '_', ' ');
-  return text;
+namespace {
+
+// The check files of a map's entries and its last line.
+struct MapFacts {
+  std::set<std::string> checkFiles;
+  std::string lastLine;
+};
+
+MapFacts ReadMapFacts(pc::Dos& dos, const std::string& path) {
+  MapFacts facts;
+  pc::TextFile in(dos, path);
+  if (!in.Reset()) return facts;
+  bool titleBlock = true;
+  int lineInBlock = 0;
+  while (!in.Eof()) {
+    facts.lastLine = in.ReadLine();
+    if (facts.lastLine == lumiroad::kSeparator) {
+      titleBlock = false;
+      lineInBlock = 0;
+    } else if (++lineInBlock == 6 && !titleBlock) {
+      facts.checkFiles.insert(facts.lastLine);
+    }
+  }
+  in.Close();
+  return facts;
 }
 
+// The map's lines: title and separator (unless appended), then the entries.
 int RunScanOne(const ScanOptions& o, std::ostream& out, std::ostream& err) {
   std::string error;
   std::optional<pc::disc::DiscIdentity> disc;
@@ -618,84 +573,6 @@ int RunScanOne(const ScanOptions& o, std::ostream& out, std::ostream& err) {
     err << "lumiroad scan: the disc index: " << error << "\n";
   ReportEntries(scan, report);
   return 0;
-}
-
-// The names of the maps of an installation (upper case, without extension).
-std::set<std::string> MapNames(Installation& inst) {
-  std::set<std::string> names;
-  pc::SearchRec rec;
-  for (bool found = inst.dos.FindFirst("C:\\MAPS\\*.MAP", pc::kAttrArchive, rec); found;
-       found = inst.dos.FindNext(rec))
-    names.insert(Stem(rec.entry.name));
-  return names;
-}
-
-int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
-  std::error_code ec;
-  if (!fs::is_directory(o.source, ec)) {
-    err << "lumiroad scan: " << o.source << " is not a folder of disc images\n";
-    return 2;
-  }
-  Installation inst;
-  std::string error;
-  if (!OpenInstallation(o.launcher, inst, error)) {
-    err << "lumiroad scan: " << error << "\n";
-    return 2;
-  }
-  lumiroad::DiscIndex index = inst.maps.empty() ? lumiroad::DiscIndex{} : lumiroad::ReadDiscIndex(inst.maps);
-  std::set<std::string> taken = MapNames(inst);
-  for (const auto& d : index.discs) taken.insert(d.map);
-  const std::vector<fs::path> images = pc::disc::ListImages(o.source);
-
-  std::set<std::string> seen;  // fingerprints met in this run
-  std::vector<std::string> unreadable;
-  std::size_t written = 0, skipped = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    const fs::path& image = images[i];
-    out << "[" << i + 1 << "/" << images.size() << "] " << image.string() << ": ";
-    std::optional<pc::disc::DiscIdentity> disc;
-    MediumScan scan;
-    std::string name;
-    if (!IdentifySource(image.string(), disc, error)) {
-      out << "not catalogued\n";
-      unreadable.push_back(error);
-    } else if (const lumiroad::IndexedDisc* known = index.WithFingerprint(disc->fingerprint);
-               !seen.insert(disc->fingerprint).second || (known && !o.force)) {
-      out << "catalogued before" << (known ? " as MAPS\\" + Utf8(known->map) + ".MAP" : std::string())
-          << "\n";
-      ++skipped;
-    } else {
-      const std::string text = LabelText(*disc, image);
-      const std::string mediumName = SafeMapLine(text, lumiroad::kFieldWidth);
-      name = known ? known->map : MapNameFromLabel(disc->label.empty() ? text : disc->label, taken);
-      if (!WalkMedium(image.string(), o.driveLetter, mediumName, scan, error)) {
-        out << "not catalogued\n";
-        unreadable.push_back(error);
-      } else if (o.dryRun) {
-        out << scan.entries.size() << " entries for MAPS\\" << Utf8(name) << ".MAP (not written)\n";
-        taken.insert(name);
-      } else if (!WriteMap(inst, MapDosPath(name), MapLines(text, scan.entries, false), false, error) ||
-                 !RecordDisc(inst, name, o.driveLetter, image.string(), *disc, mediumName, scan.entries,
-                             false, error)) {
-        out << "not catalogued\n";
-        unreadable.push_back(error);
-      } else {
-        taken.insert(name);
-        index = lumiroad::ReadDiscIndex(inst.maps);
-        ++written;
-        out << scan.entries.size() << " entries into MAPS\\" << Utf8(name) << ".MAP";
-        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double left = spent / static_cast<double>(i + 1) * static_cast<double>(images.size() - i - 1);
-        if (i + 1 < images.size()) out << " (about " << static_cast<long>(left + 0.5) << " s left)";
-        out << "\n";
-      }
-    }
-  }
-  out << images.size() << " images: " << written << " catalogued, " << skipped << " catalogued before, "
-      << unreadable.size() << " not readable\n";
-  for (const std::string& why : unreadable) err << "lumiroad scan: " << why << "\n";
-  return unreadable.empty() ? 0 : 1;
 }
 
 }  // namespace

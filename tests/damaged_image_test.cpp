@@ -136,7 +136,8 @@ TEST_F(DamagedImage, ADirectoryLoopIsEnteredOnceByTheScanAndTheCopy) {
   ASSERT_TRUE(f.pc->dos.ChangeDirectory("D:\\SPIELE\\A"));
   ASSERT_TRUE(f.pc->dos.ChangeDirectory("D:"));
   auto click = [](int x, int y) {
-    return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
+    return "move " + std::to_string(x) + " " + std::to_string(y) +
+           "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
   };
   f.SetScript(click(380, 260) + click(400, 340));
   std::string result = "<still open>";
