@@ -4,6 +4,7 @@
 //   # comment (a line whose first character other than blanks is '#'); blank lines are left out
 //   drive.C = /home/me/lumiroad/C          a drive letter and its host directory
 //   drive.D = /media/cdrom, cdrom          a CD-ROM drive (read-only, with a tray)
+//   drive.E = ~/CDs, cdrom, changer        a CD changer over a folder of disc images
 //   drive.E = ~/games, readonly            a read-only drive; '~' is the home directory, a relative
 //                                          path is taken from the file's own directory
 //   drive.F = ~/linux, native              host programs (Linux executables) may start from it

@@ -8,7 +8,7 @@ namespace app {
 
 const char* const kUsage =
     "usage: lumiroad [--headless] [--config FILE] [--drive L=DIR[,cdrom|,readonly|,native] ...] [--start 'C:\\DIR']\n"
-    "                [--drive L=IMAGE.iso,cdrom ...]\n"
+    "                [--drive L=IMAGE.iso,cdrom ...] [--drive L=FOLDER-OF-IMAGES,cdrom,changer]\n"
     "                [--command 'LINE'] [--heap BYTES] [--font FILE] [--scale N] [--fullscreen]\n"
     "                [--clock HH:MM:SS] [--script FILE] [--timeout SECONDS]\n"
     "       lumiroad scan|log --help, lumiroad --version\n"
@@ -52,6 +52,8 @@ std::string StripDriveFlags(const std::string& value, pc::DriveMapping& drive) {
       drive.readOnly = true;
     } else if (flag == "native") {
       drive.native = true;
+    } else if (flag == "changer") {
+      drive.changer = drive.cdrom = true;  // a folder of disc images, one in the drive at a time
     } else {
       break;
     }
@@ -65,7 +67,8 @@ bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::str
   std::string path = StripDriveFlags(value, drive);
   std::error_code ec;
   // A CD-ROM drive may also stand on a disc image (an ISO 9660 file).
-  const bool image = drive.cdrom && !path.empty() && std::filesystem::is_regular_file(path, ec);
+  const bool image =
+      drive.cdrom && !drive.changer && !path.empty() && std::filesystem::is_regular_file(path, ec);
   if (!image && (path.empty() || !std::filesystem::is_directory(path, ec))) {
     error = std::string(drive.cdrom ? "no such directory or disc image: " : "no such directory: ") + path;
     return false;

@@ -53,8 +53,8 @@ bool DriveOption(const std::vector<std::string>& args);
 bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, std::string& value,
                      std::string& error);
 
-// One drive as given to --drive or in the configuration: "DIR" with ",cdrom", ",readonly" or ",native"
-// (host programs may start from it) after it.
+// One drive as given to --drive or in the configuration: "DIR" with ",cdrom", ",readonly", ",native"
+// (host programs may start from it) or ",changer" (a CD-ROM changer over a folder of disc images) after it.
 // `letter` is set by the caller. False with a message when the directory does not exist.
 bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::string& error);
 // The directory of such a value, its flags set in `drive`.

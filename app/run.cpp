@@ -17,6 +17,8 @@
 
 #include "app/log_report.h"
 #include "app/machine_config.h"
+#include "app/map_search.h"
+#include "app/open_map.h"
 #include "app/scan.h"
 #include "machine/host_process.h"
 #include "machine/machine.h"
@@ -240,31 +242,69 @@ std::string Directories() {
   return out.str();
 }
 
-int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
-  if (!args.empty() && (args[0] == "scan" || args[0] == "log")) {
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    std::string error;
-    if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
-      std::cout << (args[0] == "scan" ? kScanUsage : kLogUsage);
+namespace {
+
+// The subcommands that do their work and end: scan, log, find, maps. -1 for any other command line.
+int RunTool(const std::vector<std::string>& args) {
+  if (args.empty()) return -1;
+  const std::string& tool = args[0];
+  const char* usage = tool == "scan"   ? kScanUsage
+                      : tool == "log"  ? kLogUsage
+                      : tool == "find" ? kFindUsage
+                      : tool == "maps" ? kMapsUsage
+                      : tool == "open" ? kOpenUsage
+                                       : nullptr;
+  if (!usage) return -1;
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  for (const std::string& a : rest)
+    if (a == "--help" || a == "-h") {
+      std::cout << usage;
       return 0;
     }
-    if (args[0] == "scan") {
-      ScanOptions scan;
-      if (!ParseScanOptions(rest, scan, error)) {
-        std::cerr << "lumiroad scan: " << error << "\n" << kScanUsage;
-        return 2;
-      }
-      return RunScan(scan, std::cout, std::cerr);
-    }
-    LogOptions log;
-    if (!ParseLogOptions(rest, log, error)) {
-      std::cerr << "lumiroad log: " << error << "\n" << kLogUsage;
+  if (tool == "open") return -1;
+  std::string error;
+  auto bad = [&] {
+    std::cerr << "lumiroad " << tool << ": " << error << "\n" << usage;
+    return 2;
+  };
+  if (tool == "scan") {
+    ScanOptions scan;
+    if (!ParseScanOptions(rest, scan, error)) return bad();
+    return RunScan(scan, std::cout, std::cerr);
+  }
+  if (tool == "find") {
+    FindOptions find;
+    if (!ParseFindOptions(rest, find, error)) return bad();
+    return RunFind(find, std::cout, std::cerr);
+  }
+  if (tool == "maps") {
+    MapsOptions maps;
+    if (!ParseMapsOptions(rest, maps, error)) return bad();
+    return RunMaps(maps, std::cout, std::cerr);
+  }
+  LogOptions log;
+  if (!ParseLogOptions(rest, log, error)) return bad();
+  return RunLogReport(log, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
+  if (int status = RunTool(args); status >= 0) return status;
+  // lumiroad open MAP [ENTRY] [options]: the launcher's own start, its configuration placed first.
+  std::optional<OpenOptions> open;
+  std::vector<std::string> launcherArgs = args;
+  if (!args.empty() && args[0] == "open") {
+    std::string error;
+    open.emplace();
+    if (!ParseOpenOptions({args.begin() + 1, args.end()}, *open, error)) {
+      std::cerr << "lumiroad open: " << error << "\n" << kOpenUsage;
       return 2;
     }
-    return RunLogReport(log, std::cout, std::cerr);
+    launcherArgs = open->run;
   }
   Options options;
-  if (!ResolveOptions(args, options, std::cerr)) return 2;
+  if (!ResolveOptions(launcherArgs, options, std::cerr)) return 2;
   if (options.version) {
     std::cout << "lumiroad " << LUMIROAD_VERSION << "\n";
     return 0;
@@ -272,6 +312,13 @@ int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
   if (options.help) {
     std::cout << kUsage << Directories();
     return 0;
+  }
+  if (open) {
+    std::string error;
+    if (!PrepareOpen(*open, options, error)) {
+      std::cerr << "lumiroad open: " << error << "\n";
+      return 2;
+    }
   }
   if (options.headless) {
     StartSignalWatch();

@@ -1,17 +1,18 @@
 #include "app/scan.h"
 
-#include <cdio/iso9660.h>
-
 #include <algorithm>
 #include <iostream>
 #include <map>
 
 #include "app/data_dir.h"
 #include "app/options.h"
+#include "app/scan_steps.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/disc_index.h"
 #include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
 #include "platform/cp437.h"
+#include "platform/disc_images.h"
 #include "platform/dos.h"
 
 namespace app {
@@ -48,22 +49,9 @@ int KindRank(const std::string& name) {
 struct Medium {
   pc::Dos dos;
   char letter;
+  // The directories entered so far: a damaged image can make a directory its own descendant.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
 };
-
-// The volume label of an ISO 9660 image, or nothing for a directory or an unlabelled image.
-std::string VolumeLabel(const std::string& source) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(source, ec)) return {};
-  iso9660_t* iso = iso9660_open(source.c_str());
-  if (!iso) return {};
-  char* id = nullptr;
-  std::string label;
-  if (iso9660_ifs_get_volume_id(iso, &id) && id) label = id;
-  free(id);
-  iso9660_close(iso);
-  while (!label.empty() && label.back() == ' ') label.pop_back();
-  return label;
-}
 
 std::string Join(const std::string& dir, const std::string& name) {
   return dir.back() == '\\' ? dir + name : dir + "\\" + name;
@@ -108,19 +96,17 @@ std::string ReadHeader(Medium& m, const std::string& path) {
   return bytes;
 }
 
-struct ScannedEntry {
-  lumiroad::NewEntry entry;
-  std::string directory;
-};
-
-struct Summary {
-  std::vector<std::string> noProgram;
-  std::vector<std::string> guesses;
-  std::vector<std::string> linux;  // main programs that are Linux executables
-};
+// The lines read of a readme, at most.
+constexpr std::size_t kReadmeLines = 400;
 
 void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumName,
                    std::vector<ScannedEntry>& out, Summary& summary) {
+  auto id = m.dos.DirectoryIdentity(dir);
+  if (!id || !m.entered.insert(*id).second) {
+    summary.loops.push_back(dir);
+    return;
+  }
+  const bool root = dir.size() <= 3;
   auto entries = List(m, dir, pc::kAttrDirectory);
   std::vector<ProgramFile> programs;
   std::vector<std::string> subdirectories;
@@ -134,23 +120,25 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
       texts[e.name] = e.name;
     }
   }
-  std::string dirName = dir.size() > 3 ? dir.substr(dir.rfind('\\') + 1) : std::string();
+  std::string dirName = root ? std::string() : dir.substr(dir.rfind('\\') + 1);
   MainProgram main = ChooseMainProgram(dirName, programs);
-  if (main.name.empty() || dir.size() <= 3) {
-    // No program here (or the root of the medium, which holds its menus): look further down.
-    if (subdirectories.empty() && main.name.empty() && dir.size() > 3) summary.noProgram.push_back(dir);
-    for (auto& s : subdirectories) ScanDirectory(m, Join(dir, s), mediumName, out, summary);
-    return;
+  // The root of a medium holds its own menu program and the programs' directories: both are catalogued.
+  if (main.name.empty() || root) {
+    if (subdirectories.empty() && main.name.empty() && !root) summary.noProgram.push_back(dir);
+    if (!root || main.name.empty()) {
+      for (auto& s : subdirectories) ScanDirectory(m, Join(dir, s), mediumName, out, summary);
+      return;
+    }
   }
 
   // Name and description: FILE_ID.DIZ first, else a readme's first lines, else the directory's name.
   std::vector<std::string> text;
   if (texts.count("FILE_ID.DIZ")) {
-    text = ReadLines(m, Join(dir, "FILE_ID.DIZ"), 40);
+    text = ReadLines(m, Join(dir, "FILE_ID.DIZ"), kReadmeLines);
   } else {
     for (auto& [upper, name] : texts)
       if (upper != "FILE_ID.DIZ") {
-        text = ReadLines(m, Join(dir, name), 40);
+        text = ReadLines(m, Join(dir, name), kReadmeLines);
         break;
       }
   }
@@ -162,12 +150,11 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
   auto& e = se.entry;
   if (firstText != text.end()) {
     e.name = SafeMapLine(*firstText, lumiroad::kNameWidth);
-    for (auto it = firstText + 1; it != text.end() && e.description.size() < lumiroad::kDescriptionLines;
-         ++it)
-      e.description.push_back(SafeMapLine(*it, lumiroad::kDescriptionWidth));
-    while (!e.description.empty() && e.description.back().empty()) e.description.pop_back();
+    e.description = WrapDescription(std::vector<std::string>(firstText + 1, text.end()),
+                                    lumiroad::kDescriptionWidth, lumiroad::kDescriptionLines);
   }
-  if (e.name.empty()) e.name = dirName;
+  if (e.name.empty()) e.name = root && !mediumName.empty() ? mediumName : (root ? Stem(main.name) : dirName);
+  e.name = lumiroad::Cut(e.name, lumiroad::kNameWidth);
   e.medium = mediumName;
   // An .EXE by its header; a .COM is DOS unless it is a Linux program.
   e.system = "DOS";
@@ -183,6 +170,28 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
     summary.guesses.push_back(dir + ": path longer than 77 characters");
   if (main.guess) summary.guesses.push_back(dir + ": chose " + main.name + " among several programs");
   out.push_back(std::move(se));
+  if (root)
+    for (auto& s : subdirectories) ScanDirectory(m, Join(dir, s), mediumName, out, summary);
+}
+
+bool IsListMark(const std::string& line) {
+  if (line.empty()) return false;
+  const char c = line[0];
+  return c == ' ' || c == '-' || c == '*' || c == '+' || c == '\xF9' || c == '\xFE' || c == '\x07';
+}
+
+// The words of a line, separated by blanks; a word longer than `width` in pieces of `width`.
+std::vector<std::string> Words(const std::string& line, std::size_t width) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    std::size_t j = line.find(' ', i);
+    if (j == std::string::npos) j = line.size();
+    for (std::size_t k = i; k < j; k += width) words.push_back(line.substr(k, std::min(width, j - k)));
+    i = j;
+  }
+  return words;
 }
 
 }  // namespace
@@ -244,9 +253,56 @@ std::string SafeMapLine(const std::string& text, std::size_t width) {
   return s;
 }
 
+std::vector<std::string> WrapDescription(const std::vector<std::string>& text, std::size_t width,
+                                         std::size_t count) {
+  std::vector<std::string> out;
+  std::string current;  // the line being filled
+  std::string indent;
+  auto flush = [&] {
+    if (!current.empty()) out.push_back(current);
+    current.clear();
+  };
+  for (const std::string& raw : text) {
+    const std::string line = SafeMapLine(raw, 255);
+    if (line.find_first_not_of(' ') == std::string::npos) {
+      flush();
+      if (!out.empty() && !out.back().empty()) out.emplace_back();
+      continue;
+    }
+    if (IsListMark(line)) flush();
+    if (current.empty()) {
+      // A paragraph keeps the indentation of its first line (up to a few blanks).
+      indent = line.substr(0, std::min<std::size_t>(line.find_first_not_of(' '), 4));
+      current = indent;
+    }
+    for (const std::string& word : Words(line, width - indent.size())) {
+      const bool fresh = current.size() == indent.size();
+      if (current.size() + (fresh ? 0 : 1) + word.size() > width) {
+        flush();
+        current = indent;
+      }
+      current += (current.size() == indent.size() ? "" : " ") + word;
+    }
+  }
+  flush();
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  if (out.size() > count) {
+    out.resize(count);
+    std::string& last = out.back();
+    last = lumiroad::Cut(last, width - 3);
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    last += "...";
+  }
+  return out;
+}
+
 const char* const kScanUsage =
-    "usage: lumiroad scan DIR-OR-ISO --map NAME [--title TEXT] [--medium TEXT] [--drive-letter D]\n"
-    "                     [--launcher DIR] [--append | --force] [--dry-run]\n";
+    "usage: lumiroad scan DIR-OR-IMAGE --map NAME [--title TEXT] [--medium TEXT] [--drive-letter D]\n"
+    "                     [--launcher DIR] [--append | --force] [--dry-run]\n"
+    "       lumiroad scan FOLDER-OF-IMAGES --all [--drive-letter D] [--launcher DIR] [--force] [--dry-run]\n"
+    "Images: ISO, BIN/CUE and raw images with an ISO 9660 data track (.iso .cue .bin .img .nrg .mdf).\n"
+    "--all catalogues every image of the folder and its subfolders into a map named after its volume\n"
+    "label; images catalogued before (the same disc) are skipped unless --force.\n";
 
 bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -280,6 +336,8 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std:
       o.force = true;
     } else if (a == "--dry-run") {
       o.dryRun = true;
+    } else if (a == "--all") {
+      o.all = true;
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option '" + a + "'";
       return false;
@@ -291,7 +349,11 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std:
     }
   }
   if (o.source.empty())
-    error = "scan needs a directory or an ISO image";
+    error = o.all ? "scan --all needs a folder of disc images" : "scan needs a directory or a disc image";
+  else if (o.all && (!o.map.empty() || o.title || o.medium || o.append))
+    error = "--all names each map after its disc; --map, --title, --medium and --append do not go with it";
+  else if (o.all)
+    return true;
   else if (o.map.empty())
     error = "scan needs --map NAME";
   else if (o.append && o.force)
@@ -305,98 +367,232 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std:
   return error.empty();
 }
 
-int RunScan(const ScanOptions& o, std::ostream& out, std::ostream& err) {
-  Medium medium{pc::Dos(), o.driveLetter};
+namespace fs = std::filesystem;
+
+namespace {
+std::string Utf8(const std::string& cp437) { return pc::Cp437ToUtf8(cp437); }
+}  // namespace
+
+// Identifies a disc image (nothing for a host directory). False, with the message, when the image
+// cannot be read or was cut short.
+bool IdentifySource(const std::string& source, std::optional<pc::disc::DiscIdentity>& disc,
+                    std::string& error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) return true;
+  std::string why;
+  disc = pc::disc::IdentifyDisc(source, &why);
+  if (!disc) {
+    error = "cannot read " + source + ": " + why;
+    return false;
+  }
+  if (disc->truncated) {
+    error = source + " is cut short (the volume's last block is not in the image); not catalogued";
+    return false;
+  }
+  return true;
+}
+
+bool WalkMedium(const std::string& source, char letter, const std::string& mediumName, MediumScan& scan,
+                std::string& error) {
+  Medium medium{pc::Dos(), letter, {}};
   pc::DriveMapping mapping;
-  mapping.letter = o.driveLetter;
-  mapping.hostRoot = o.source;
+  mapping.letter = letter;
+  mapping.hostRoot = source;
   mapping.cdrom = true;
   std::string why;
   if (!medium.dos.Mount(mapping, &why)) {
-    err << "lumiroad scan: cannot read " << o.source << ": " << why << "\n";
-    return 2;
+    error = "cannot read " + source + ": " + why;
+    return false;
   }
-  std::string root = std::string(1, o.driveLetter) + ":\\";
-  std::string mediumName;
-  if (o.medium) {
-    mediumName = lumiroad::Cut(pc::Utf8ToCp437(*o.medium), lumiroad::kFieldWidth);
-  } else {
-    std::string label = VolumeLabel(o.source);
-    if (label.empty()) label = std::filesystem::path(o.source).filename().string();
-    if (label.empty()) label = std::filesystem::path(o.source).parent_path().filename().string();
-    mediumName = lumiroad::Cut(pc::Utf8ToCp437(label), lumiroad::kFieldWidth);
+  ScanDirectory(medium, std::string(1, letter) + ":\\", mediumName, scan.entries, scan.summary);
+  return true;
+}
+
+bool OpenInstallation(const std::string& launcher, Installation& inst, std::string& error) {
+  pc::DriveMapping c;
+  c.letter = 'C';
+  c.hostRoot = launcher.empty() ? UserLauncherDrive() : fs::path(launcher);
+  std::string why;
+  if (!inst.dos.Mount(c, &why)) {
+    error = "no launcher installation at " + c.hostRoot.string() + ": " + why;
+    return false;
   }
+  if (auto maps = inst.dos.HostPath("C:\\MAPS"); maps && inst.dos.GetAttributes("C:\\MAPS"))
+    inst.maps = *maps;
+  return true;
+}
 
-  std::vector<ScannedEntry> entries;
-  Summary summary;
-  ScanDirectory(medium, root, mediumName, entries, summary);
+std::string MapDosPath(const std::string& map) { return "C:\\MAPS\\" + map + ".MAP"; }
 
+std::vector<std::string> MapLines(const std::string& title, const std::vector<ScannedEntry>& entries,
+                                  bool append) {
   std::vector<std::string> lines;
-  std::string title = o.title ? pc::Utf8ToCp437(*o.title) : mediumName;
-  if (!o.append) {
+  if (!append) {
     lines.push_back(SafeMapLine(title, 255));
     lines.push_back(lumiroad::kSeparator);
   }
   for (auto& se : entries)
     for (auto& line : lumiroad::EntryLines(se.entry)) lines.push_back(line);
+  return lines;
+}
 
-  if (o.dryRun) {
-    for (auto& line : lines) out << pc::Cp437ToUtf8(line) << "\n";
-  } else {
-    pc::Dos launcher;
-    pc::DriveMapping c;
-    c.letter = 'C';
-    c.hostRoot = o.launcher.empty() ? UserLauncherDrive() : std::filesystem::path(o.launcher);
-    if (!launcher.Mount(c, &why)) {
-      err << "lumiroad scan: no launcher installation at " << c.hostRoot.string() << ": " << why << "\n";
-      return 2;
-    }
-    std::string path = "C:\\MAPS\\" + o.map + ".MAP";
-    auto exists = launcher.GetAttributes(path);
-    if (exists && !o.append && !o.force) {
-      err << "lumiroad scan: " << pc::Cp437ToUtf8(path) << " exists; use --append or --force\n";
-      return 1;
-    }
-    if (o.append) {
-      if (!exists) {
-        err << "lumiroad scan: " << pc::Cp437ToUtf8(path) << " does not exist to append to\n";
-        return 1;
-      }
-      // Entries go after the last separator, which must end the file.
-      pc::TextFile in(launcher, path);
-      std::string last;
-      in.Reset();
-      while (!in.Eof()) last = in.ReadLine();
-      in.Close();
-      if (last != lumiroad::kSeparator) {
-        err << "lumiroad scan: " << pc::Cp437ToUtf8(path)
-            << " does not end with a separator line; not appended\n";
-        return 1;
-      }
-    }
-    pc::TextFile f(launcher, path);
-    if (!(o.append ? f.Append() : f.Rewrite())) {
-      err << "lumiroad scan: cannot write " << pc::Cp437ToUtf8(path) << "\n";
-      return 1;
-    }
-    for (auto& line : lines) f.WriteLine(line);
-    if (!f.Close()) {
-      err << "lumiroad scan: writing " << pc::Cp437ToUtf8(path) << " failed; the map is as it was\n";
-      return 1;
-    }
-    out << (o.append ? "appended to " : "wrote ") << pc::Cp437ToUtf8(path) << "\n";
+bool WriteMap(Installation& inst, const std::string& path, const std::vector<std::string>& lines, bool append,
+              std::string& error) {
+  pc::TextFile f(inst.dos, path);
+  if (!(append ? f.Append() : f.Rewrite())) {
+    error = "cannot write " + Utf8(path);
+    return false;
   }
-  for (auto& se : entries)
-    (o.dryRun ? err : out) << "entry: " << pc::Cp437ToUtf8(se.entry.name) << "  "
-                           << pc::Cp437ToUtf8(se.entry.pruefdatei) << "  (" << se.entry.system << ")\n";
-  std::ostream& report = o.dryRun ? err : out;
-  report << entries.size() << " entries\n";
-  for (auto& d : summary.noProgram) report << "no program: " << pc::Cp437ToUtf8(d) << "\n";
-  for (auto& g : summary.guesses) report << "guess: " << pc::Cp437ToUtf8(g) << "\n";
-  for (auto& l : summary.linux)
-    report << "linux: " << pc::Cp437ToUtf8(l)
+  for (auto& line : lines) f.WriteLine(line);
+  if (!f.Close()) {
+    error = "writing " + Utf8(path) + " failed; the map is as it was";
+    return false;
+  }
+  return true;
+}
+
+// Records the map's disc in the index beside the maps (appended entries add their check files).
+bool RecordDisc(Installation& inst, const std::string& map, char letter, const std::string& image,
+                const pc::disc::DiscIdentity& disc, const std::string& label,
+                const std::vector<ScannedEntry>& entries, bool append, std::string& error) {
+  if (inst.maps.empty()) return true;
+  lumiroad::DiscIndex index = lumiroad::ReadDiscIndex(inst.maps);
+  lumiroad::IndexedDisc record;
+  record.map = map;
+  record.driveLetter = letter;
+  record.fingerprint = disc.fingerprint;
+  record.bytes = disc.bytes;
+  record.label = Utf8(label);
+  std::error_code ec;
+  record.image = fs::canonical(image, ec);
+  if (ec) record.image = fs::absolute(image);
+  if (append)
+    for (const lumiroad::IndexedDisc& d : index.discs)
+      if (d.map == map && d.fingerprint == disc.fingerprint) record.checkFiles = d.checkFiles;
+  for (auto& se : entries) record.checkFiles.push_back(se.entry.pruefdatei.substr(2));
+  index.Put(std::move(record));
+  return lumiroad::WriteDiscIndex(inst.maps, index, error);
+}
+
+void ReportEntries(const MediumScan& scan, std::ostream& report) {
+  for (auto& se : scan.entries)
+    report << "entry: " << Utf8(se.entry.name) << "  " << Utf8(se.entry.pruefdatei) << "  ("
+           << se.entry.system << ")\n";
+  report << scan.entries.size() << " entries\n";
+  for (auto& d : scan.summary.noProgram) report << "no program: " << Utf8(d) << "\n";
+  for (auto& g : scan.summary.guesses) report << "guess: " << Utf8(g) << "\n";
+  for (auto& d : scan.summary.loops)
+    report << "entered before, not again (a directory loop): " << Utf8(d) << "\n";
+  for (auto& l : scan.summary.linux)
+    report << "linux: " << Utf8(l)
            << " is a Linux program, not a DOS one; the machine starts it only from a drive marked native\n";
+}
+
+namespace {
+
+// The check files of a map's entries and its last line.
+struct MapFacts {
+  std::set<std::string> checkFiles;
+  std::string lastLine;
+};
+
+MapFacts ReadMapFacts(pc::Dos& dos, const std::string& path) {
+  MapFacts facts;
+  pc::TextFile in(dos, path);
+  if (!in.Reset()) return facts;
+  bool titleBlock = true;
+  int lineInBlock = 0;
+  while (!in.Eof()) {
+    facts.lastLine = in.ReadLine();
+    if (facts.lastLine == lumiroad::kSeparator) {
+      titleBlock = false;
+      lineInBlock = 0;
+    } else if (++lineInBlock == 6 && !titleBlock) {
+      facts.checkFiles.insert(facts.lastLine);
+    }
+  }
+  in.Close();
+  return facts;
+}
+
+// The map's lines: title and separator (unless appended), then the entries.
+int RunScanOne(const ScanOptions& o, std::ostream& out, std::ostream& err) {
+  std::string error;
+  std::optional<pc::disc::DiscIdentity> disc;
+  if (!IdentifySource(o.source, disc, error)) {
+    err << "lumiroad scan: " << error << "\n";
+    return disc ? 1 : 2;
+  }
+  std::string label;
+  if (o.medium)
+    label = pc::Utf8ToCp437(*o.medium);
+  else if (disc && !disc->label.empty())
+    label = disc->label;
+  else {
+    label = fs::path(o.source).filename().string();
+    if (label.empty()) label = fs::path(o.source).parent_path().filename().string();
+    label = pc::Utf8ToCp437(label);
+  }
+  const std::string mediumName = SafeMapLine(label, lumiroad::kFieldWidth);
+
+  MediumScan scan;
+  if (!WalkMedium(o.source, o.driveLetter, mediumName, scan, error)) {
+    err << "lumiroad scan: " << error << "\n";
+    return 2;
+  }
+  std::ostream& report = o.dryRun ? err : out;
+  const std::string title = o.title ? pc::Utf8ToCp437(*o.title) : mediumName;
+  if (o.dryRun) {
+    for (auto& line : MapLines(title, scan.entries, o.append)) out << Utf8(line) << "\n";
+    ReportEntries(scan, report);
+    return 0;
+  }
+
+  Installation inst;
+  if (!OpenInstallation(o.launcher, inst, error)) {
+    err << "lumiroad scan: " << error << "\n";
+    return 2;
+  }
+  const std::string path = MapDosPath(o.map);
+  const bool exists = inst.dos.GetAttributes(path).has_value();
+  if (exists && !o.append && !o.force) {
+    err << "lumiroad scan: " << Utf8(path) << " exists; use --append or --force\n";
+    return 1;
+  }
+  if (o.append) {
+    if (!exists) {
+      err << "lumiroad scan: " << Utf8(path) << " does not exist to append to\n";
+      return 1;
+    }
+    MapFacts facts = ReadMapFacts(inst.dos, path);
+    // Entries go after the last separator, which must end the file.
+    if (facts.lastLine != lumiroad::kSeparator) {
+      err << "lumiroad scan: " << Utf8(path) << " does not end with a separator line; not appended\n";
+      return 1;
+    }
+    // An entry whose check file the map has already is not added again.
+    std::erase_if(scan.entries, [&](const ScannedEntry& se) {
+      if (!facts.checkFiles.count(se.entry.pruefdatei)) return false;
+      report << "already in the map: " << Utf8(se.entry.name) << "  " << Utf8(se.entry.pruefdatei) << "\n";
+      return true;
+    });
+  }
+  if (!WriteMap(inst, path, MapLines(title, scan.entries, o.append), o.append, error)) {
+    err << "lumiroad scan: " << error << "\n";
+    return 1;
+  }
+  out << (o.append ? "appended to " : "wrote ") << Utf8(path) << "\n";
+  if (disc &&
+      !RecordDisc(inst, o.map, o.driveLetter, o.source, *disc, mediumName, scan.entries, o.append, error))
+    err << "lumiroad scan: the disc index: " << error << "\n";
+  ReportEntries(scan, report);
   return 0;
+}
+
+}  // namespace
+
+int RunScan(const ScanOptions& o, std::ostream& out, std::ostream& err) {
+  return o.all ? RunScanAll(o, out, err) : RunScanOne(o, out, err);
 }
 
 }  // namespace app

@@ -1,16 +1,20 @@
 // lumiroad scan: walks a medium and writes a map file of its programs in the launcher's format, entry by
-// entry as the new-map wizard writes them.
+// entry as the new-map wizard writes them; with --all, every disc image of a folder into a map of its
+// own. A map made from an image is recorded with its disc in the disc index beside the maps.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace app {
 
 struct ScanOptions {
-  std::string source;                 // a host directory (a medium's mount point) or an ISO image
+  std::string source;                 // a host directory (a medium's mount point) or a disc image; with
+                                      // --all a folder of disc images
   std::string map;                    // the map name, up to 8 characters
   std::optional<std::string> title;   // the map's title line (UTF-8)
   std::optional<std::string> medium;  // the Medium field (UTF-8); else the volume label
@@ -19,6 +23,7 @@ struct ScanOptions {
   bool append = false;
   bool force = false;
   bool dryRun = false;
+  bool all = false;  // every image of the folder, each into a map named after its volume label
 };
 
 extern const char* const kScanUsage;
@@ -43,5 +48,13 @@ std::string SystemOfExecutable(const std::string& header);
 // Text from a medium made safe for a map line: control characters (Ctrl-Z included) become blanks,
 // trailing blanks go, and a line that would read as a header or separator is changed.
 std::string SafeMapLine(const std::string& cp437, std::size_t width);
+// A readme's lines (after its name line) as description lines: paragraphs (runs of lines; a blank line,
+// or a line that starts with a blank or a list mark, begins a new one) wrapped at word boundaries into
+// lines of `width`, at most `lines` of them, the last one ending in "..." when text was left out.
+std::vector<std::string> WrapDescription(const std::vector<std::string>& text, std::size_t width,
+                                         std::size_t lines);
+// A map name made from a volume label: its letters, digits, '_' and '-' in upper case, 8 at most
+// ("DISC" when none is left), with a number at its end when the name is `taken`.
+std::string MapNameFromLabel(const std::string& label, const std::set<std::string>& taken);
 
 }  // namespace app

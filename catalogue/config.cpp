@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string>
 
+#include "catalogue/catalogue.h"
+#include "catalogue/changer.h"
 #include "catalogue/map_file.h"
 #include "dialogs/dialog.h"
 #include "platform/dos.h"
@@ -12,8 +14,6 @@
 namespace lumiroad {
 
 namespace {
-
-constexpr const char* kConfigPath = "LUMIROAD.INI";
 
 // A line of the header box: 0xDB, a blank, the text padded with blanks to 39 characters, 0xDB.
 std::string BoxLine(std::string_view text) {
@@ -54,7 +54,7 @@ void ResetConfiguration(Launcher& l) {
 void LoadConfiguration(Launcher& l) {
   ResetConfiguration(l);
   {
-    pc::TextFile ini(l.pc.dos, kConfigPath);
+    pc::TextFile ini(l.pc.dos, kConfigurationFile);
     if (!ini.Reset()) return;
     for (int i = 1; i <= 10; ++i) ini.ReadLine();
     l.colours.BaseColour = ini.ReadLine(3);
@@ -70,11 +70,11 @@ void LoadConfiguration(Launcher& l) {
     c.TopEntry = static_cast<std::int32_t>(NumberOr1(ini.ReadLine(), -(1L << 30), 1L << 30));
     ini.Close();
   }
+  InsertDiscOfMap(l);
   LoadCatalogue(l);
 }
 
-bool SaveConfiguration(Launcher& l) {
-  const Catalogue& c = l.catalogue;
+std::string ConfigurationText(std::string_view baseColour, std::string_view buttonColour, const Catalogue& c) {
   const std::array<std::string, 19> lines = {
       BoxEdge('\xDF'),
       "\xDB Lumiroad Version 10 Configuration File \xDB",
@@ -86,8 +86,8 @@ bool SaveConfiguration(Launcher& l) {
       BoxEdge('\xDC'),
       "",
       "@Colors",
-      l.colours.BaseColour,
-      l.colours.ButtonColour,
+      std::string(baseColour),
+      std::string(buttonColour),
       "",
       "@Map",
       c.MapName,
@@ -96,14 +96,19 @@ bool SaveConfiguration(Launcher& l) {
       std::to_string(c.TopEntry),
       "",
   };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text + "@End";
+}
 
+bool SaveConfiguration(Launcher& l) {
+  const std::string text = ConfigurationText(l.colours.BaseColour, l.colours.ButtonColour, l.catalogue);
   // Rewrite replaces the file only when Close commits everything written, so a failed save leaves the
   // previous configuration whole.
-  pc::TextFile ini(l.pc.dos, kConfigPath);
+  pc::TextFile ini(l.pc.dos, kConfigurationFile);
   bool saved = ini.Rewrite();
   if (saved) {
-    for (const std::string& line : lines) ini.WriteLine(line);
-    ini.Write("@End");
+    ini.Write(text);
     saved = ini.Close();
   }
   if (!saved)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "catalogue/changer.h"
 #include "dialogs/dialog.h"
 #include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
@@ -135,6 +136,7 @@ void ResetMapView(Launcher& l, std::string_view name) {
   for (auto& line : c.Beschreibung) line.clear();
   for (auto& line : c.Batch) line.clear();
   c.BatchTop = 1;
+  InsertDiscOfMap(l);
 }
 
 void ShowMap(Launcher& l) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "dialogs/dialog.h"
@@ -173,6 +174,27 @@ void DrawFinder(Launcher& l, Finder& f) {
 
 // --- the steps of the loop
 
+// Changes into a directory of the list. One that the current path already passes through (a loop in
+// a damaged image makes a directory its own descendant) is entered where the path first has it, so
+// that the path never holds a directory twice.
+void EnterDirectory(pc::Dos& dos, const std::string& name) {
+  const std::string current = dos.CurrentDirectory();
+  const bool down = name != "\\" && name != "..";
+  const auto id = down ? dos.DirectoryIdentity(name) : std::nullopt;
+  if (id) {
+    std::vector<std::string> path = {current.substr(0, 3)};  // the root, the directories below, the current one
+    for (std::size_t i = 3; i < current.size(); ++i)
+      if (current[i] == '\\') path.push_back(current.substr(0, i));
+    if (current.size() > 3) path.push_back(current);
+    for (const std::string& ancestor : path)
+      if (dos.DirectoryIdentity(ancestor) == id) {
+        dos.ChangeDirectory(ancestor);
+        return;
+      }
+  }
+  dos.ChangeDirectory(name);
+}
+
 void Scan(Launcher& l, Finder& f) {
   ScanCurrentDirectory(l.pc.dos, f.lists);
   f.fileTop = 1;
@@ -294,7 +316,7 @@ void LoopPass(Launcher& l, Finder& f) {
   for (int k = 0; k < 5; ++k) {
     const std::string name = SlotOf(f, kDirectoryList, f.directoryTop + k);
     if (Clicked(l, ListRow(f, kDirectoryList, k), ShadeD(l), name) && !name.empty()) {
-      l.pc.dos.ChangeDirectory(name);  // a directory that cannot be entered leaves the finder where it is
+      EnterDirectory(l.pc.dos, name);  // a directory that cannot be entered leaves the finder where it is
       Scan(l, f);
       DrawFinder(l, f);
     }

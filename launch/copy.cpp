@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "dialogs/dialog.h"
@@ -110,7 +111,8 @@ void RestoreStartDirectory(Launcher& l, const std::string& startDirectory) {
   MouseCall(l, 101);
 }
 
-bool CopyOneFile(Launcher& l, const std::string& source, const std::string& name, const std::string& target) {
+bool CopyOneFile(Launcher& l, const std::string& source, const std::string& name, const std::string& target,
+                 std::uint64_t size) {
   auto& dos = l.pc.dos;
   pc::BinaryFile from(dos, Join(source, name));
   if (!from.Reset(1, pc::BinaryFile::Mode::Read)) return false;
@@ -121,9 +123,11 @@ bool CopyOneFile(Launcher& l, const std::string& source, const std::string& name
 
   std::array<std::uint8_t, kCopyBufferSize> buffer;
   bool whole = true;
+  std::uint64_t copied = 0;
   for (;;) {
     const std::size_t got = from.BlockRead(buffer.data(), buffer.size());
     if (got == 0) break;
+    copied += got;
     // A write of fewer bytes (a full disk) ends this file.
     if (to.BlockWrite(buffer.data(), got) < got) {
       whole = false;
@@ -131,11 +135,20 @@ bool CopyOneFile(Launcher& l, const std::string& source, const std::string& name
     }
   }
   from.Close();
+  // A file that read short (its data lies past the end of a damaged image) is not a copy.
+  if (copied < size) {
+    whole = false;
+    to.Abandon();
+  }
   return to.Close() && whole;
 }
 
-void CopyDirectoryTree(Launcher& l, const std::string& source, const std::string& target,
-                       const std::string& sourceRoot, CopyFailures& failures, const std::string& below) {
+namespace {
+
+using DirectoryIds = std::set<std::pair<std::uint64_t, std::uint64_t>>;
+
+void CopyTree(Launcher& l, const std::string& source, const std::string& target, const std::string& sourceRoot,
+              CopyFailures& failures, const std::string& below, DirectoryIds& entered) {
   auto& dos = l.pc.dos;
   pc::SearchRec rec;
   // The plain files the first search saw: any the second search no longer finds (the medium was
@@ -149,6 +162,12 @@ void CopyDirectoryTree(Launcher& l, const std::string& source, const std::string
     const auto attributes = dos.GetAttributes(Join(source, name));
     if (!attributes || (*attributes & pc::kAttrDirectory) == 0) continue;
     const std::string targetSub = Join(target, name);
+    // A directory entered before (a damaged image can make one its own descendant) is not copied again.
+    const auto id = dos.DirectoryIdentity(Join(source, name));
+    if (!id || entered.count(*id)) {
+      failures.names.push_back(below + name + "\\");
+      continue;
+    }
     // Never into the tree being copied (a target above the source can hold it), and never anywhere
     // else than the subdirectory of that name.
     bool usable = !InsideSource(dos, targetSub, sourceRoot);
@@ -161,14 +180,25 @@ void CopyDirectoryTree(Launcher& l, const std::string& source, const std::string
       failures.names.push_back(below + name + "\\");
       continue;
     }
-    CopyDirectoryTree(l, Join(source, name), targetSub, sourceRoot, failures, below + name + "\\");
+    entered.insert(*id);
+    CopyTree(l, Join(source, name), targetSub, sourceRoot, failures, below + name + "\\", entered);
   }
   for (bool found = dos.FindFirst(Join(source, "*.*"), pc::kAttrArchive, rec); found;
        found = dos.FindNext(rec)) {
     seenFiles.erase(std::remove(seenFiles.begin(), seenFiles.end(), rec.entry.name), seenFiles.end());
-    if (!CopyOneFile(l, source, rec.entry.name, target)) failures.names.push_back(below + rec.entry.name);
+    if (!CopyOneFile(l, source, rec.entry.name, target, rec.entry.size))
+      failures.names.push_back(below + rec.entry.name);
   }
   for (const std::string& name : seenFiles) failures.names.push_back(below + name);
+}
+
+}  // namespace
+
+void CopyDirectoryTree(Launcher& l, const std::string& source, const std::string& target,
+                       const std::string& sourceRoot, CopyFailures& failures, const std::string& below) {
+  DirectoryIds entered;
+  if (auto id = l.pc.dos.DirectoryIdentity(source)) entered.insert(*id);
+  CopyTree(l, source, target, sourceRoot, failures, below, entered);
 }
 
 void CopyProgram(Launcher& l) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "catalogue/changer.h"
 #include "catalogue/config.h"
 #include "dialogs/dialog.h"
 #include "graphics/mouse_call.h"
@@ -133,6 +134,8 @@ void LaunchEntry(Launcher& l) {
 
   // From here on every failure takes the pending run record away again: the log keeps only runs that
   // really started.
+  // With a CD changer, the disc that holds the check file goes in first.
+  if (!l.pc.dos.GetAttributes(c.Pruefdatei)) InsertDiscWithFile(l, c.Pruefdatei, c.Medium);
   {
     pc::TextFile check(l.pc.dos, c.Pruefdatei);
     if (!check.Reset()) {

@@ -249,11 +249,15 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   plan.currentDrive = pc.dos.CurrentDrive();
   for (char letter : pc.dos.Drives()) {
     const pc::DriveMapping* d = pc.dos.Drive(letter);
+    // A CD-ROM drive without a disc (its tray open, an empty changer) is not mounted: DOS finds no
+    // medium there, as on the PC.
+    if (!pc.dos.HasMedium(letter)) continue;
     SessionDrive drive;
     drive.letter = letter;
     std::error_code ec;
-    drive.host = fs::absolute(d->hostRoot, ec);
     drive.image = pc.dos.IsImageDrive(letter);
+    // A disc with audio tracks is mounted by its cue sheet, so that CD audio plays.
+    drive.host = fs::absolute(drive.image ? pc.dos.CueSheet(letter).value_or(d->hostRoot) : d->hostRoot, ec);
     drive.cdrom = d->cdrom;
     std::string dir = pc.dos.CurrentDirectory(letter);
     drive.currentDirectory = dir.size() > 2 ? dir.substr(2) : std::string("\\");

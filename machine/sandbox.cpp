@@ -163,7 +163,13 @@ std::vector<SandboxBind> DriveBinds(const pc::Dos& dos) {
   std::vector<SandboxBind> binds;
   for (char letter : dos.Drives()) {
     const pc::DriveMapping* d = dos.Drive(letter);
-    binds.push_back({d->hostRoot, !d->cdrom && !d->readOnly && !dos.IsImageDrive(letter)});
+    // A changer's whole folder: a cue sheet names its track files beside it.
+    if (d->changer && !d->changerFolder.empty())
+      binds.push_back({d->changerFolder, false});
+    else if (auto cue = dos.CueSheet(letter))
+      binds.push_back({cue->parent_path(), false});
+    else
+      binds.push_back({d->hostRoot, !d->cdrom && !d->readOnly && !dos.IsImageDrive(letter)});
   }
   return binds;
 }

@@ -95,6 +95,12 @@ bool CdRom::DoorOpen(char letter) {
   return it != open_.end() && it->second;
 }
 
+bool CdRom::LoadDisc(char letter, const std::filesystem::path& image, std::string* error) {
+  if (!dos_.InsertDisc(letter, image, error)) return false;
+  open_[letter] = false;
+  return true;
+}
+
 bool CdRom::SetDoor(char letter, bool open) {
   const DriveMapping* d = dos_.Drive(letter);
   if (!d) return false;

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <string>
 
 #include "platform/low_memory.h"
 
@@ -48,6 +50,10 @@ class CdRom {
 
   // Whether the tray of a CD-ROM drive is open (as last set; a real drive answers for itself if it can).
   bool DoorOpen(char letter);
+
+  // The changer: puts a disc image into a changer drive (Dos::InsertDisc), which closes its tray. False,
+  // with the reason, when the disc cannot go in; the drive and its tray stay as they were then.
+  bool LoadDisc(char letter, const std::filesystem::path& image, std::string* error = nullptr);
 
  private:
   std::uint16_t Request(char letter, std::uint8_t* header);

@@ -18,6 +18,7 @@
 #include <map>
 
 #include "platform/cp437.h"
+#include "platform/disc_images.h"
 #include "platform/dos_volume.h"
 
 namespace pc {
@@ -82,7 +83,18 @@ struct Dos::Impl {
     fs::path root;                 // the volume's root (a canonical host path for a host directory)
     std::vector<std::string> cwd;  // DOS names below the root
     bool medium = true;
+    bool disc = true;  // false for a changer without a disc
   };
+
+  // The volume of a drive's host directory or disc image.
+  static std::shared_ptr<dosvolume::Volume> OpenVolume(const fs::path& hostRoot, std::string* error) {
+    std::error_code ec;
+    fs::path root = fs::canonical(hostRoot, ec);
+    if (!ec && fs::is_directory(root, ec)) return dosvolume::MakeHostVolume(root);
+    if (!ec && fs::is_regular_file(root, ec)) return dosvolume::OpenImageVolume(root, error);
+    if (error) *error = "host directory " + hostRoot.string() + " does not exist";
+    return nullptr;
+  }
 
   // A DOS path with "." and ".." applied; every name a valid upper-case 8.3 name.
   struct Parsed {
@@ -117,7 +129,7 @@ struct Dos::Impl {
   }
   const Drive* Available(char letter) const {
     const Drive* d = Find(letter);
-    return d && d->medium ? d : nullptr;
+    return d && d->medium && d->disc ? d : nullptr;
   }
 
   std::optional<Parsed> Parse(std::string_view path) const {
@@ -235,19 +247,30 @@ bool Dos::Mount(const DriveMapping& mapping, std::string* error) {
   char letter = UpperLetter(mapping.letter);
   if (letter < 'A' || letter > 'Z') return fail("invalid drive letter");
   if (impl_->Find(letter)) return fail(std::string("drive ") + letter + ": is already mapped");
-  std::error_code ec;
-  fs::path root = fs::canonical(mapping.hostRoot, ec);
   Impl::Drive d;
-  if (!ec && fs::is_directory(root, ec)) {
-    d.volume = dosvolume::MakeHostVolume(root);
-  } else if (!ec && fs::is_regular_file(root, ec)) {
-    std::string why;
-    d.volume = dosvolume::OpenImageVolume(root, &why);
-    if (!d.volume) return fail(why);
-  } else {
-    return fail("host directory " + mapping.hostRoot.string() + " does not exist");
-  }
   d.mapping = mapping;
+  if (mapping.changer) {
+    d.mapping.cdrom = true;
+    std::error_code ec;
+    d.mapping.changerFolder = fs::canonical(mapping.hostRoot, ec);
+    if (ec || !fs::is_directory(d.mapping.changerFolder, ec))
+      return fail("the changer's folder " + mapping.hostRoot.string() + " does not exist");
+    // The first disc of the folder that can be read goes in; without one the drive stays empty.
+    d.mapping.hostRoot = d.mapping.changerFolder;
+    d.disc = false;
+    for (const fs::path& image : disc::ListImages(d.mapping.changerFolder)) {
+      if ((d.volume = dosvolume::OpenImageVolume(image, nullptr))) {
+        d.mapping.hostRoot = image;
+        d.disc = true;
+        break;
+      }
+    }
+    if (!d.volume) d.volume = dosvolume::MakeHostVolume(d.mapping.changerFolder);
+  } else {
+    std::string why;
+    d.volume = Impl::OpenVolume(mapping.hostRoot, &why);
+    if (!d.volume) return fail(why);
+  }
   d.mapping.letter = letter;
   d.root = d.volume->Root();
   bool first = impl_->drives.empty();
@@ -276,6 +299,48 @@ std::vector<char> Dos::Drives() const {
 
 void Dos::SetMediumPresent(char letter, bool present) {
   if (Impl::Drive* d = impl_->Find(letter)) d->medium = present;
+}
+
+bool Dos::HasMedium(char letter) const { return impl_->Available(letter) != nullptr; }
+
+bool Dos::InsertDisc(char letter, const fs::path& image, std::string* error) {
+  auto fail = [error](std::string reason) {
+    if (error) *error = std::move(reason);
+    return false;
+  };
+  Impl::Drive* d = impl_->Find(letter);
+  if (!d || !d->mapping.changer) return fail(std::string("drive ") + letter + ": is no changer");
+  std::error_code ec;
+  fs::path disc = fs::canonical(image, ec);
+  if (ec || !fs::is_regular_file(disc, ec)) return fail("no such disc image: " + image.string());
+  auto from = d->mapping.changerFolder.begin();
+  for (auto at = disc.begin(); from != d->mapping.changerFolder.end(); ++from, ++at)
+    if (at == disc.end() || *at != *from) return fail("the disc lies outside the changer's folder");
+  auto volume = dosvolume::OpenImageVolume(disc, error);
+  if (!volume) return false;
+  d->volume = std::move(volume);
+  d->root = d->volume->Root();
+  d->mapping.hostRoot = disc;
+  d->cwd.clear();
+  d->disc = true;
+  d->medium = true;
+  return true;
+}
+
+std::optional<fs::path> Dos::CueSheet(char letter) const {
+  const Impl::Drive* d = impl_->Find(letter);
+  if (!d || !d->disc || !d->volume->IsImage()) return std::nullopt;
+  return disc::CueSheetOf(d->mapping.hostRoot);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> Dos::DirectoryIdentity(std::string_view path) const {
+  auto r = impl_->Resolve(path, false);
+  if (!r || !r->entry->isDir) return std::nullopt;
+  const Impl::Drive& d = impl_->DriveOf(*r);
+  if (d.volume->IsImage()) return std::make_pair(std::uint64_t{0}, std::uint64_t{r->IsRoot() ? d.volume->RootExtent() : r->entry->extent});
+  struct stat st;
+  if (::stat(r->host.c_str(), &st) != 0) return std::nullopt;
+  return std::make_pair(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
 }
 
 char Dos::CurrentDrive() const { return impl_->current; }

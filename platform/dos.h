@@ -44,6 +44,11 @@ struct DriveMapping {
   // extension really opens and closes; hostRoot is then where its disc is mounted. Empty: the tray is
   // simulated.
   std::string device;
+  // A CD-ROM changer: Mount takes hostRoot as a folder of disc images (disc_images.h), kept here, and
+  // puts the first of them into the drive; from then on hostRoot is the disc in the drive (the folder
+  // itself, with no medium, while the folder holds none). Dos::InsertDisc changes the disc.
+  bool changer = false;
+  std::filesystem::path changerFolder;
 };
 
 // One entry found by a directory search.
@@ -75,8 +80,24 @@ class Dos {
   const DriveMapping* Drive(char letter) const;
   std::vector<char> Drives() const;
   // Whether a CD-ROM drive has a medium in it (its tray is closed). Set by the CD-ROM extension; a
-  // drive without a medium fails every file and directory operation, as an empty drive does.
+  // drive without a medium fails every file and directory operation, as an empty drive does. An empty
+  // changer stays empty.
   void SetMediumPresent(char letter, bool present);
+  bool HasMedium(char letter) const;
+
+  // The changer: InsertDisc puts a disc image of the changer's folder (or one of its subfolders) into
+  // the changer drive in place of the one it held, at its root, the medium present; Drive(letter) and
+  // IsImageDrive then tell of the new disc. False, with the reason, for a drive that is no changer, an
+  // image outside its folder or one that cannot be read (the drive keeps its disc then).
+  bool InsertDisc(char letter, const std::filesystem::path& image, std::string* error = nullptr);
+  // For DOSBox: the cue sheet to mount for the disc in a drive when it is a BIN/CUE (it carries the
+  // audio tracks); nothing for other drives, which mount Drive(letter)->hostRoot.
+  std::optional<std::filesystem::path> CueSheet(char letter) const;
+
+  // Which directory a DOS path names, for walks that must not enter one twice (a damaged image can
+  // make a directory its own descendant): its first block on a disc image, its device and inode on a
+  // host directory. Nothing when the path names no directory.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> DirectoryIdentity(std::string_view path) const;
 
   char CurrentDrive() const;
   // The current directory of the current drive, or of the given drive: "C:\", "C:\LAUNCH".
@@ -203,6 +224,8 @@ class BinaryFile {
   std::size_t BlockRead(void* buffer, std::size_t records);
   std::size_t BlockWrite(const void* buffer, std::size_t records);
   bool Close();
+  // Drops the file without committing a writer: its target keeps what it had.
+  void Abandon() { file_.reset(); }
   bool Erase();  // the closed file
 
  private:

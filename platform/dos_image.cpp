@@ -1,7 +1,6 @@
 // ISO 9660 disc images as DOS volumes, read through libiso9660. An image never changes while it is
 // mapped, so each directory is read from it once and kept.
 #include <cdio/iso9660.h>
-#include <cdio/logging.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/disc_images.h"
 #include "platform/dos_volume.h"
 
 namespace pc::dosvolume {
@@ -32,13 +32,19 @@ std::string PlainName(std::string name, bool rockRidge) {
 
 class ImageVolume final : public Volume {
  public:
-  ImageVolume(iso9660_t* iso, std::uint64_t imageBytes) : iso_(iso), imageBytes_(imageBytes), root_("/") {}
+  ImageVolume(iso9660_t* iso, std::uint64_t imageBytes) : iso_(iso), imageBytes_(imageBytes), root_("/") {
+    if (iso9660_stat_t* st = iso9660_ifs_stat(iso_, "/")) {
+      rootExtent_ = static_cast<std::uint32_t>(st->lsn);
+      iso9660_stat_free(st);
+    }
+  }
   ~ImageVolume() override { iso9660_close(iso_); }
   ImageVolume(const ImageVolume&) = delete;
   ImageVolume& operator=(const ImageVolume&) = delete;
 
   const fs::path& Root() const override { return root_; }
   bool IsImage() const override { return true; }
+  std::uint32_t RootExtent() const override { return rootExtent_; }
 
   std::vector<Entry> List(const fs::path& dir) const override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -118,6 +124,7 @@ class ImageVolume final : public Volume {
   iso9660_t* iso_;
   std::uint64_t imageBytes_;
   fs::path root_;
+  std::uint32_t rootExtent_ = 0;
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::vector<Entry>> cache_;
   mutable std::vector<unsigned char> block_;
@@ -126,18 +133,10 @@ class ImageVolume final : public Volume {
 }  // namespace
 
 std::shared_ptr<Volume> OpenImageVolume(const fs::path& image, std::string* error) {
-  // The library's own notes about what it does not find would go to standard error; the caller says
-  // what went wrong.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { cdio_log_set_handler([](cdio_log_level_t, const char*) {}); });
-  iso9660_t* iso = iso9660_open_ext(image.c_str(), ISO_EXTENSION_ALL);
-  if (!iso) {
-    if (error) *error = "not an ISO 9660 image: " + image.string();
-    return nullptr;
-  }
-  std::error_code ec;
-  const std::uint64_t bytes = fs::file_size(image, ec);
-  return std::make_shared<ImageVolume>(iso, ec ? 0 : bytes);
+  std::uint64_t bytes = 0;
+  iso9660_t* iso = disc::OpenDataTrack(image, ISO_EXTENSION_ALL, &bytes, error);
+  if (!iso) return nullptr;
+  return std::make_shared<ImageVolume>(iso, bytes);
 }
 
 }  // namespace pc::dosvolume

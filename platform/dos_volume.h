@@ -38,6 +38,8 @@ class Volume {
   // The root directory as the volume's paths begin.
   virtual const std::filesystem::path& Root() const = 0;
   virtual bool IsImage() const = 0;
+  // Disc images: the first block of the root directory (the entries' `extent` of the others).
+  virtual std::uint32_t RootExtent() const { return 0; }
   // The entries DOS can see in a directory of the volume (not "." and ".."), with their DOS names.
   virtual std::vector<Entry> List(const std::filesystem::path& dir) const = 0;
   // The entry of that DOS name (a valid upper-case 8.3 name) in a directory.
@@ -55,8 +57,8 @@ class Volume {
 
 // A host directory (its canonical path).
 std::shared_ptr<Volume> MakeHostVolume(const std::filesystem::path& canonicalRoot);
-// An ISO 9660 image file, with Rock Ridge and Joliet names where it has them; nothing (and the reason)
-// when the file is not a readable image.
+// A disc image file (ISO, BIN/CUE, a raw image: disc_images.h), with Rock Ridge and Joliet names where
+// it has them; nothing (and the reason) when no ISO 9660 volume can be read from it.
 std::shared_ptr<Volume> OpenImageVolume(const std::filesystem::path& image, std::string* error);
 
 }  // namespace pc::dosvolume

@@ -117,6 +117,9 @@ TEST_F(ScanMedium, WritesOneEntryPerProgramDirectoryAsTheWizardWould) {
   const std::string sep = lumiroad::kSeparator;
   std::string expected = support::MapText({
       "Meine CD", sep,
+      // The medium's own menu program in its root, named after the medium.
+      "Heft 1/96", "Heft 1/96", "", "DOS", "", "D:\\MENU.EXE", "----------Beschreibung----------",
+      "----------Batch----------", "D:", "CD ", "CALL MENU.EXE", sep,
       "Doom Demo", "Heft 1/96", "", "DOS", "", "D:\\SPIELE\\DOOM\\DOOM.EXE", "----------Beschreibung----------",
       "Schiessen im Labyrinth.", "----------Batch----------", "D:", "CD \\SPIELE\\DOOM", "CALL DOOM.EXE", sep,
       "TETRIS~1", "Heft 1/96", "", "DOS", "", "D:\\SPIELE\\TETRIS~1\\TETRIS.COM", "----------Beschreibung----------",
@@ -125,7 +128,7 @@ TEST_F(ScanMedium, WritesOneEntryPerProgramDirectoryAsTheWizardWould) {
       "----------Batch----------", "D:", "CD \\WIN\\APP", "CALL APP.EXE", sep,
   });
   EXPECT_EQ(launcher.Read("MAPS/CD1.MAP"), expected);
-  EXPECT_NE(out.find("3 entries"), std::string::npos);
+  EXPECT_NE(out.find("4 entries"), std::string::npos);
   EXPECT_NE(out.find("no program: D:\\LEER\\NICHTS"), std::string::npos) << out;
 }
 
@@ -136,10 +139,18 @@ TEST_F(ScanMedium, NeverOverwritesUnlessAskedAndAppendsAfterTheLastSeparator) {
   EXPECT_EQ(Scan({"--map", "CD1"}, nullptr, &err), 1);
   EXPECT_NE(err.find("exists"), std::string::npos);
   EXPECT_EQ(launcher.Read("MAPS/CD1.MAP"), first);
-  ASSERT_EQ(Scan({"--map", "CD1", "--append"}), 0);
+  // Appending the same medium again adds none of its entries: their check files are in the map.
+  std::string out;
+  ASSERT_EQ(Scan({"--map", "CD1", "--append"}, &out), 0);
+  EXPECT_EQ(launcher.Read("MAPS/CD1.MAP"), first);
+  EXPECT_NE(out.find("already in the map: Doom Demo  D:\\SPIELE\\DOOM\\DOOM.EXE"), std::string::npos) << out;
+  // A new program on the medium is appended after the last separator.
+  medium.Write("NEU/NEU.EXE", Executable("DOS"));
+  ASSERT_EQ(Scan({"--map", "CD1", "--append"}, &out), 0);
   std::string appended = launcher.Read("MAPS/CD1.MAP");
-  std::string title = first.substr(0, first.find("\r\n") + 2) + lumiroad::kSeparator + "\r\n";
-  EXPECT_EQ(appended, first + first.substr(title.size()));
+  EXPECT_EQ(appended.substr(0, first.size()), first);
+  EXPECT_EQ(appended.substr(first.size(), 5), "NEU\r\n");
+  EXPECT_NE(out.find("1 entries"), std::string::npos) << out;
   ASSERT_EQ(Scan({"--map", "CD1", "--force", "--title", "Neu"}), 0);
   EXPECT_EQ(launcher.Read("MAPS/CD1.MAP").substr(0, 5), "Neu\r\n");
 }

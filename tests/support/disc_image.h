@@ -14,8 +14,18 @@ enum class ImageNames {
   Plain,            // ISO 9660 names only ("GAME.EXE;1")
 };
 
-// Builds `image` from the directory `tree`; false when xorriso failed.
+// Builds `image` from the directory `tree` (with a volume label when one is given); false when xorriso
+// failed.
 bool MakeDiscImage(const std::filesystem::path& tree, const std::filesystem::path& image,
-                   ImageNames names = ImageNames::RockRidgeJoliet);
+                   ImageNames names = ImageNames::RockRidgeJoliet, const std::string& label = "");
+
+// A BIN/CUE of a mixed-mode disc made from an ISO image: `bin` holds the ISO's blocks as raw 2352-byte
+// MODE1 frames (sync, header, data, the error codes left zero) followed by an audio track of `audioFrames`
+// frames (a quiet tone), and `cue` names both tracks. False when a file cannot be written.
+bool MakeBinCue(const std::filesystem::path& iso, const std::filesystem::path& bin,
+                const std::filesystem::path& cue, int audioFrames = 75);
+
+// Patches bytes of a file in place at `offset`; false when it cannot.
+bool PatchFile(const std::filesystem::path& file, std::size_t offset, const std::string& bytes);
 
 }  // namespace support

@@ -1,0 +1,46 @@
+// Disc image files on the host: which files of a folder are discs, how the ISO 9660 data track of one
+// is opened (an ISO file, the data track of a BIN/CUE, or a raw image in which libiso9660 finds the
+// volume), the cue sheet that carries a disc's audio tracks, and what identifies a disc wherever its
+// file lies.
+#pragma once
+
+#include <cdio/iso9660.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc::disc {
+
+// Whether a file's name marks it as a disc image: .iso, .cue, and the data files .bin, .img, .nrg, .mdf.
+bool LooksLikeImage(const std::filesystem::path& file);
+
+// The disc images of a folder and its subfolders, sorted by path: ISO files, cue sheets, and data files
+// that no cue sheet beside them names. Hidden entries (a leading dot) are left out.
+std::vector<std::filesystem::path> ListImages(const std::filesystem::path& folder);
+
+// The cue sheet of a BIN/CUE disc: the image itself when it is one, else a cue sheet in the same folder
+// that names it. Nothing for other images.
+std::optional<std::filesystem::path> CueSheetOf(const std::filesystem::path& image);
+
+// Opens the ISO 9660 volume of a disc image for libiso9660 (close it with iso9660_close). For a cue
+// sheet that is its first data track, which must begin its file and lie in the cue sheet's folder.
+// `dataBytes` gets the size of the file that holds the track. Nothing, with the reason, when no volume
+// can be read.
+iso9660_t* OpenDataTrack(const std::filesystem::path& image, iso_extension_mask_t extensions,
+                         std::uint64_t* dataBytes, std::string* error);
+
+// What identifies a disc: its volume label, its size as the volume states it, and a fingerprint of its
+// primary volume descriptor (which holds the label, the size, the dates and the root directory's
+// place), the same for an ISO file and a BIN/CUE of one disc.
+struct DiscIdentity {
+  std::string label;  // as recorded, trailing blanks removed (raw bytes; may hold anything)
+  std::uint64_t bytes = 0;
+  std::string fingerprint;  // 16 hexadecimal digits
+  bool truncated = false;   // the file holds less than the volume states
+};
+std::optional<DiscIdentity> IdentifyDisc(const std::filesystem::path& image, std::string* error = nullptr);
+
+}  // namespace pc::disc
