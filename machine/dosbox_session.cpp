@@ -316,7 +316,8 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   spec.display = spec.sound = !settings.headless;
   auto boxed = Sandboxed(command, spec, why);
   if (!boxed) return SessionOutcome::Refused;
-  auto status = RunHostProcess(*boxed, [](std::string_view) {}, idle);
+  auto status = RunHostProcess(
+      *boxed, [](std::string_view) {}, idle);
   if (!status) return SessionOutcome::NotStarted;
   if (settings.headless)
     if (auto screen = ReadFile(plan.sessionDirectory / std::string(kScreenCapture)))

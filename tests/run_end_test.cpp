@@ -15,6 +15,7 @@
 #include <iterator>
 #include <thread>
 
+#include "machine/host_process.h"
 #include "tests/support/harness.h"
 
 extern char** environ;
@@ -109,6 +110,7 @@ class RunEnd : public ::testing::Test {
     // A killed process may take a moment to go on a busy machine.
     for (int i = 0; i < 40 && ProcessesNaming(c.path().string()) > 0; ++i) std::this_thread::sleep_for(50ms);
     EXPECT_EQ(ProcessesNaming(c.path().string()), 0) << "a process of the run is left";
+    EXPECT_EQ(ProcessesNaming(tmp.path().string()), 0) << "a process of the run is left (DOSBox)";
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(tmp.path())) left.push_back(e.path().filename().string());
     EXPECT_TRUE(left.empty()) << "left in the temporary directory: " << (left.empty() ? "" : left[0]);
@@ -134,6 +136,19 @@ TEST_F(RunEnd, SigtermAndSigintEndAHeadlessRunWithItsChildren) {
     EXPECT_LT(r.took, 8s);
     ExpectNothingLeft();
   }
+}
+
+// A DOS program that never ends: DOSBox goes with the run, by the time-out or by a signal.
+TEST_F(RunEnd, ADosProgramThatNeverEndsGoesWithItsDosBox) {
+  if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
+  c.Write("FOREVER.COM", support::DosProgram("FOREVER"));
+  Ended r = RunBinary(Args("FOREVER.COM", 3), tmp.path());
+  EXPECT_EQ(r.status, 3) << "the time-out's status";
+  ExpectNothingLeft();
+  r = RunBinary(Args("FOREVER.COM", 60), tmp.path(), SIGTERM, 1500ms);
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_LT(r.took, 8s);
+  ExpectNothingLeft();
 }
 
 }  // namespace
