@@ -472,3 +472,35 @@ TEST_F(SdlWindow, TheWheelScrollsTheListAndAltXClosesTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DOS program in its DOSBox window (inside the sandbox, with the display) while the launcher's window
+// is switched off: DOSBox goes too, and nothing of the session is left, no process and no folder.
+TEST_F(SdlWindow, DosBoxOpensItsWindowAndGoesWhenTheMachineIsSwitchedOff) {
+  if (!OnPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
+  support::TempDir drive, tmp;
+  drive.Write("FOREVER.COM", support::DosProgram("FOREVER"));
+  scratch_.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
+  auto app = std::make_unique<Child>(
+      std::vector<std::string>{LUMIROAD_BINARY, "--drive", "C=" + drive.path().string(), "--command",
+                               "FOREVER.COM", "--scale", "1"},
+      std::vector<std::string>{
+          "DISPLAY=" + display_, "TMPDIR=" + tmp.path().string(),
+          "XDG_CONFIG_HOME=" + (scratch_.path() / "config").string(),
+          "XDG_DATA_HOME=" + (scratch_.path() / "data").string(),
+          "LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() + ":print_suppressions=0"},
+      scratch_.path() / "app.log");
+  if (app->WaitExit(300ms) >= 0 &&
+      ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
+    GTEST_SKIP() << "the binary is built without its window";
+  ASSERT_TRUE(WaitFor([&] { return !Xdo("search --name '^DOSBox'").empty(); }, 15s))
+      << "no DOSBox window\n"
+      << ReadFile(scratch_.path() / "app.log").substr(0, 2000);
+  app->Signal(SIGTERM);
+  EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log").substr(0, 2000);
+  EXPECT_TRUE(WaitFor([&] { return Xdo("search --name '^DOSBox'").empty(); }, 3s)) << "DOSBox is left";
+  EXPECT_TRUE(WaitFor([&] { return fs::is_empty(tmp.path()); }, 3s)) << "a temporary folder is left";
+}
+
+}  // namespace
