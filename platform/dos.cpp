@@ -160,7 +160,11 @@ struct Dos::Impl {
       std::optional<HostEntry> e = d->volume->Lookup(host, p.parts[i]);
       if (!e) {
         if (!last || !allowMissing) return std::nullopt;
-        std::string hostName = Cp437ToUtf8(p.parts[i]);
+        // A new name is made on the host as it is. One with a byte above 7Fh is refused: as UTF-8 it
+        // would give DOSBox another name, and as it is no UTF-8 name.
+        const std::string& hostName = p.parts[i];
+        if (std::any_of(hostName.begin(), hostName.end(), [](char c) { return (c & 0x80) != 0; }))
+          return std::nullopt;
         // Something DOS cannot see (a link leading out, a device) holds that host name: leave it alone.
         if (!d->volume->NameFree(host, hostName)) return std::nullopt;
         r.parentHost = host;
@@ -604,6 +608,8 @@ std::unique_ptr<Dos::OpenFile> Dos::Open(std::string_view path, Access access) {
   }
 
   if (access == Access::Append && !r->entry) return nullptr;
+  // DOSBox opens the device for such a name, never the file.
+  if (!r->entry && dospath::IsDeviceName(r->parts.back())) return nullptr;
   if ((r->entry && impl_->FileReadOnly(*r)) || !Impl::DirectoryWritable(d, r->parentHost)) return nullptr;
 
   f.durable = r->parentHost.lexically_normal() != impl_->scratchHost;

@@ -11,26 +11,46 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc::dosvolume {
 
 // One entry of a directory as DOS sees it.
 struct Entry {
-  std::string dosName;    // the 8.3 name (or alias) DOS knows it by
-  std::string hostName;   // the name on the volume, as it is joined into the volume's paths
-  std::string plainName;  // the name DOS names are made from (UTF-8): the host name, or an ISO name
-                          // without its version
+  std::string dosName;   // the 8.3 name (or alias) DOS knows it by
+  std::string hostName;  // the name on the volume, as it is joined into the volume's paths
   bool isDir = false;
   std::uint64_t size = 0;
   mode_t mode = 0;
-  std::uint32_t extent = 0;  // disc images: the first block of the file's data
+  std::uint32_t extent = 0;      // disc images: the first block of the entry's data
+  std::uint32_t extentSize = 0;  // disc images: the bytes of that data (a directory's records too)
 };
 
-// Sorts the entries by their plain names and gives each its DOS name: a plain name that is a valid 8.3
-// name in upper case keeps it, the others (and later names that collide) get aliases such as
-// LONGNA~1.TXT. The same directory therefore always gives the same names.
-void AssignDosNames(std::vector<Entry>& entries);
+// The short names of one host directory's entries as DOSBox 0.74's mount gives them (see
+// dos_host_names.cpp): names are added in readdir order, all of them ("." and ".." and hidden names
+// too), since each name depends on those before it.
+class HostNames {
+ public:
+  void Add(const std::string& hostName);
+  std::size_t Size() const { return host_.size(); }
+  const std::string& HostName(std::size_t i) const { return host_[i]; }
+  const std::string& ShortName(std::size_t i) const { return short_[i]; }
+  // The entry DOSBox opens for a DOS name (upper case), found as DOSBox finds it; nothing when none.
+  // Where two entries came to the same short name, only one of them is found.
+  std::optional<std::size_t> Find(std::string_view dosName) const;
+
+ private:
+  std::optional<std::size_t> Search(std::string_view name) const;
+  bool Taken(std::string_view name) const;
+  unsigned NextNumber(std::string_view name) const;
+
+  std::vector<std::string> host_;
+  std::vector<std::string> short_;
+  std::vector<unsigned> numbers_;       // the N of an alias, 0 for a name kept as it is
+  std::vector<std::size_t> sorted_;     // every entry, ordered by short name as DOSBox keeps them
+  std::vector<std::size_t> aliases_;    // the entries with an alias, likewise
+};
 
 class Volume {
  public:
