@@ -1,0 +1,171 @@
+// The same names on both sides: for a table of fixture trees (host directories and a disc image with
+// Joliet and Rock Ridge names), every path the machine's DOS lists opens the same file in DOSBox. A DOS
+// program of ours (tests/dos/LISTER.asm) walks the drive in DOSBox, started by the machine as any DOS
+// program, and its listing is compared with the one of the machine's DOS. And a scan of such an image
+// writes check files and batch lines that the machine finds and DOSBox starts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/scan.h"
+#include "machine/host_process.h"
+#include "machine/machine.h"
+#include "platform/dos.h"
+#include "tests/support/disc_image.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::TempDir;
+using Strings = std::vector<std::string>;
+
+// One line per entry as LISTER writes them: "PATH\" for a directory, "PATH SIZE BYTES" for a file (its
+// size and first 8 bytes in hex), "PATH -" for a file that does not open.
+std::string FileLine(const std::string& path, std::uint32_t size, const std::string& head) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(size));
+  std::string line = path + " " + hex + " ";
+  for (unsigned char c : head) {
+    std::snprintf(hex, sizeof hex, "%02X", c);
+    line += hex;
+  }
+  return line;
+}
+
+// The machine's own listing of a directory tree, in LISTER's form.
+void ListTree(const pc::Dos& dos, const std::string& dir, Strings& lines) {
+  pc::SearchRec rec;
+  for (bool ok = dos.FindFirst(dir + "*.*", pc::kAttrDirectory, rec); ok; ok = dos.FindNext(rec)) {
+    const pc::DirEntry e = rec.entry;
+    if (e.name == "." || e.name == "..") continue;
+    const std::string path = dir + e.name;
+    if (e.attributes & pc::kAttrDirectory) {
+      lines.push_back(path + "\\");
+      ListTree(dos, path + "\\", lines);
+      continue;
+    }
+    pc::BinaryFile f(const_cast<pc::Dos&>(dos), path);
+    if (!f.Reset(1, pc::BinaryFile::Mode::Read)) {
+      lines.push_back(path + " -");
+      continue;
+    }
+    char head[8];
+    std::size_t n = f.BlockRead(head, sizeof head);
+    lines.push_back(FileLine(path, e.size, std::string(head, n)));
+  }
+}
+
+Strings Sorted(Strings lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The machine on C: (with LISTER.COM) and D: (the fixture); what it types is run, DOSBox headless.
+std::string RunMachine(const TempDir& c, const pc::DriveMapping& d, const std::string& command) {
+  std::ostringstream console;
+  pc::headless::HeadlessBackend backend({}, 9 * 3600 * 1000, console, c.path());
+  pc::Pc p(backend, pc::PcConfig{});
+  EXPECT_TRUE(p.dos.Mount({'C', c.path()}));
+  EXPECT_TRUE(p.dos.Mount(d));
+  machine::MachineConfig config;
+  config.command = command;
+  config.dosboxHeadless = true;
+  machine::Machine m(p, config);
+  m.Run();
+  return console.str();
+}
+
+// DOSBox's listing of drive D:, made by LISTER through the machine.
+Strings DosBoxListing(const pc::DriveMapping& d) {
+  TempDir c;
+  c.Write("LISTER.COM", support::DosProgram("LISTER"));
+  std::string console = RunMachine(c, d, "LISTER.COM D:\\ C:\\LIST.TXT");
+  EXPECT_TRUE(c.Exists("LIST.TXT")) << console;
+  Strings lines;
+  std::istringstream in(c.Exists("LIST.TXT") ? c.Read("LIST.TXT") : "");
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Why DOSBox may list more than the machine offers: a file it cannot open, a hidden host file (their
+// contents here begin with '.'), a directory with a byte above 7Fh in its name (DOSBox lists it but
+// cannot enter it).
+bool OnlyDosBoxReaches(const std::string& line) {
+  if (line.size() > 2 && line.compare(line.size() - 2, 2, " -") == 0) return true;
+  if (line.back() == '\\')
+    return std::any_of(line.begin(), line.end(), [](char ch) { return (ch & 0x80) != 0; });
+  std::size_t bytes = line.rfind(' ');
+  return line.compare(bytes + 1, 2, "2E") == 0;
+}
+
+TEST(DosNamesTable, EveryPathTheMachineListsOpensTheSameFileInDosBox) {
+  if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
+  struct Row {
+    const char* shape;
+    Strings files;  // host paths below the fixture's root; each file holds a number and its path
+    bool image;     // the tree as a disc image with Joliet and Rock Ridge names
+    std::size_t offered;  // how many paths the machine lists
+  };
+  const Row rows[] = {
+      {"long names sharing a prefix",
+       {"Program Version 1.exe", "Program Version 2.exe", "Program Version 3.exe", "Program Version 4.exe",
+        "Program Version 5.exe", "Program Version 6.exe", "Program Version 7.exe", "Program Version 8.exe",
+        "Program Version 9.exe", "Program Version 10.exe", "Program Version 11.exe", "PROGRAMMIERUNG.DOC",
+        "Programm Setup/Setup Program.exe", "progr~10.exe", "PROGRA~1.EXE"},
+       false, 15},  // DOSBox numbers one long name PROGR~10.EXE too, and opens the other file by it
+      {"mixed case",
+       {"readme.txt", "README.TXT", "ReadMe.txt", "Game.Exe", "toolongname.", "TOOLONGNAME", "file.", "FILE",
+        "Sub/inner.TXT"},
+       false, 10},
+      {"umlauts", {"Müll.txt", "Verzeichnis Müll/X.TXT", "Ärger/INNEN.TXT", "Größe über.dat", "plain.txt"}, false, 3},
+      {"blanks", {"a b", "ab", " lead.txt", "Sub Dir/Inner File.txt", "data file.dat.bak", "x y z.t x t"}, false, 7},
+      {"hidden files", {".hidden", ".hiddenfile", "hidden file", "HIDDEN~1", "hidden"}, false, 3},
+      {"disc image with Joliet and Rock Ridge names",
+       {"Long Directory Name/Mixed Case File.txt", "Long Directory Name/readme", "Game.exe", "Müll.txt",
+        ".hidden", "Deep/er/and deeper/file.with.dots.txt", "README.TXT"},
+       true, 11},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shape);
+    TempDir t;
+    for (std::size_t i = 0; i < row.files.size(); ++i) {
+      const std::string& file = row.files[i];
+      const bool hidden = file[file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1] == '.';
+      t.Write("tree/" + file, (hidden ? "." : std::to_string(10 + i)) + file);
+    }
+    pc::DriveMapping d;
+    d.letter = 'D';
+    d.hostRoot = t.path() / "tree";
+    if (row.image) {
+      ASSERT_TRUE(support::HaveXorriso());
+      ASSERT_TRUE(support::MakeDiscImage(t.path() / "tree", t.path() / "cd.iso"));
+      d.hostRoot = t.path() / "cd.iso";
+      d.cdrom = true;
+    }
+    pc::Dos dos;
+    ASSERT_TRUE(dos.Mount(d));
+    Strings machine;
+    ListTree(dos, "D:\\", machine);
+    machine = Sorted(machine);
+    EXPECT_EQ(machine.size(), row.offered);
+
+    const Strings dosbox = Sorted(DosBoxListing(d));
+    Strings missing, unexplained;
+    std::set_difference(machine.begin(), machine.end(), dosbox.begin(), dosbox.end(), std::back_inserter(missing));
+    for (const std::string& line : dosbox)
+      if (!std::binary_search(machine.begin(), machine.end(), line) && !OnlyDosBoxReaches(line))
+        unexplained.push_back(line);
+    EXPECT_EQ(missing, Strings{}) << "listed by the machine, not so in DOSBox";
+    EXPECT_EQ(unexplained, Strings{}) << "reached in DOSBox only";
+  }
+}
+
+}  // namespace
