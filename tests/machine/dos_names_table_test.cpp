@@ -168,4 +168,39 @@ TEST(DosNamesTable, EveryPathTheMachineListsOpensTheSameFileInDosBox) {
   }
 }
 
+// A scan of an image with Joliet and Rock Ridge names names its ISO 9660 names in the check file and the
+// batch lines; the launcher's check finds the file, and the lines start the program in DOSBox.
+TEST(DosNamesTable, AScanOfAnImageWritesCheckFilesThatExistAndStart) {
+  if (!support::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  TempDir t, c;
+  t.Write("tree/Long Game Name/Play The Game.com", support::DosProgram("HELLO"));
+  ASSERT_TRUE(support::MakeDiscImage(t.path() / "tree", t.path() / "cd.iso"));
+  support::MakeInstallation(c);
+  app::ScanOptions o;
+  std::string error;
+  ASSERT_TRUE(app::ParseScanOptions(
+      {(t.path() / "cd.iso").string(), "--map", "CD", "--medium", "CD", "--launcher", c.path().string()}, o, error))
+      << error;
+  std::ostringstream out, err;
+  ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
+  const std::string map = c.Read("MAPS/CD.MAP");
+  const std::string check = "D:\\LONG_GAM\\PLAY_THE.COM";
+  const std::string batch = "D:\r\nCD \\LONG_GAM\r\nCALL PLAY_THE.COM\r\n";
+  EXPECT_NE(map.find("\r\n" + check + "\r\n"), std::string::npos) << map;
+  ASSERT_NE(map.find("----------Batch----------\r\n" + batch), std::string::npos) << map;
+
+  pc::DriveMapping d;
+  d.letter = 'D';
+  d.hostRoot = t.path() / "cd.iso";
+  d.cdrom = true;
+  pc::Dos dos;
+  ASSERT_TRUE(dos.Mount(d));
+  EXPECT_EQ(dos.GetAttributes(check), pc::kAttrArchive | pc::kAttrReadOnly);
+
+  if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
+  c.Write("START.BAT", "@ECHO OFF\r\n" + batch + "C:\r\nECHO danach\r\n");
+  const std::string console = RunMachine(c, d, "START.BAT");
+  EXPECT_NE(console.find("HALLO AUS DOS\r\ndanach\r\n"), std::string::npos) << console;
+}
+
 }  // namespace
