@@ -12,10 +12,15 @@
 #include <vector>
 
 #include "app/scan.h"
+#include "graphics/mouse_call.h"
+#include "graphics/screen_mode.h"
+#include "launch/launch.h"
 #include "machine/host_process.h"
 #include "machine/machine.h"
 #include "platform/dos.h"
 #include "tests/support/disc_image.h"
+#include "runlog/run_log.h"
+#include "shell/launcher.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -169,8 +174,8 @@ TEST(DosNamesTable, EveryPathTheMachineListsOpensTheSameFileInDosBox) {
 }
 
 // A scan of an image with Joliet and Rock Ridge names names its ISO 9660 names in the check file and the
-// batch lines; the launcher's check finds the file, and the lines start the program in DOSBox.
-TEST(DosNamesTable, AScanOfAnImageWritesCheckFilesThatExistAndStart) {
+// batch lines; the launcher's check finds the file, and the launch runs the program in DOSBox.
+TEST(DosNamesTable, AScanOfAnImageWritesCheckFilesThatTheLauncherStarts) {
   if (!support::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
   TempDir t, c;
   t.Write("tree/Long Game Name/Play The Game.com", support::DosProgram("HELLO"));
@@ -195,12 +200,49 @@ TEST(DosNamesTable, AScanOfAnImageWritesCheckFilesThatExistAndStart) {
   d.cdrom = true;
   pc::Dos dos;
   ASSERT_TRUE(dos.Mount(d));
-  EXPECT_EQ(dos.GetAttributes(check), pc::kAttrArchive | pc::kAttrReadOnly);
+  pc::TextFile file(dos, check);
+  EXPECT_TRUE(file.Reset()) << "the launcher's check";
 
+  // The entry launched: the launcher checks the file, writes RUN.BAT and comes back after DOSBox ran it.
   if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
-  c.Write("START.BAT", "@ECHO OFF\r\n" + batch + "C:\r\nECHO danach\r\n");
-  const std::string console = RunMachine(c, d, "START.BAT");
-  EXPECT_NE(console.find("HALLO AUS DOS\r\ndanach\r\n"), std::string::npos) << console;
+  c.Write("INSPECT.LOG", "");
+  std::ostringstream console;
+  std::vector<pc::headless::ScriptEvent> events;
+  pc::headless::ScriptError scriptError;
+  ASSERT_TRUE(pc::headless::ParseScript("wait 3600000\n", events, scriptError));  // time for the dialogs
+  pc::headless::HeadlessBackend backend(std::move(events), 9 * 3600 * 1000, console, c.path());
+  pc::Pc p(backend, pc::PcConfig{});
+  ASSERT_TRUE(p.dos.Mount({'C', c.path()}));
+  ASSERT_TRUE(p.dos.Mount(d));
+  machine::MachineConfig config;
+  config.dosboxHeadless = true;
+  int starts = 0;
+  config.launcher = [&](pc::Pc& pc) {
+    ++starts;
+    lumiroad::Launcher l(pc);
+    lumiroad::StartGraphics(l);
+    lumiroad::MouseCall(l, 0);
+    lumiroad::MouseCall(l, 1);
+    lumiroad::LogRun(l);
+    if (starts == 1) {
+      auto& cat = l.catalogue;
+      cat.SelectedRow = 1;
+      cat.RowNames[1] = "Spiel";
+      cat.System = "DOS";
+      cat.Pruefdatei = check;
+      cat.Batch[1] = "D:";
+      cat.Batch[2] = "CD \\LONG_GAM";
+      cat.Batch[3] = "CALL PLAY_THE.COM";
+      lumiroad::LaunchEntry(l);
+    }
+    pc.graph.CloseGraph();
+    pc.EndProgram(0);
+  };
+  machine::Machine m(p, config);
+  m.Run();
+  EXPECT_EQ(starts, 2) << console.str();  // the launcher came back (and shows the run log's last page)
+  EXPECT_NE(console.str().find("HALLO AUS DOS\r\n"), std::string::npos) << console.str();
+  EXPECT_NE(c.Read("INSPECT.LOG").find("Spiel"), std::string::npos);
 }
 
 }  // namespace
