@@ -8,17 +8,16 @@
 // Names are those DOSBox gives the same drive, so that a DOS path names the same file here and in
 // DOSBox. A host directory's entries get the short names of DOSBox's own mount (dos_host_names.cpp): in
 // the directory's readdir order, upper-cased byte by byte (ASCII letters only, so a UTF-8 name keeps its
-// bytes), with blanks removed; a long name, one that lost blanks or one whose short form is taken gets an
-// alias such as LONGNA~1.TXT, numbered as DOSBox numbers it. The numbers therefore follow readdir order,
-// which stays the same only while the directory is unchanged. An entry is offered only where DOSBox can
-// reach it too: not when its short name is no valid 8.3 name (a UTF-8 name, for one), names a device
-// (CON.TXT), or belongs to another entry too (where two
-// entries came to one short name, DOSBox opens one of them). Hidden host files (a leading dot) count for the
-// numbering but do not exist for DOS. A disc image shows the ISO 9660 names of its primary volume (not
-// Joliet, not Rock Ridge), as MSCDEX and DOSBox show them (dos_image.cpp). A host file without any write
-// permission bit is read-only, and so is every file of a read-only or CD-ROM drive. Names created through
-// DOS are upper case on the host; a name with a byte above 7Fh, or a file named like a device, cannot be
-// created (no host name would give DOSBox the same name).
+// bytes), blanks removed; a long name, one that lost blanks or one whose short form is taken gets an alias
+// such as LONGNA~1.TXT, numbered as DOSBox numbers it. The numbers therefore follow readdir order, which
+// stays the same only while the directory is unchanged. An entry is offered only where DOSBox reaches it
+// by that name too: not when its short name is no valid 8.3 name (a UTF-8 name, for one), names a device
+// (CON.TXT), or belongs to an earlier entry as well (DOSBox then opens that one). Hidden host files (a
+// leading dot) count for the numbering but do not exist for DOS. A disc image shows the ISO 9660 names of
+// its primary volume (not Joliet, not Rock Ridge), as MSCDEX and DOSBox show them (dos_image.cpp). A host
+// file without any write permission bit is read-only, and so is every file of a read-only or CD-ROM
+// drive. Names created through DOS are upper case on the host; a name with a byte above 7Fh, or a file
+// named like a device, cannot be created (no host name would give DOSBox the same name).
 //
 // Every writer commits on Close: Rewrite and Append write to a hidden file beside the target, and Close
 // flushes it and renames it over the target, so that a failed write or a crash leaves the old file whole.

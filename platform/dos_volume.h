@@ -1,6 +1,7 @@
 // What a DOS drive stands on, inside the DOS layer: a host directory or an ISO 9660 disc image. A volume
-// lists a directory with the DOS names of its entries and looks one name up; a disc image also reads the
-// bytes of its files. Writing exists only on host directories and is done by the DOS layer itself.
+// lists a directory with the DOS names of its entries (those DOSBox gives the same directory or image,
+// see dos.h) and looks one name up; a disc image also reads the bytes of its files. Writing exists only
+// on host directories and is done by the DOS layer itself.
 #pragma once
 
 #include <sys/types.h>
@@ -73,10 +74,12 @@ class Volume {
   }
 };
 
-// A host directory (its canonical path).
+// A host directory (its canonical path). Its names are worked out from a fresh listing at every lookup
+// (the directory may change between two); a name that is exactly a host name and that no other host
+// name could come to is found without that.
 std::shared_ptr<Volume> MakeHostVolume(const std::filesystem::path& canonicalRoot);
-// An ISO 9660 image file, with Rock Ridge and Joliet names where it has them; nothing (and the reason)
-// when the file is not a readable image.
+// An ISO 9660 image file, with the names of its primary volume (its Joliet and Rock Ridge names are not
+// used); nothing (and the reason) when the file is not a readable image.
 std::shared_ptr<Volume> OpenImageVolume(const std::filesystem::path& image, std::string* error);
 
 }  // namespace pc::dosvolume
