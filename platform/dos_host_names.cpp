@@ -87,10 +87,16 @@ std::string HashedName(std::string_view name) {
   return out;
 }
 
-// Where DOSBox inserts a name into a list it keeps sorted: before the first larger one.
+// Where DOSBox inserts a name into a list it keeps sorted: before the first larger one, looked for from
+// the front. In a list that is sorted (all but rare alias lists, see Add) that is the upper bound.
 std::size_t InsertPosition(const std::vector<std::size_t>& list, const std::vector<std::string>& names,
-                           std::string_view name) {
+                           std::string_view name, bool sorted) {
   if (list.empty() || Compare(name, names[list.back()]) >= 0) return list.size();
+  if (sorted)
+    return static_cast<std::size_t>(
+        std::upper_bound(list.begin(), list.end(), name,
+                         [&](std::string_view n, std::size_t i) { return Compare(n, names[i]) < 0; }) -
+        list.begin());
   for (std::size_t i = 0; i < list.size(); ++i)
     if (Compare(name, names[list[i]]) < 0) return i;
   return list.size();
@@ -122,6 +128,7 @@ void HostNames::Add(const std::string& hostName) {
 
   std::string shortName = name;
   unsigned number = 0;
+  std::size_t aliasAt = npos;
   if (alias) {
     number = NextNumber(name);
     std::string digits = std::to_string(number);
@@ -131,17 +138,24 @@ void HostNames::Add(const std::string& hostName) {
       shortName += std::string_view(name).substr(name.rfind('.'), 4);
       if (shortName.size() > 12) shortName.resize(12);
     }
-    // Placed among the aliases before its final dot is dropped, as DOSBox does.
-    aliases_.insert(aliases_.begin() + static_cast<std::ptrdiff_t>(InsertPosition(aliases_, short_, shortName)),
-                    short_.size());
+    // Placed among the aliases before its final dot is dropped, as DOSBox does; where that leaves the
+    // list out of order, later places are looked for as DOSBox looks for them.
+    aliasAt = InsertPosition(aliases_, short_, shortName, aliasesSorted_);
+    aliases_.insert(aliases_.begin() + static_cast<std::ptrdiff_t>(aliasAt), short_.size());
   }
   DropFinalDot(shortName);
   const std::size_t index = short_.size();
   host_.push_back(hostName);
   short_.push_back(std::move(shortName));
   numbers_.push_back(number);
-  sorted_.insert(sorted_.begin() + static_cast<std::ptrdiff_t>(InsertPosition(sorted_, short_, short_[index])),
-                 index);
+  sorted_.insert(
+      sorted_.begin() + static_cast<std::ptrdiff_t>(InsertPosition(sorted_, short_, short_[index], true)), index);
+  if (aliasAt != npos && aliasesSorted_) {
+    const std::string& now = short_[index];
+    if ((aliasAt > 0 && Compare(short_[aliases_[aliasAt - 1]], now) > 0) ||
+        (aliasAt + 1 < aliases_.size() && Compare(now, short_[aliases_[aliasAt + 1]]) > 0))
+      aliasesSorted_ = false;
+  }
 }
 
 std::optional<std::size_t> HostNames::Find(std::string_view dosName) const {

@@ -8,7 +8,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "platform/dos.h"
 
@@ -53,25 +55,16 @@ class HostVolume final : public Volume {
   }
 
   std::optional<Entry> Lookup(const fs::path& dir, const std::string& dosName) const override {
-    const std::vector<std::string> all = ReadNames(dir);
     // The common case: a host name that is exactly the DOS name, and no other name that would come to
-    // it (one differing only in case, or by a final dot). Such a name keeps its form whatever its place
-    // in the listing, so the names need not be worked out.
-    if (dosName.find('~') == std::string::npos) {
-      std::size_t exact = 0, rivals = 0;
-      for (const std::string& name : all) {
-        if (name == dosName) ++exact;
-        else if (dospath::Upper(name) == dosName || dospath::Upper(name) == dosName + ".") ++rivals;
-      }
-      if (exact == 1 && rivals == 0) {
-        auto e = Inspect(dir, dosName);
-        if (!e || (!e->isDir && dospath::IsDeviceName(dosName))) return std::nullopt;
-        e->dosName = dosName;
-        return e;
-      }
+    // it. Such a name keeps its form wherever it is listed, so the names need not be worked out.
+    if (dosName.find('~') == std::string::npos && OnlyExactName(dir, dosName)) {
+      auto e = Inspect(dir, dosName);
+      if (!e || (!e->isDir && dospath::IsDeviceName(dosName))) return std::nullopt;
+      e->dosName = dosName;
+      return e;
     }
     HostNames names;
-    for (const std::string& name : all) names.Add(name);
+    for (const std::string& name : ReadNames(dir)) names.Add(name);
     auto i = names.Find(dosName);
     if (!i) return std::nullopt;
     return Offered(dir, names, *i);
@@ -83,6 +76,31 @@ class HostVolume final : public Volume {
   }
 
  private:
+  // Whether the directory holds the host name `dosName` and no name that differs from it only in case
+  // or by a final dot (the names that come to the same short form).
+  static bool OnlyExactName(const fs::path& dir, const std::string& dosName) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    bool exact = false, rival = false;
+    while (dirent* de = ::readdir(d)) {
+      std::string_view name = de->d_name;
+      if (name == dosName) {
+        exact = true;
+        continue;
+      }
+      if (name.size() == dosName.size() + 1 && name.back() == '.') name.remove_suffix(1);
+      if (name.size() == dosName.size() &&
+          std::equal(name.begin(), name.end(), dosName.begin(), [](char a, char b) {
+            return ((a >= 'a' && a <= 'z') ? static_cast<char>(a - 'a' + 'A') : a) == b;
+          })) {
+        rival = true;
+        break;
+      }
+    }
+    ::closedir(d);
+    return exact && !rival;
+  }
+
   // Entry i of the named directory, if DOS may see it: DOSBox reaches it by its short name (a valid 8.3
   // name that is not a device and that DOSBox finds as this entry), it is not hidden, and it is a
   // regular file or directory (a link only when it leads to somewhere inside the root).
