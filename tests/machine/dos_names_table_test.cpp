@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -101,12 +102,16 @@ Strings DosBoxListing(const pc::DriveMapping& d) {
 }
 
 // Why DOSBox may list more than the machine offers: a file it cannot open, a hidden host file (their
-// contents here begin with '.'), a directory with a byte above 7Fh in its name (DOSBox lists it but
-// cannot enter it).
+// contents here begin with '.'), a directory whose name holds what DOSBox's paths refuse (a byte above
+// 7Fh, a blank, a second dot: DOSBox lists it but cannot enter it).
 bool OnlyDosBoxReaches(const std::string& line) {
   if (line.size() > 2 && line.compare(line.size() - 2, 2, " -") == 0) return true;
-  if (line.back() == '\\')
-    return std::any_of(line.begin(), line.end(), [](char ch) { return (ch & 0x80) != 0; });
+  if (line.back() == '\\') {
+    std::string name = line.substr(0, line.size() - 1);
+    name = name.substr(name.rfind('\\') + 1);
+    return std::count(name.begin(), name.end(), '.') > 1 ||
+           std::any_of(name.begin(), name.end(), [](char ch) { return (ch & 0x80) != 0 || ch == ' '; });
+  }
   std::size_t bytes = line.rfind(' ');
   return line.compare(bytes + 1, 2, "2E") == 0;
 }
@@ -116,7 +121,7 @@ TEST(DosNamesTable, EveryPathTheMachineListsOpensTheSameFileInDosBox) {
   struct Row {
     const char* shape;
     Strings files;  // host paths below the fixture's root; each file holds a number and its path
-    bool image;     // the tree as a disc image with Joliet and Rock Ridge names
+    std::optional<support::ImageNames> image;  // the tree as a disc image of that kind
     std::size_t offered;  // how many paths the machine lists
   };
   const Row rows[] = {
@@ -125,18 +130,21 @@ TEST(DosNamesTable, EveryPathTheMachineListsOpensTheSameFileInDosBox) {
         "Program Version 5.exe", "Program Version 6.exe", "Program Version 7.exe", "Program Version 8.exe",
         "Program Version 9.exe", "Program Version 10.exe", "Program Version 11.exe", "PROGRAMMIERUNG.DOC",
         "Programm Setup/Setup Program.exe", "progr~10.exe", "PROGRA~1.EXE"},
-       false, 15},  // DOSBox numbers one long name PROGR~10.EXE too, and opens the other file by it
+       std::nullopt, 15},  // DOSBox numbers one long name PROGR~10.EXE too, and opens the other file by it
       {"mixed case",
        {"readme.txt", "README.TXT", "ReadMe.txt", "Game.Exe", "toolongname.", "TOOLONGNAME", "file.", "FILE",
         "Sub/inner.TXT"},
-       false, 10},
-      {"umlauts", {"Müll.txt", "Verzeichnis Müll/X.TXT", "Ärger/INNEN.TXT", "Größe über.dat", "plain.txt"}, false, 3},
-      {"blanks", {"a b", "ab", " lead.txt", "Sub Dir/Inner File.txt", "data file.dat.bak", "x y z.t x t"}, false, 7},
-      {"hidden files", {".hidden", ".hiddenfile", "hidden file", "HIDDEN~1", "hidden"}, false, 3},
+       std::nullopt, 10},
+      {"umlauts", {"Müll.txt", "Verzeichnis Müll/X.TXT", "Ärger/INNEN.TXT", "Größe über.dat", "plain.txt"}, std::nullopt, 3},
+      {"blanks", {"a b", "ab", " lead.txt", "Sub Dir/Inner File.txt", "data file.dat.bak", "x y z.t x t"}, std::nullopt, 7},
+      {"hidden files", {".hidden", ".hiddenfile", "hidden file", "HIDDEN~1", "hidden"}, std::nullopt, 3},
       {"disc image with Joliet and Rock Ridge names",
        {"Long Directory Name/Mixed Case File.txt", "Long Directory Name/readme", "Game.exe", "Müll.txt",
         ".hidden", "Deep/er/and deeper/file.with.dots.txt", "README.TXT"},
-       true, 11},
+       support::ImageNames::RockRidgeJoliet, 11},
+      {"disc image with long ISO 9660 names",
+       {"verylongfilename.text", "Mixed.Case.Name.txt", "Long Directory Name/short.c", "readme", "Dir.With.Dots/A.TXT"},
+       support::ImageNames::LongIso, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.shape);
@@ -151,7 +159,7 @@ TEST(DosNamesTable, EveryPathTheMachineListsOpensTheSameFileInDosBox) {
     d.hostRoot = t.path() / "tree";
     if (row.image) {
       ASSERT_TRUE(support::HaveXorriso());
-      ASSERT_TRUE(support::MakeDiscImage(t.path() / "tree", t.path() / "cd.iso"));
+      ASSERT_TRUE(support::MakeDiscImage(t.path() / "tree", t.path() / "cd.iso", *row.image));
       d.hostRoot = t.path() / "cd.iso";
       d.cdrom = true;
     }
