@@ -16,7 +16,6 @@
 #include <exception>
 #include <map>
 
-#include "platform/cp437.h"
 #include "platform/dos_volume.h"
 
 namespace pc {
