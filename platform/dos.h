@@ -3,7 +3,8 @@
 //
 // Path rules: a DOS path (CP437 bytes, '\' or '/' between components) resolves component by component
 // inside its drive's root; ".." stops at the root and no host link leads outside it. Each name is a valid
-// 8.3 name (dospath::IsValidName), taken in upper case.
+// 8.3 name (dospath::IsValidName), taken in upper case, and the path below the root ("DIR\FILE.EXT") is
+// at most 78 characters long, as DOSBox's DOS takes them (a search pattern too).
 //
 // Names are those DOSBox gives the same drive, so that a DOS path names the same file here and in
 // DOSBox. A host directory's entries get the short names of DOSBox's own mount (dos_host_names.cpp): in

@@ -102,14 +102,14 @@ Strings DosBoxListing(const pc::DriveMapping& d) {
 }
 
 // Why DOSBox may list more than the machine offers: a file it cannot open, a hidden host file (their
-// contents here begin with '.'), a directory whose name holds what DOSBox's paths refuse (a byte above
-// 7Fh, a blank, a second dot: DOSBox lists it but cannot enter it).
+// contents here begin with '.'), a directory whose path DOSBox's paths refuse (longer than 78 below the
+// root, or a name with a byte above 7Fh, a blank, a second dot: DOSBox lists it but cannot enter it).
 bool OnlyDosBoxReaches(const std::string& line) {
   if (line.size() > 2 && line.compare(line.size() - 2, 2, " -") == 0) return true;
   if (line.back() == '\\') {
     std::string name = line.substr(0, line.size() - 1);
     name = name.substr(name.rfind('\\') + 1);
-    return std::count(name.begin(), name.end(), '.') > 1 ||
+    return line.size() - 4 > 78 || std::count(name.begin(), name.end(), '.') > 1 ||
            std::any_of(name.begin(), name.end(), [](char ch) { return (ch & 0x80) != 0 || ch == ' '; });
   }
   std::size_t bytes = line.rfind(' ');
@@ -138,6 +138,12 @@ TEST(DosNamesTable, EveryPathTheMachineListsOpensTheSameFileInDosBox) {
       {"umlauts", {"Müll.txt", "Verzeichnis Müll/X.TXT", "Ärger/INNEN.TXT", "Größe über.dat", "plain.txt"}, std::nullopt, 3},
       {"blanks", {"a b", "ab", " lead.txt", "Sub Dir/Inner File.txt", "data file.dat.bak", "x y z.t x t"}, std::nullopt, 7},
       {"hidden files", {".hidden", ".hiddenfile", "hidden file", "HIDDEN~1", "hidden"}, std::nullopt, 3},
+      {"a deep tree, its paths at DOSBox's length limit",
+       {"A1234567/B1234567/C1234567/D1234567/E1234567/F1234567/G1234567/H1234567/X.TXT",
+        "A1234567/B1234567/C1234567/D1234567/E1234567/F1234567/G1234567/H1234567/ABCDEF",
+        "A1234567/B1234567/C1234567/D1234567/E1234567/F1234567/G1234567/H1234567/ABCDEFG",
+        "A1234567/B1234567/C1234567/D1234567/E1234567/F1234567/G1234567/H1234567/I1234567/Y.TXT"},
+       std::nullopt, 10},
       {"disc image with Joliet and Rock Ridge names",
        {"Long Directory Name/Mixed Case File.txt", "Long Directory Name/readme", "Game.exe", "Müll.txt",
         ".hidden", "Deep/er/and deeper/file.with.dots.txt", "README.TXT"},
