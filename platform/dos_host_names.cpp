@@ -113,11 +113,11 @@ void HostNames::Add(const std::string& hostName) {
     else
       name += UpperAscii(c);
   }
-  std::size_t length = name.size();
+  std::size_t length = name.size();  // of the part before the first dot
   bool hasDot = false;
   if (std::size_t dot = name.find('.'); dot != npos) {
-    if (name.size() - dot > 4) {
-      name.erase(0, name.find_first_not_of('.') == npos ? name.size() : name.find_first_not_of('.'));
+    if (name.size() - dot > 4) {  // more than 3 characters after the first dot: leading dots go too
+      name.erase(0, std::min(name.find_first_not_of('.'), name.size()));
       alias = true;
     }
     dot = name.find('.');
