@@ -17,7 +17,6 @@
 #include <exception>
 #include <map>
 
-#include "platform/cp437.h"
 #include "platform/disc_images.h"
 #include "platform/dos_volume.h"
 
@@ -29,6 +28,16 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
+// The longest path below a drive's root ("DIR\FILE.EXT") that DOSBox's DOS takes: fewer than 80
+// characters after the drive, the leading '\' included.
+constexpr std::size_t kMaxPathLength = 78;
+
+// The length of a path below the root with those names, or of that path and one more name.
+std::size_t PathLength(const std::vector<std::string>& parts, std::size_t more = 0) {
+  std::size_t n = more + (parts.empty() || more == 0 ? 0 : 1);
+  for (std::size_t i = 0; i < parts.size(); ++i) n += parts[i].size() + (i ? 1 : 0);
+  return n;
+}
 
 using HostEntry = dosvolume::Entry;
 
@@ -159,6 +168,7 @@ struct Dos::Impl {
       if (!dospath::IsValidName(name)) return std::nullopt;
       p.parts.push_back(std::move(name));
     }
+    if (PathLength(p.parts) > kMaxPathLength) return std::nullopt;
     return p;
   }
 
@@ -174,7 +184,11 @@ struct Dos::Impl {
       std::optional<HostEntry> e = d->volume->Lookup(host, p.parts[i]);
       if (!e) {
         if (!last || !allowMissing) return std::nullopt;
-        std::string hostName = Cp437ToUtf8(p.parts[i]);
+        // A new name is made on the host as it is. One with a byte above 7Fh is refused: as UTF-8 it
+        // would give DOSBox another name, and as it is no UTF-8 name.
+        const std::string& hostName = p.parts[i];
+        if (std::any_of(hostName.begin(), hostName.end(), [](char c) { return (c & 0x80) != 0; }))
+          return std::nullopt;
         // Something DOS cannot see (a link leading out, a device) holds that host name: leave it alone.
         if (!d->volume->NameFree(host, hostName)) return std::nullopt;
         r.parentHost = host;
@@ -413,7 +427,7 @@ bool Dos::FindFirst(std::string_view pattern, std::uint8_t attributes, SearchRec
   std::string wildcard = dospath::Upper(pattern.substr(split));
   if (wildcard.empty()) return false;
   auto r = impl_->Resolve(pattern.substr(0, split), false);
-  if (!r || !r->entry->isDir) return false;
+  if (!r || !r->entry->isDir || PathLength(r->parts, wildcard.size()) > kMaxPathLength) return false;
   const Impl::Drive& d = impl_->DriveOf(*r);
   bool withDirs = (attributes & kAttrDirectory) != 0;
 
@@ -426,7 +440,7 @@ bool Dos::FindFirst(std::string_view pattern, std::uint8_t attributes, SearchRec
             [](const HostEntry& a, const HostEntry& b) { return a.dosName < b.dosName; });
   for (const HostEntry& e : entries) {
     if (e.isDir && !withDirs) continue;
-    if (!dospath::Matches(wildcard, e.dosName)) continue;
+    if (!dospath::Matches(wildcard, e.dosName) || PathLength(r->parts, e.dosName.size()) > kMaxPathLength) continue;
     std::uint32_t size = static_cast<std::uint32_t>(std::min<std::uint64_t>(e.size, UINT32_MAX));
     rec.pending.push_back(DirEntry{e.dosName, Impl::Attributes(d, e), size});
   }
@@ -671,6 +685,8 @@ std::unique_ptr<Dos::OpenFile> Dos::Open(std::string_view path, Access access) {
   }
 
   if (access == Access::Append && !r->entry) return nullptr;
+  // DOSBox opens the device for such a name, never the file.
+  if (!r->entry && dospath::IsDeviceName(r->parts.back())) return nullptr;
   if ((r->entry && impl_->FileReadOnly(*r)) || !Impl::DirectoryWritable(d, r->parentHost)) return nullptr;
 
   f.durable = r->parentHost.lexically_normal() != impl_->scratchHost;

@@ -1,12 +1,24 @@
 // DOS over host directories: drive letters mapped to host directories (or ISO 9660 disc images, read
 // only), one current directory per drive, 8.3 names, attributes, directory search, text and untyped files.
 //
-// Path rules: a DOS path (CP437 bytes, '\' or '/' between components) resolves component by component,
-// case-insensitively, inside its drive's root; ".." stops at the root and no host link leads outside it.
-// Host names that are not valid 8.3 names (or that collide when upper-cased) get a stable alias such as
-// LONGNA~1.TXT; hidden host files (a leading dot) do not exist for DOS; a host file without any write
-// permission bit is read-only, and so is every file of a read-only or CD-ROM drive. Names created through
-// DOS are upper case on the host (CP437 letters as UTF-8).
+// Path rules: a DOS path (CP437 bytes, '\' or '/' between components) resolves component by component
+// inside its drive's root; ".." stops at the root and no host link leads outside it. Each name is a valid
+// 8.3 name (dospath::IsValidName), taken in upper case, and the path below the root ("DIR\FILE.EXT") is
+// at most 78 characters long, as DOSBox's DOS takes them (a search pattern too).
+//
+// Names are those DOSBox gives the same drive, so that a DOS path names the same file here and in
+// DOSBox. A host directory's entries get the short names of DOSBox's own mount (dos_host_names.cpp): in
+// the directory's readdir order, upper-cased byte by byte (ASCII letters only, so a UTF-8 name keeps its
+// bytes), blanks removed; a long name, one that lost blanks or one whose short form is taken gets an alias
+// such as LONGNA~1.TXT, numbered as DOSBox numbers it. The numbers therefore follow readdir order, which
+// stays the same only while the directory is unchanged. An entry is offered only where DOSBox reaches it
+// by that name too: not when its short name is no valid 8.3 name (a UTF-8 name, for one), names a device
+// (CON.TXT), or belongs to an earlier entry as well (DOSBox then opens that one). Hidden host files (a
+// leading dot) count for the numbering but do not exist for DOS. A disc image shows the ISO 9660 names of
+// its primary volume (not Joliet, not Rock Ridge), as MSCDEX and DOSBox show them (dos_image.cpp). A host
+// file without any write permission bit is read-only, and so is every file of a read-only or CD-ROM
+// drive. Names created through DOS are upper case on the host; a name with a byte above 7Fh, or a file
+// named like a device, cannot be created (no host name would give DOSBox the same name).
 //
 // Every writer commits on Close: Rewrite and Append write to a hidden file beside the target, and Close
 // flushes it and renames it over the target, so that a failed write or a crash leaves the old file whole.
@@ -241,15 +253,18 @@ class BinaryFile {
 
 // Pure path rules, exposed for tests and for the machine.
 namespace dospath {
-// True for a valid 8.3 name: 1-8 name characters, optionally '.', 1-3 extension characters; no
-// characters DOS forbids (space, " * + , / : ; < = > ? [ \ ] |, control characters).
+// True for a valid 8.3 name: 1-8 name characters, optionally '.', 1-3 extension characters. Name
+// characters are those both DOS and DOSBox's DOS take in a path: letters, digits,
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~ and the bytes A0h BDh E5h F6h FFh (no blank, no CP437 letter such as
+// \x8E, which DOSBox refuses).
 bool IsValidName(std::string_view name);
 // DOS upper case of a CP437 string (a-z only, as DOS does for names).
 std::string Upper(std::string_view name);
 // Whether an 8.3 name matches an 8.3 wildcard pattern ("*.*", "*.EXE", "A?C.*").
 bool Matches(std::string_view pattern, std::string_view name);
-// The 8.3 alias of a host name that is not a valid DOS name; `n` makes it unique (LONGNA~1.TXT).
-std::string Alias(std::string_view cp437Name, int n);
+// Whether a name (before its last dot) is a DOS device DOSBox opens instead of any file of that name:
+// CON, NUL, AUX, PRN, LPT1, COM1-COM4, EMMXXXX0, MSCD001.
+bool IsDeviceName(std::string_view name);
 }  // namespace dospath
 
 }  // namespace pc

@@ -1,5 +1,13 @@
-// ISO 9660 disc images as DOS volumes, read through libiso9660. An image never changes while it is
-// mapped, so each directory is read from it once and kept.
+// ISO 9660 disc images as DOS volumes, read through libiso9660. A DOS program sees the names of the
+// image's primary volume descriptor, as MSCDEX gave them on a DOS PC and DOSBox's image drive gives them:
+// Joliet and Rock Ridge names are not used. The directory records are therefore read here (the library
+// names an entry by its Rock Ridge name whenever there is one), as DOSBox reads them: in their order on
+// the disc, ending at a record DOSBox cannot take (extended attributes, interleaving, a bad length); a
+// file's name without its version (";1") and final dot; a name longer than 8 before its first dot cut to
+// 8 before it; at most 12 characters, taken in upper case. Where two records give one name, the first is
+// the one DOS finds. Hidden records, names that are no valid 8.3 name, and files named like a device
+// are not offered (see dos.h). An image never changes while it is mapped, so each directory is read from
+// it once and kept.
 #include <cdio/iso9660.h>
 #include <sys/stat.h>
 
@@ -7,8 +15,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/disc_images.h"
+#include "platform/dos.h"
 #include "platform/dos_volume.h"
 
 namespace pc::dosvolume {
@@ -17,34 +27,59 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The name DOS names are made from. A plain ISO name carries a version ("GAME.EXE;1") and a name
-// without extension a final dot ("README.;1"); Rock Ridge names are taken as they are.
-std::string PlainName(std::string name, bool rockRidge) {
-  if (rockRidge) return name;
-  std::size_t semi = name.rfind(';');
-  if (semi != std::string::npos && semi + 1 < name.size() &&
-      std::all_of(name.begin() + static_cast<std::ptrdiff_t>(semi) + 1, name.end(),
-                  [](char c) { return c >= '0' && c <= '9'; }))
-    name.resize(semi);
-  if (name.size() > 1 && name.back() == '.') name.pop_back();
-  return name;
+constexpr std::uint8_t kHiddenFlag = 0x01;
+constexpr std::uint8_t kDirectoryFlag = 0x02;
+
+std::uint32_t Le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// One directory record as DOS sees it.
+struct Record {
+  std::string name;  // upper case; "." and ".." for a directory's own records
+  std::uint8_t flags = 0;
+  std::uint32_t extent = 0;
+  std::uint32_t size = 0;
+};
+
+// The record at `data` (at most `room` bytes left in its block); nothing when DOSBox stops at it.
+std::optional<Record> ParseRecord(const unsigned char* data, std::size_t room) {
+  const std::size_t length = data[0];
+  if (length < 33 || length > room) return std::nullopt;
+  const std::size_t identLength = data[32];
+  if (data[1] != 0 || data[26] != 0 || data[27] != 0) return std::nullopt;  // extended attributes, interleaving
+  if (length < 33 + identLength || identLength > 200) return std::nullopt;
+  Record r;
+  r.extent = Le32(data + 2);
+  r.size = Le32(data + 10);
+  r.flags = data[25];
+  const char* ident = reinterpret_cast<const char*>(data + 33);
+  std::string name(ident, strnlen(ident, identLength));
+  if (r.flags & kDirectoryFlag) {
+    if (identLength == 1 && data[33] == 0) name = ".";
+    if (identLength == 1 && data[33] == 1) name = "..";
+  } else {
+    name.resize(std::min(name.find(';'), name.size()));
+    if (!name.empty() && name.back() == '.') name.pop_back();
+  }
+  if (std::size_t dot = name.find('.'); dot != std::string::npos && dot > 8) name.erase(8, dot - 8);
+  if (name.size() > 12) name.resize(12);
+  r.name = dospath::Upper(name);
+  return r;
 }
 
 class ImageVolume final : public Volume {
  public:
-  ImageVolume(iso9660_t* iso, std::uint64_t imageBytes) : iso_(iso), imageBytes_(imageBytes), root_("/") {
-    if (iso9660_stat_t* st = iso9660_ifs_stat(iso_, "/")) {
-      rootExtent_ = static_cast<std::uint32_t>(st->lsn);
-      iso9660_stat_free(st);
-    }
-  }
+  ImageVolume(iso9660_t* iso, std::uint64_t imageBytes, Record root)
+      : iso_(iso), imageBytes_(imageBytes), rootRecord_(root), root_("/") {}
   ~ImageVolume() override { iso9660_close(iso_); }
   ImageVolume(const ImageVolume&) = delete;
   ImageVolume& operator=(const ImageVolume&) = delete;
 
   const fs::path& Root() const override { return root_; }
   bool IsImage() const override { return true; }
-  std::uint32_t RootExtent() const override { return rootExtent_; }
+  std::uint32_t RootExtent() const override { return rootRecord_.extent; }
 
   std::vector<Entry> List(const fs::path& dir) const override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -81,50 +116,78 @@ class ImageVolume final : public Volume {
  private:
   // The directory's entries, read from the image at the first use. Called with the mutex held.
   const std::vector<Entry>& Listing(const fs::path& dir) const {
-    const std::string key = dir.string();
+    std::string key = dir.lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
     auto it = cache_.find(key);
     if (it != cache_.end()) return it->second;
     std::vector<Entry> entries;
-    std::string path = key.empty() || key.back() != '/' ? key + "/" : key;
-    if (CdioList_t* list = DirectoryInsideImage(path) ? iso9660_ifs_readdir(iso_, path.c_str()) : nullptr) {
-      CdioListNode_t* node;
-      _CDIO_LIST_FOREACH(node, list) {
-        auto* st = static_cast<iso9660_stat_t*>(_cdio_list_node_data(node));
-        std::string name = st->filename;
-        // "." and "..", and hidden names as on host directories.
-        if (name.empty() || name[0] == '.') continue;
-        const bool rock = st->rr.b3_rock == yep;
-        // Links and devices of Rock Ridge do not exist for DOS.
-        if (rock && !S_ISREG(st->rr.st_mode) && !S_ISDIR(st->rr.st_mode)) continue;
-        Entry e;
-        e.hostName = name;
-        e.plainName = PlainName(name, rock);
-        e.isDir = st->type == iso9660_stat_s::_STAT_DIR;
-        e.size = e.isDir ? 0 : st->size;
-        e.mode = (e.isDir ? S_IFDIR | 0555 : S_IFREG | 0444);
-        e.extent = static_cast<std::uint32_t>(st->lsn);
-        if (!e.plainName.empty()) entries.push_back(std::move(e));
-      }
-      iso9660_filelist_free(list);
+    if (key.empty() || key[0] != '/') {
+      // Not a path of this volume.
+    } else if (key == "/") {
+      entries = Entries(rootRecord_);
+    } else {
+      for (const Entry& e : Listing(fs::path(key).parent_path()))
+        if (e.isDir && e.hostName == fs::path(key).filename().string()) {
+          Record r;
+          r.extent = e.extent;
+          r.size = e.extentSize;
+          entries = Entries(r);
+          break;
+        }
     }
-    AssignDosNames(entries);
     return cache_.emplace(key, std::move(entries)).first->second;
   }
 
-  // Whether the directory's record places it inside the image. The library reads a directory into a
-  // buffer of the size its record states, so a broken image could make it allocate gigabytes.
-  bool DirectoryInsideImage(const std::string& path) const {
-    iso9660_stat_t* st = iso9660_ifs_stat(iso_, path.c_str());
-    if (!st) return false;
-    const std::uint64_t end = static_cast<std::uint64_t>(st->lsn) * ISO_BLOCKSIZE + st->size;
-    iso9660_stat_free(st);
-    return end <= imageBytes_;
+  // The entries DOS is offered from the records of a directory.
+  std::vector<Entry> Entries(const Record& directory) const {
+    std::vector<Entry> entries;
+    std::set<std::string> seen;
+    for (const Record& r : Records(directory)) {
+      if (!seen.insert(r.name).second) continue;  // DOS finds the first record of a name
+      const bool isDir = (r.flags & kDirectoryFlag) != 0;
+      if (r.name.empty() || r.name[0] == '.' || (r.flags & kHiddenFlag) || !dospath::IsValidName(r.name) ||
+          (!isDir && dospath::IsDeviceName(r.name)))
+        continue;
+      Entry e;
+      e.dosName = r.name;
+      e.hostName = r.name;
+      e.isDir = isDir;
+      e.size = isDir ? 0 : r.size;
+      e.mode = isDir ? S_IFDIR | 0555 : S_IFREG | 0444;
+      e.extent = r.extent;
+      e.extentSize = r.size;
+      entries.push_back(std::move(e));
+    }
+    return entries;
+  }
+
+  // A directory's records in their order, block by block up to the end of its stated size, until one
+  // that DOSBox stops at. A directory that the image does not hold whole gives nothing.
+  std::vector<Record> Records(const Record& directory) const {
+    std::vector<Record> records;
+    const std::uint64_t begin = static_cast<std::uint64_t>(directory.extent) * ISO_BLOCKSIZE;
+    if (begin + directory.size > imageBytes_) return records;
+    const std::uint64_t blocks = std::max<std::uint64_t>(1, (directory.size + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE);
+    std::vector<unsigned char> block(ISO_BLOCKSIZE);
+    for (std::uint64_t b = 0; b < blocks; ++b) {
+      if (iso9660_iso_seek_read(iso_, block.data(), static_cast<lsn_t>(directory.extent + b), 1) !=
+          ISO_BLOCKSIZE)
+        return records;
+      // A zero length, or a record that would cross the block's end, moves on to the next block.
+      for (std::size_t pos = 0; pos < ISO_BLOCKSIZE && block[pos] != 0 && pos + block[pos] <= ISO_BLOCKSIZE;) {
+        auto r = ParseRecord(block.data() + pos, ISO_BLOCKSIZE - pos);
+        if (!r) return records;
+        pos += block[pos];
+        records.push_back(std::move(*r));
+      }
+    }
+    return records;
   }
 
   iso9660_t* iso_;
   std::uint64_t imageBytes_;
+  Record rootRecord_;
   fs::path root_;
-  std::uint32_t rootExtent_ = 0;
   mutable std::mutex mutex_;
   mutable std::map<std::string, std::vector<Entry>> cache_;
   mutable std::vector<unsigned char> block_;
@@ -134,9 +197,20 @@ class ImageVolume final : public Volume {
 
 std::shared_ptr<Volume> OpenImageVolume(const fs::path& image, std::string* error) {
   std::uint64_t bytes = 0;
-  iso9660_t* iso = disc::OpenDataTrack(image, ISO_EXTENSION_ALL, &bytes, error);
+  iso9660_t* iso = disc::OpenDataTrack(image, ISO_EXTENSION_NONE, &bytes, error);
   if (!iso) return nullptr;
-  return std::make_shared<ImageVolume>(iso, bytes);
+  // The primary volume descriptor in block 16, as DOSBox and MSCDEX take it, and its root record.
+  unsigned char pvd[ISO_BLOCKSIZE];
+  std::optional<Record> root;
+  if (iso9660_iso_seek_read(iso, pvd, ISO_PVD_SECTOR, 1) == ISO_BLOCKSIZE && pvd[0] == 1 &&
+      std::memcmp(pvd + 1, "CD001", 5) == 0 && pvd[6] == 1)
+    root = ParseRecord(pvd + 156, 34);
+  if (!root) {
+    iso9660_close(iso);
+    if (error) *error = "not an ISO 9660 image: " + image.string();
+    return nullptr;
+  }
+  return std::make_shared<ImageVolume>(iso, bytes, *root);
 }
 
 }  // namespace pc::dosvolume

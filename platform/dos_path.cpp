@@ -1,4 +1,5 @@
-// The 8.3 name rules: validity, upper case, wildcard matching and aliases for host names.
+// The 8.3 name rules: validity, upper case, wildcard matching and device names.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -9,11 +10,13 @@ namespace pc::dospath {
 
 namespace {
 
-// Characters DOS refuses in a name (the '.' separator is handled by the callers).
-bool IsForbidden(unsigned char c) {
-  if (c < 0x20) return true;
-  static constexpr std::string_view kForbidden = " \"*+,/:;<=>?[\\]|";
-  return kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
+// The characters a name may hold: those DOS allows in names that DOSBox's DOS also takes in a path
+// (letters, digits, ! # $ % & ' ( ) - @ ^ _ ` { } ~ and five bytes above 7Fh). DOSBox refuses the
+// others, CP437 letters such as \x8E included, so a name holding one could be used on one side only.
+bool IsNameChar(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  static constexpr std::string_view kAllowed = "!#$%&'()-@^_`{}~\xA0\xBD\xE5\xF6\xFF";
+  return kAllowed.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -21,7 +24,7 @@ char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - '
 bool ValidPart(std::string_view part, std::size_t maxLength) {
   if (part.empty() || part.size() > maxLength) return false;
   for (unsigned char c : part)
-    if (c == '.' || IsForbidden(c)) return false;
+    if (!IsNameChar(c)) return false;
   return true;
 }
 
@@ -82,24 +85,12 @@ bool Matches(std::string_view pattern, std::string_view name) {
   return true;
 }
 
-std::string Alias(std::string_view cp437Name, int n) {
-  auto dot = cp437Name.rfind('.');
-  std::string_view base = dot == std::string_view::npos ? cp437Name : cp437Name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : cp437Name.substr(dot + 1);
-  auto clean = [](std::string_view part, std::size_t maxLength) {
-    std::string out;
-    for (unsigned char c : part) {
-      if (out.size() >= maxLength) break;
-      if (c != '.' && !IsForbidden(c)) out += UpperChar(static_cast<char>(c));
-    }
-    return out;
-  };
-  std::string suffix = "~" + std::to_string(n < 1 ? 1 : n);
-  if (suffix.size() > 8) suffix.resize(8);
-  std::string alias = clean(base, 8 - suffix.size()) + suffix;
-  std::string extension = clean(ext, 3);
-  if (!extension.empty()) alias += "." + extension;
-  return alias;
+bool IsDeviceName(std::string_view name) {
+  std::string base = Upper(name.substr(0, std::min(name.rfind('.'), name.size())));
+  for (std::string_view device : {"CON", "NUL", "AUX", "PRN", "LPT1", "COM1", "COM2", "COM3", "COM4",
+                                  "EMMXXXX0", "MSCD001"})
+    if (base == device) return true;
+  return false;
 }
 
 }  // namespace pc::dospath

@@ -1,6 +1,7 @@
 // What a DOS drive stands on, inside the DOS layer: a host directory or an ISO 9660 disc image. A volume
-// lists a directory with the DOS names of its entries and looks one name up; a disc image also reads the
-// bytes of its files. Writing exists only on host directories and is done by the DOS layer itself.
+// lists a directory with the DOS names of its entries (those DOSBox gives the same directory or image,
+// see dos.h) and looks one name up; a disc image also reads the bytes of its files. Writing exists only
+// on host directories and is done by the DOS layer itself.
 #pragma once
 
 #include <sys/types.h>
@@ -11,26 +12,48 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc::dosvolume {
 
 // One entry of a directory as DOS sees it.
 struct Entry {
-  std::string dosName;    // the 8.3 name (or alias) DOS knows it by
-  std::string hostName;   // the name on the volume, as it is joined into the volume's paths
-  std::string plainName;  // the name DOS names are made from (UTF-8): the host name, or an ISO name
-                          // without its version
+  std::string dosName;   // the 8.3 name (or alias) DOS knows it by
+  std::string hostName;  // the name on the volume, as it is joined into the volume's paths
   bool isDir = false;
   std::uint64_t size = 0;
   mode_t mode = 0;
-  std::uint32_t extent = 0;  // disc images: the first block of the file's data
+  std::uint32_t extent = 0;      // disc images: the first block of the entry's data
+  std::uint32_t extentSize = 0;  // disc images: the bytes of that data (a directory's records too)
 };
 
-// Sorts the entries by their plain names and gives each its DOS name: a plain name that is a valid 8.3
-// name in upper case keeps it, the others (and later names that collide) get aliases such as
-// LONGNA~1.TXT. The same directory therefore always gives the same names.
-void AssignDosNames(std::vector<Entry>& entries);
+// The short names of one host directory's entries as DOSBox 0.74's mount gives them (see
+// dos_host_names.cpp): names are added in readdir order, all of them ("." and ".." and hidden names
+// too), since each name depends on those before it.
+class HostNames {
+ public:
+  void Add(const std::string& hostName);
+  std::size_t Size() const { return host_.size(); }
+  const std::string& HostName(std::size_t i) const { return host_[i]; }
+  const std::string& ShortName(std::size_t i) const { return short_[i]; }
+  // The entry DOSBox opens for a DOS name (upper case), found as DOSBox finds it; nothing when none.
+  // Where two entries came to the same short name, only one of them is found.
+  std::optional<std::size_t> Find(std::string_view dosName) const;
+
+ private:
+  std::optional<std::size_t> Search(std::string_view name) const;
+  bool Taken(std::string_view name) const;
+  unsigned NextNumber(std::string_view name) const;
+
+  std::vector<std::string> host_;
+  std::vector<std::string> short_;
+  std::vector<unsigned> numbers_;       // the N of an alias, 0 for a name kept as it is
+  std::vector<std::size_t> sorted_;     // every entry, ordered by short name as DOSBox keeps them (always
+                                        // in order: each is placed with its final name)
+  std::vector<std::size_t> aliases_;    // the entries with an alias, likewise
+  bool aliasesSorted_ = true;           // false once dropping a final dot has put one out of order
+};
 
 class Volume {
  public:
@@ -55,10 +78,13 @@ class Volume {
   }
 };
 
-// A host directory (its canonical path).
+// A host directory (its canonical path). Its names are worked out from a fresh listing at every lookup
+// (the directory may change between two); a name that is exactly a host name and that no other host
+// name could come to is found without that.
 std::shared_ptr<Volume> MakeHostVolume(const std::filesystem::path& canonicalRoot);
-// A disc image file (ISO, BIN/CUE, a raw image: disc_images.h), with Rock Ridge and Joliet names where
-// it has them; nothing (and the reason) when no ISO 9660 volume can be read from it.
+// A disc image file (ISO, BIN/CUE, a raw image: disc_images.h), with the names of its primary volume
+// (its Joliet and Rock Ridge names are not used); nothing (and the reason) when no ISO 9660 volume can be
+// read from it.
 std::shared_ptr<Volume> OpenImageVolume(const std::filesystem::path& image, std::string* error);
 
 }  // namespace pc::dosvolume

@@ -254,7 +254,8 @@ TEST(CopyProgram, FromADiscImage) {
   ASSERT_TRUE(f.pc->dos.Mount({'D', t.path() / "cd.iso", true}));
   RunCopy(f, "D:\\SPIELE\\DOOM\\DOOM.EXE", "C:\\SPIELE\\DOOM");
   EXPECT_TRUE(Shows(f, kSuccess));
-  EXPECT_EQ(f.drive.Files("SPIELE/DOOM"), (Strings{"DOOM.EXE", "DOOM.WAD", "README~1.TXT"}));
+  // The image's ISO 9660 names, its hidden host file among them.
+  EXPECT_EQ(f.drive.Files("SPIELE/DOOM"), (Strings{"DOOM.EXE", "DOOM.WAD", "READ_ME_.TXT", "_HIDDEN"}));
   EXPECT_EQ(f.drive.Read("SPIELE/DOOM/DOOM.WAD").size(), 5000u);
   EXPECT_EQ(f.drive.Read("SPIELE/DOOM/DATA/MAPS/M1.MAP"), "map");
 }

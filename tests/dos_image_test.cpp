@@ -63,7 +63,8 @@ TEST_F(DiscImageTest, NamesAndSearchesOfBothKindsOfImage) {
     ImageNames names;
     Strings spiele;  // D:\SPIELE\*.* with directories
   };
-  for (const Case& c : {Case{ImageNames::RockRidgeJoliet, {".", "..", "DOOM", "LONGNA~1.BAT"}},
+  // Both show the ISO 9660 names of the primary volume: Joliet and Rock Ridge names are not for DOS.
+  for (const Case& c : {Case{ImageNames::RockRidgeJoliet, {".", "..", "DOOM", "LONG_NAM.BAT", "_HIDDEN"}},
                         Case{ImageNames::Plain, {".", "..", "DOOM", "LONG_NAM.BAT", "_HIDDEN"}}}) {
     SCOPED_TRACE(c.names == ImageNames::Plain ? "plain" : "rock ridge");
     auto dos = Mount(c.names);

@@ -7,7 +7,7 @@
 
 namespace {
 
-using pc::dospath::Alias;
+using pc::dospath::IsDeviceName;
 using pc::dospath::IsValidName;
 using pc::dospath::Matches;
 using pc::dospath::Upper;
@@ -25,7 +25,8 @@ TEST(DosPathTest, ValidNames) {
       {"A~1.TXT", true},
       {"{}~`", true},
       {"#$%&'()!.@^_", true},
-      {std::string("ÄNDERN.DAT"_cp), true},
+      {"\xA0\xBD\xE5\xF6\xFF.A", true},   // the bytes above 7Fh that DOSBox takes in a path
+      {std::string("ÄNDERN.DAT"_cp), false},  // a CP437 letter: DOSBox refuses it in a path
       {"", false},
       {".", false},
       {"..", false},
@@ -99,27 +100,11 @@ TEST(DosPathTest, WildcardMatching) {
     EXPECT_EQ(Matches(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
 }
 
-TEST(DosPathTest, Aliases) {
-  struct Case {
-    std::string name;
-    int n;
-    std::string alias;
-  };
-  const Case cases[] = {
-      {"Long Name.text", 1, "LONGNA~1.TEX"},
-      {"My.File.Name.txt", 1, "MYFILE~1.TXT"},
-      {"readme.txt", 2, "README~2.TXT"},
-      {"ab", 1, "AB~1"},
-      {"a+b=c[1].html", 3, "ABC1~3.HTM"},
-      {"LongFileName", 12, "LONGF~12"},
-      {"??.txt", 1, "~1.TXT"},  // unmappable host characters come in as '?'
-      {std::string("Größe über.dat"_cp), 1, std::string("GRößEü~1.DAT"_cp)},
-  };
-  for (const Case& c : cases) {
-    std::string alias = Alias(c.name, c.n);
-    EXPECT_EQ(alias, c.alias) << c.name;
-    EXPECT_TRUE(IsValidName(alias)) << alias;
-  }
+TEST(DosPathTest, DeviceNames) {
+  for (const char* name : {"CON", "con.txt", "NUL.BAT", "AUX", "PRN.X", "LPT1", "COM1", "COM4.DAT", "EMMXXXX0",
+                           "MSCD001"})
+    EXPECT_TRUE(IsDeviceName(name)) << name;
+  for (const char* name : {"CONFIG.SYS", "COM5", "LPT2", "NULL", "A.CON", "CO"}) EXPECT_FALSE(IsDeviceName(name)) << name;
 }
 
 }  // namespace

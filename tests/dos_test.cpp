@@ -270,44 +270,40 @@ TEST_F(DosTest, HiddenHostEntriesDoNotExist) {
   EXPECT_FALSE(dos_.ChangeDirectory(".git"));
 }
 
-TEST_F(DosTest, AliasesAreUniqueAndStable) {
-  const char* hostNames[] = {"Long Name.text", "Long Named.txt", "LONGNA~1.TEX", "readme.txt", "README.TXT",
-                             "ReadMe.txt",     "café.txt",       "日本.txt",     "a b",        "x.y.z"};
-  for (const char* name : hostNames) Put(std::string("c/") + name, name);
+// Host names get DOSBox's short names, numbered in readdir order (dos_host_names_test.cpp has the rules);
+// names DOSBox cannot reach are not offered.
+TEST_F(DosTest, HostNamesFollowReaddirOrderAndOnlyReachableOnesAreOffered) {
+  for (const char* name : {"readme.txt", "README.TXT", "ReadMe.txt", "Long Name.text", "Long Named.txt", "café.txt",
+                           "日本.txt", "a b", "x.y.z", "con.txt", "Müll/INNEN.TXT"})
+    Put(std::string("c/") + name, name);
+  // The host names in the order the directory lists them.
+  Strings order;
+  for (const auto& e : fs::directory_iterator(Host("c"))) order.push_back(e.path().filename().string());
+  auto rank = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+  Strings readmes = {"readme.txt", "README.TXT", "ReadMe.txt"};
+  std::sort(readmes.begin(), readmes.end(), [&](auto& a, auto& b) { return rank(a) < rank(b); });
+  const bool textFirst = rank("Long Name.text") < rank("Long Named.txt");
 
-  const Strings expected = {std::string("CAFé.TXT"_cp),
-                            "LONGNA~1.TEX",
-                            "LONGNA~2.TEX",
-                            "LONGNA~1.TXT",
-                            "README.TXT",
-                            "README~1.TXT",
-                            "README~2.TXT",
-                            "AB~1",
-                            "XY~1.Z",
-                            "~1.TXT"};
-  Strings found = Find("*.*", 0);
-  Strings sorted = expected;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(found, sorted);
-  // Which host file each DOS name stands for: the valid names first, then the rest in host-name order.
+  // The first of the names that differ in case keeps the plain name; the long names share their
+  // numbers, in the order listed. UTF-8 names (é, 日本, ü), "x.y.z" and the device CON are not offered.
+  Strings expected = {"README.TXT", "README~1.TXT", "README~2.TXT", textFirst ? "LONGNA~1.TEX" : "LONGNA~2.TEX",
+                      textFirst ? "LONGNA~2.TXT" : "LONGNA~1.TXT", "AB~1"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Find("*.*", pc::kAttrDirectory), expected);
   const std::pair<std::string, std::string> owners[] = {
-      {"LONGNA~1.TEX", "LONGNA~1.TEX"},
-      {"LONGNA~2.TEX", "Long Name.text"},
-      {"LONGNA~1.TXT", "Long Named.txt"},
-      {"README.TXT", "README.TXT"},
-      {"README~1.TXT", "ReadMe.txt"},
-      {"README~2.TXT", "readme.txt"},
-      {"~1.TXT", "日本.txt"},
-      {std::string("CAFé.TXT"_cp), "café.txt"},
+      {"README.TXT", readmes[0]},
+      {"README~1.TXT", readmes[1]},
+      {"README~2.TXT", readmes[2]},
+      {textFirst ? "LONGNA~1.TEX" : "LONGNA~2.TEX", "Long Name.text"},
+      {"AB~1", "a b"},
   };
-  for (const auto& [dosName, hostName] : owners) {
-    EXPECT_EQ(ReadLines(dosName), Strings{hostName}) << dosName;
-  }
-  // The same names from a second instance, and after another lookup.
+  for (const auto& [dosName, hostName] : owners) EXPECT_EQ(ReadLines(dosName), Strings{hostName}) << dosName;
+  for (const std::string& path : {std::string("CON.TXT"), std::string("CAF\x82.TXT"), std::string("M\x81LL\\INNEN.TXT")})
+    EXPECT_EQ(dos_.GetAttributes(path), std::nullopt) << path;
+  // The same names from a second instance.
   Dos other;
   ASSERT_TRUE(other.Mount({'C', Host("c")}));
-  EXPECT_EQ(other.HostPath("README~2.TXT"), Host("c/readme.txt"));
-  EXPECT_EQ(Find("*.*", 0), sorted);
+  EXPECT_EQ(other.HostPath("README~2.TXT"), Host("c/" + readmes[2]));
 }
 
 TEST_F(DosTest, SearchOrderAttributesAndNesting) {
@@ -377,11 +373,14 @@ TEST_F(DosTest, CreatedNamesAreUpperCaseOnTheHost) {
   ASSERT_TRUE(f.Rewrite());
   f.WriteLine("x");
   ASSERT_TRUE(f.Close());
-  pc::TextFile g(dos_, std::string("\\ÄNDERN.dat"_cp));
-  ASSERT_TRUE(g.Rewrite());
-  ASSERT_TRUE(g.Close());
+  // Names DOSBox could not reach by the same name are refused: a CP437 letter, a byte above 7Fh (as
+  // UTF-8 on the host it would be another name there), a device.
+  for (const std::string& name : {std::string("\\ÄNDERN.dat"_cp), std::string("\\\xA0.TXT"), std::string("CON.TXT")}) {
+    pc::TextFile g(dos_, name);
+    EXPECT_FALSE(g.Rewrite()) << name;
+  }
   EXPECT_TRUE(dos_.MakeDirectory("sub\\newdir"));
-  EXPECT_EQ(HostNames("c"), (Strings{"Sub", "ÄNDERN.DAT"}));
+  EXPECT_EQ(HostNames("c"), (Strings{"Sub"}));
   EXPECT_EQ(HostNames("c/Sub"), (Strings{"NEW.TXT", "NEWDIR"}));
   EXPECT_EQ(Get("c/Sub/NEW.TXT"), "x\r\n");
 

@@ -286,7 +286,7 @@ TEST(Finder, BrowsesADiscImage) {
   FinderLists lists;
   lumiroad::ScanCurrentDirectory(dos, lists);
   EXPECT_EQ(Filled(lists.directories), (Strings{"\\", "..", "DATA"}));
-  EXPECT_EQ(Filled(lists.files), (Strings{"DOOMLA~1.EXE", "SETUP.BAT"}));
+  EXPECT_EQ(Filled(lists.files), (Strings{"DOOM_LAU.EXE", "SETUP.BAT"}));  // its ISO 9660 name
 }
 
 }  // namespace

@@ -262,7 +262,9 @@ TEST(ScanDemo, TheLauncherOpensListsAndLaunchesFromAScannedMap) {
 
 namespace {
 
-TEST_F(ScanMedium, AnIsoImageGivesTheSameMapAsItsTree) {
+// An image of the same tree gives the same map, but with the image's ISO 9660 names (as MSCDEX and
+// DOSBox show them), not the 8.3 aliases of the tree's long names nor its Joliet or Rock Ridge names.
+TEST_F(ScanMedium, AnIsoImageGivesTheMapOfItsTreeWithItsIso9660Names) {
   if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
   support::TempDir images;
   std::string iso = (images.path() / "cd.iso").string();
@@ -276,7 +278,9 @@ TEST_F(ScanMedium, AnIsoImageGivesTheSameMapAsItsTree) {
                                     o, error));
   std::ostringstream out, err;
   ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
-  EXPECT_EQ(launcher.Read("MAPS/IMAGE.MAP"), launcher.Read("MAPS/TREE.MAP"));
+  std::string tree = launcher.Read("MAPS/TREE.MAP");
+  for (std::size_t at; (at = tree.find("TETRIS~1")) != std::string::npos;) tree.replace(at, 8, "TETRIS_C");
+  EXPECT_EQ(launcher.Read("MAPS/IMAGE.MAP"), tree);
   // Without --medium, an image's volume label names the medium.
   ASSERT_TRUE(app::ParseScanOptions({iso, "--map", "LABEL", "--launcher", launcher.path().string()}, o = {}, error));
   ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();

@@ -12,6 +12,8 @@ bool HaveXorriso();
 enum class ImageNames {
   RockRidgeJoliet,  // long and mixed-case names kept
   Plain,            // ISO 9660 names only ("GAME.EXE;1")
+  LongIso,          // with Rock Ridge and Joliet, but ISO 9660 names of up to 31 characters in their own
+                    // case, as some discs have them ("verylongfilename.text;1")
 };
 
 // Builds `image` from the directory `tree` (with a volume label when one is given); false when xorriso
