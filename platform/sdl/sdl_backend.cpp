@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include "platform/cp437.h"
@@ -18,7 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kBeepHertz = 800;
-constexpr int kIdlePollsBeforeSleep = 32;
 constexpr int kPollsPerButtonState = 32;
 constexpr int kBeepMs = 120;
 constexpr auto kAudioIdleClose = 3s;
@@ -406,25 +406,16 @@ void SdlBackend::Poll(bool changed) {
   }
   ThrowIfClosed();
   PresentIfDue();
-  if (busyPoll_ || changed || input || heldButton_) {
-    idlePolls_ = 0;
-    return;
-  }
-  if (++idlePolls_ < kIdlePollsBeforeSleep) return;
+  if (!pacing_.Poll(busyPoll_ || changed || input || heldButton_)) return;
 
   // Nothing happened: sleep until the next host event, the next change of the second, or the time the
   // pending frame may be presented.
-  int timeout;
-  if (pending_) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(nextPresent_ - Clock::now()).count();
-    timeout = static_cast<int>(std::max<std::int64_t>(left, 0));
-  } else {
-    timeout = static_cast<int>(1000 - NowMs() % 1000) + 1;
-  }
-  // Input that ends the sleep starts a new run of polls.
-  if (timeout > 0 && SDL_WaitEventTimeout(&e, timeout) && Handle(e)) {
-    idlePolls_ = 0;
-    if (IsButtonEvent(e)) pollsSinceButton_ = 0;
+  std::optional<std::int64_t> presentIn;
+  if (pending_) presentIn = std::chrono::ceil<std::chrono::milliseconds>(nextPresent_ - Clock::now()).count();
+  int timeout = PollPacing::SleepMs(NowMs(), presentIn);
+  if (timeout > 0) {
+    if (SDL_WaitEventTimeout(&e, timeout) && Handle(e) && IsButtonEvent(e)) pollsSinceButton_ = 0;
+    pacing_.Woke();
   }
   ThrowIfClosed();
   PresentIfDue();
