@@ -63,6 +63,9 @@ class SdlBackend final : public Backend {
   // Presents when a frame is pending and the refresh interval has passed.
   void PresentIfDue();
   void Present();
+  // Keeps what was presented, for DisplayChanged and the next partial frame; `rects` names the parts
+  // of a partial frame (null: everything).
+  void RememberShown(const std::vector<PictureRect>* rects);
   void Screenshot();
   void ToggleFullscreen();
   // Waits for host events until `deadline`, delivering input and presenting a pending frame when due.
@@ -97,6 +100,10 @@ class SdlBackend final : public Backend {
   Clock::time_point nextPresent_{};
   Clock::duration frameInterval_ = std::chrono::microseconds(16'667);
   ScreenImage image_;
+  // The surface the last frame went to, so that the next frame sends only changes.
+  SDL_Surface* presentedSurface_ = nullptr;
+  int presentedWidth_ = 0, presentedHeight_ = 0;
+  bool wholeFrame_ = true;
   // What was presented last, to notice changes the program did not report.
   std::vector<std::uint8_t> shownPixels_;
   std::array<std::uint8_t, 768> shownDac_{};
