@@ -33,10 +33,7 @@ void ShowCreateError(Launcher& l) {
 bool IsBareName(std::string_view name) { return name.find_first_of("\\/:") == std::string_view::npos; }
 
 // Reads lines until one equals the separator (consumed too) or the file ends.
-void SkipBlockOf(pc::TextFile& in) {
-  while (!in.Eof())
-    if (in.ReadLine() == kSeparator) break;
-}
+void SkipBlockOf(pc::TextFile& in) { in.SkipPast(kSeparator); }
 
 // The number of blocks ahead of the selected entry, as the reader and the rewrite skip them.
 int BlocksAheadOfSelected(const Catalogue& c) {
@@ -78,7 +75,7 @@ void LoadCatalogue(Launcher& l) {
   if (!OpenMapForReading(l, f)) return;
   pc::TextFile& in = *f.MapIn;
   c.MapTitle = in.ReadLine(kMapTitleWidth);
-  in.ReadLine();
+  in.SkipLine();
   for (auto& name : c.RowNames) name.clear();
   // A list position past the end (a damaged LUMIROAD.INI) stops skipping where the map ends.
   for (int i = 1; i < c.TopEntry && !in.Eof(); ++i) SkipBlockOf(in);
@@ -95,7 +92,7 @@ void LoadCatalogue(Launcher& l) {
   c.Bewertung = in.ReadLine(kBewertungWidth);
   c.Pruefdatei = in.ReadLine(kPruefdateiWidth);
 
-  in.ReadLine();  // the description header, not tested
+  in.SkipLine();  // the description header, not tested
   for (auto& line : c.Beschreibung) line.clear();
   int n = 0;
   while (!in.Eof()) {
@@ -165,7 +162,7 @@ bool OpenMapForRewrite(Launcher& l, MapFiles& f) {
       f.MapIn.reset();
       return false;
     }
-    while (!f.MapIn->Eof()) copy.WriteLine(f.MapIn->ReadLine());
+    f.MapIn->CopyLinesTo(copy, kSeparator, false);
     f.MapIn->Close();
     f.MapIn.reset();
     if (!copy.Close()) {
@@ -207,13 +204,17 @@ void PutLine(MapFiles& f, std::string_view line) {
 
 void CopyLine(MapFiles& f) { PutLine(f, f.MapIn->ReadLine()); }
 
-void CopyBlock(MapFiles& f) {
-  while (!f.MapIn->Eof()) {
-    std::string line = f.MapIn->ReadLine();
-    PutLine(f, line);
-    if (line == kSeparator) break;
-  }
+namespace {
+
+// Copies lines, up to and including the next separator when `toSeparator`, else to the end.
+void CopyLines(MapFiles& f, bool toSeparator) {
+  pc::TextFile::Copied copied = f.MapIn->CopyLinesTo(*f.MapOut, kSeparator, toSeparator);
+  if (copied.lines > 0) f.separatorLast = copied.lastWasMarker;
 }
+
+}  // namespace
+
+void CopyBlock(MapFiles& f) { CopyLines(f, true); }
 
 void CopyToSelected(const Launcher& l, MapFiles& f) {
   CopyLine(f);
@@ -226,12 +227,10 @@ void CopyToSelected(const Launcher& l, MapFiles& f) {
   for (int i = BlocksAheadOfSelected(l.catalogue); i > 0 && !f.MapIn->Eof(); --i) CopyBlock(f);
 }
 
-void SkipLine(MapFiles& f) { f.MapIn->ReadLine(); }
+void SkipLine(MapFiles& f) { f.MapIn->SkipLine(); }
 void SkipBlock(MapFiles& f) { SkipBlockOf(*f.MapIn); }
 
-void CopyRest(MapFiles& f) {
-  while (!f.MapIn->Eof()) PutLine(f, f.MapIn->ReadLine());
-}
+void CopyRest(MapFiles& f) { CopyLines(f, false); }
 
 bool SelectedRowIsEmpty(const Launcher& l) {
   if (l.catalogue.SelectedRow < 1 || l.catalogue.SelectedRow > kListRows) return true;

@@ -229,12 +229,18 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
   Write(why);
   Utf8ToConsole text;
   auto status = RunHostProcess(
-      *boxed, [&](std::string_view piece) { Write(text.Feed(piece)); }, [&] { pc_.backend.Wait(5000); });
+      *boxed, [&](std::string_view piece) { Write(text.Feed(piece)); }, [&] { WhileChildRuns(); });
   Write(text.Finish());
   if (!status) {
     Write("Das Programm konnte nicht gestartet werden.\r\n");
     failureShown_ = true;
   }
+}
+
+void Machine::WhileChildRuns() {
+  // The window's own events (a close ends the child at once) and the machine's time go on.
+  pc_.backend.Service();
+  pc_.backend.Wait(5000);
 }
 
 void Machine::Notice(std::string_view cp437) {
@@ -260,7 +266,7 @@ bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo) {
   std::string why;
   SessionOutcome outcome = RunDosBoxSession(
       pc_, settings, SessionRequest{lines, echo}, [&](std::string_view text) { Write(text); },
-      [&] { pc_.backend.Wait(5000); }, why);
+      [&] { WhileChildRuns(); }, why);
   switch (outcome) {
     case SessionOutcome::Ran:
       Write(why);

@@ -79,6 +79,8 @@ class Machine {
   bool RunDosSession(const std::vector<std::string>& lines, bool echo);
   // Keeps a failure message on the screen until a key is pressed or ten seconds pass.
   void HoldFailureMessage();
+  // Called every few milliseconds while a host program or DOSBox runs.
+  void WhileChildRuns();
   // Takes a typed line from the keyboard buffer (up to CR); false when nothing is typed.
   bool TakeTypedLine(std::string& line);
   void Write(std::string_view cp437);

@@ -17,6 +17,10 @@
 #include <exception>
 #include <map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/disc_images.h"
 #include "platform/dos_volume.h"
 
@@ -79,6 +83,23 @@ void SyncDirectory(const fs::path& dir) {
 }
 
 std::atomic<unsigned> tempCounter{0};
+
+// The first CR or LF in [p, end), or end.
+const char* FindLineBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -488,6 +509,8 @@ struct Dos::OpenFile::State {
   std::vector<char> in;
   std::size_t inBegin = 0;
   std::size_t inEnd = 0;
+  std::size_t textEnd = 0;
+  bool textEndKnown = false;
   std::string out;
 
   ~State() {
@@ -512,20 +535,40 @@ struct Dos::OpenFile::State {
     return !dos->faultHook || dos->faultHook(operation, dosPath);
   }
 
-  bool Fill() {
+  // Keeps the unread bytes, moved to the front of the buffer, and reads more after them; false when
+  // nothing more came (the end of the file, or a buffer full of unread bytes).
+  bool Refill() {
     if (in.empty()) in.resize(kBufferSize);
-    ssize_t n = RawRead(in.data(), in.size());
+    if (inBegin > 0) {
+      std::memmove(in.data(), in.data() + inBegin, inEnd - inBegin);
+      inEnd -= inBegin;
+      inBegin = 0;
+    }
+    textEndKnown = false;
+    if (inEnd == in.size()) return false;
+    ssize_t n = RawRead(in.data() + inEnd, in.size() - inEnd);
     if (n <= 0) return false;
-    inBegin = 0;
-    inEnd = static_cast<std::size_t>(n);
+    inEnd += static_cast<std::size_t>(n);
     return true;
   }
+  bool Fill() { return inBegin == inEnd && Refill(); }
 
   // The next byte without taking it, or -1 at the end.
   int Peek() {
     if (!IsOpen() || Committing()) return -1;
     if (inBegin == inEnd && !Fill()) return -1;
     return static_cast<unsigned char>(in[inBegin]);
+  }
+
+  // Where the buffered text ends: at its first Ctrl-Z, else at inEnd. Text reading never takes a Ctrl-Z,
+  // so the position stays valid until the buffer is refilled.
+  std::size_t TextEnd() {
+    if (!textEndKnown) {
+      const void* z = std::memchr(in.data() + inBegin, kCtrlZ, inEnd - inBegin);
+      textEnd = z ? static_cast<std::size_t>(static_cast<const char*>(z) - in.data()) : inEnd;
+      textEndKnown = true;
+    }
+    return textEnd;
   }
 
   std::size_t Read(void* buffer, std::size_t size) {
@@ -549,24 +592,143 @@ struct Dos::OpenFile::State {
     return done;
   }
 
+  // Takes the line end at inBegin (CR LF, LF or CR), if there is one.
+  void TakeLineEnd() {
+    int c = Peek();
+    if (c != '\r' && c != '\n') return;
+    ++inBegin;
+    if (c == '\r' && Peek() == '\n') ++inBegin;
+  }
+
   // One text line without its end (CR LF, LF or CR), keeping at most `keep` bytes of it; stops before
   // a Ctrl-Z, which ends the data.
   void ReadTextLine(std::string& line, std::size_t keep) {
     for (;;) {
       if (Peek() < 0) return;
       const char* begin = in.data() + inBegin;
-      const char* end = in.data() + inEnd;
-      const char* p = begin;
-      while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
+      const char* end = in.data() + TextEnd();
+      const char* p = FindLineBreak(begin, end);
       std::size_t n = static_cast<std::size_t>(p - begin);
       if (line.size() < keep) line.append(begin, std::min(n, keep - line.size()));
       inBegin += n;
-      if (p == end) continue;
-      if (*p == kCtrlZ) return;
-      char c = *p;
-      ++inBegin;
-      if (c == '\r' && Peek() == '\n') ++inBegin;
+      if (p == in.data() + inEnd) continue;
+      TakeLineEnd();
       return;
+    }
+  }
+
+  // Reads lines up to and including the first that a 255-character line buffer holds as `marker`
+  // (1..254 bytes), without building any: a search for the marker's first byte at the start of a line.
+  // False at the end of the data.
+  bool SkipPast(std::string_view marker) {
+    const std::size_t m = marker.size();
+    bool atEnd = false;  // nothing more can be read behind the buffer
+    for (;;) {
+      if (inBegin == inEnd && !Refill()) return false;
+      const std::size_t limit = TextEnd();
+      if (inBegin == limit) return false;  // a Ctrl-Z
+      // inBegin stands at the start of a line (every read takes whole lines; see below for a buffer that
+      // ends inside one).
+      const char* base = in.data();
+      const char* p = base + inBegin;
+      const char* end = base + limit;
+      bool refilled = false;
+      while (p < end) {
+        const char* q = static_cast<const char*>(std::memchr(p, marker[0], static_cast<std::size_t>(end - p)));
+        if (!q) break;
+        p = q + 1;
+        if (q != base + inBegin && !IsLineBreak(q[-1])) continue;
+        std::size_t have = static_cast<std::size_t>(end - q);
+        if (have <= m && limit == inEnd && !atEnd) {
+          // The candidate line runs past the buffer: keep it and read on.
+          inBegin = static_cast<std::size_t>(q - base);
+          if (!Refill()) atEnd = true;
+          refilled = true;
+          break;
+        }
+        if (have < m || std::memcmp(q, marker.data(), m) != 0) continue;
+        if (have > m && !IsLineBreak(q[m])) continue;
+        inBegin = static_cast<std::size_t>(q - base) + m;
+        TakeLineEnd();
+        return true;
+      }
+      if (refilled) continue;
+      if (limit < inEnd) {
+        inBegin = limit;
+        return false;
+      }
+      // Nothing here. The buffer's last line may go on in the next one: it is kept when it is short,
+      // else the buffer is taken whole and a candidate at the front of the next one is tested by its
+      // line break only.
+      const char* lastBreak = end;
+      while (lastBreak > base + inBegin && !IsLineBreak(lastBreak[-1])) --lastBreak;
+      if (lastBreak == end || lastBreak > base + inBegin ||
+          end - lastBreak < static_cast<std::ptrdiff_t>(in.size() / 2)) {
+        inBegin = static_cast<std::size_t>(lastBreak - base);
+        if (!Refill()) {
+          inBegin = inEnd;  // the last line of the file, without a line end
+          return false;
+        }
+        continue;
+      }
+      // One line longer than half the buffer: skip it the plain way.
+      std::string ignored;
+      ReadTextLine(ignored, 0);
+    }
+  }
+
+  // Copies lines to the writer `to` as a 255-character line buffer passes them: each line cut to 255
+  // bytes and ended by CR LF. Runs of lines already in that form are written as they stand. Stops after
+  // the first line equal to `marker` when `stopAtMarker`.
+  void CopyLines(State& to, std::string_view marker, bool stopAtMarker, TextFile::Copied& copied) {
+    auto isMarker = [&](const char* line, std::size_t kept) {
+      return kept == marker.size() && std::memcmp(line, marker.data(), kept) == 0;
+    };
+    for (;;) {
+      if (Peek() < 0) return;
+      const std::size_t limit = TextEnd();
+      if (inBegin == limit) return;  // a Ctrl-Z
+      const char* base = in.data();
+      const char* end = base + limit;
+      const char* run = base + inBegin;  // lines not yet written, all in their final form
+      const char* p = run;
+      bool stop = false;
+      while (p < end) {
+        const char* e = FindLineBreak(p, end);
+        if (e == end || (*e == '\r' && e + 1 == end)) break;  // the line's end is not in the buffer
+        const std::size_t length = static_cast<std::size_t>(e - p);
+        const bool crlf = *e == '\r' && e[1] == '\n';
+        const char* next = e + (crlf ? 2 : 1);
+        const std::size_t kept = std::min<std::size_t>(length, 255);
+        if (!crlf || length > 255) {
+          if (p > run) to.Write(run, static_cast<std::size_t>(p - run));
+          to.Write(p, kept);
+          to.Write("\r\n", 2);
+          run = next;
+        }
+        ++copied.lines;
+        copied.lastWasMarker = isMarker(p, kept);
+        p = next;
+        if (stopAtMarker && copied.lastWasMarker) {
+          stop = true;
+          break;
+        }
+      }
+      if (p > run) to.Write(run, static_cast<std::size_t>(p - run));
+      inBegin = static_cast<std::size_t>(p - base);
+      if (stop) return;
+      if (p == end && limit == inEnd) continue;
+      if (p < end && limit == inEnd && (inBegin > 0 || inEnd < in.size()) && Refill()) continue;
+      if (inBegin == TextEnd() && inBegin < inEnd) return;  // a Ctrl-Z
+      if (Peek() < 0) return;
+      // A line whose end lies beyond the buffer, before a Ctrl-Z or at the end of the file: the plain way.
+      std::string line;
+      ReadTextLine(line, 255);
+      to.Write(line.data(), line.size());
+      to.Write("\r\n", 2);
+      ++copied.lines;
+      copied.lastWasMarker = isMarker(line.data(), line.size());
+      if (stopAtMarker && copied.lastWasMarker) return;
     }
   }
 
@@ -584,8 +746,15 @@ struct Dos::OpenFile::State {
     const char* bytes = static_cast<const char*>(data);
     bool ok = true;
     if (Committing()) {
-      out.append(bytes, size);
-      if (out.size() >= kBufferSize) ok = FlushBuffer();
+      if (out.size() + size < kBufferSize) {
+        out.append(bytes, size);
+      } else if (size < kBufferSize / 2) {
+        ok = FlushBuffer();
+        out.append(bytes, size);
+      } else {
+        // A block: what is buffered, then the block itself without a copy.
+        ok = FlushBuffer() && WriteAll(fd, bytes, size);
+      }
     } else {
       // Writing in place continues where reading got to.
       if (inBegin < inEnd) {
@@ -833,14 +1002,46 @@ bool TextFile::Eof() {
   return c < 0 || c == kCtrlZ;
 }
 
+void TextFile::SkipLine() {
+  if (!file_ || writing_) return;
+  std::string none;
+  file_->state_->ReadTextLine(none, 0);
+}
+
+bool TextFile::SkipPast(std::string_view line) {
+  if (!file_ || writing_) return false;
+  if (line.empty() || line.size() >= 255) {
+    while (!Eof())
+      if (ReadLine() == line) return true;
+    return false;
+  }
+  return file_->state_->SkipPast(line);
+}
+
+TextFile::Copied TextFile::CopyLinesTo(TextFile& out, std::string_view marker, bool stopAtMarker) {
+  Copied copied;
+  if (!file_ || writing_) return copied;
+  if (!out.file_ || !out.writing_) {
+    // Nothing can be written: the lines are read all the same and the writer fails.
+    while (!Eof()) {
+      std::string line = ReadLine();
+      out.WriteLine(line);
+      ++copied.lines;
+      copied.lastWasMarker = line == marker;
+      if (stopAtMarker && copied.lastWasMarker) break;
+    }
+    return copied;
+  }
+  file_->state_->CopyLines(*out.file_->state_, marker, stopAtMarker, copied);
+  return copied;
+}
+
 void TextFile::Write(std::string_view text) {
   if (!file_ || !writing_ || !file_->Write(text.data(), text.size())) failed_ = true;
 }
 
 void TextFile::WriteLine(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  Write(line);
+  if (!file_ || !writing_ || !file_->Write(text.data(), text.size()) || !file_->Write("\r\n", 2)) failed_ = true;
 }
 
 bool TextFile::Close() { return CloseHandle(file_, writing_, failed_); }

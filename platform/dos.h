@@ -203,6 +203,20 @@ class TextFile {
   std::string ReadLine(std::size_t maxLength = 255);
   bool Eof();  // at the end of the data or at a Ctrl-Z
 
+  // The passes that only count, skip or copy lines build no line: they scan the buffer.
+  // SkipLine reads one line and drops it. SkipPast reads lines up to and including the first that
+  // ReadLine would give as `line`, or to the end; true when it was found.
+  void SkipLine();
+  bool SkipPast(std::string_view line);
+  // Copies lines to the writer `out` exactly as out.WriteLine(ReadLine()) would, one after the other:
+  // up to and including the first line equal to `marker` when `stopAtMarker`, else to the end. Lines
+  // already in that form (at most 255 characters, ended by CR LF) are written as they stand, in blocks.
+  struct Copied {
+    std::size_t lines = 0;
+    bool lastWasMarker = false;  // whether the last line copied equalled `marker`
+  };
+  Copied CopyLinesTo(TextFile& out, std::string_view marker, bool stopAtMarker);
+
   void Write(std::string_view text);      // no line end
   void WriteLine(std::string_view text);  // text and CR LF
   // Closes the file; for a writer, true only when every write and the commit succeeded (on false the

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/font.h"
 #include "platform/headless/png_shot.h"
 
@@ -130,6 +134,105 @@ void ScaleInto(const ScreenImage& image, const Letterbox& box, std::uint32_t* ta
     for (int x = 0; x < width; ++x) {
       int tx = x - box.x;
       line[x] = (tx < 0 || tx >= box.width) ? 0u : image.rgb[source[sourceX[tx]]];
+    }
+  }
+}
+
+namespace {
+
+constexpr int kTile = 16;  // one SSE2 vector of a row
+
+// The first target position whose source position (floor(t × size / extent)) is at least `source`.
+int FirstTarget(int source, int extent, int size) {
+  return static_cast<int>((static_cast<long long>(source) * extent + size - 1) / size);
+}
+
+}  // namespace
+
+std::vector<PictureRect> ChangedRects(const std::uint8_t* before, const std::uint8_t* after, int width,
+                                      int height) {
+  const int columns = (width + kTile - 1) / kTile;
+  std::vector<PictureRect> rects;
+  std::vector<PictureRect> tiles(static_cast<std::size_t>(columns));  // the changes in each tile of a row
+  for (int ty = 0; ty < height; ty += kTile) {
+    const int y1 = std::min(height, ty + kTile);
+    std::fill(tiles.begin(), tiles.end(), PictureRect{});
+    for (int y = ty; y < y1; ++y) {
+      const std::uint8_t* a = before + static_cast<std::size_t>(y) * width;
+      const std::uint8_t* b = after + static_cast<std::size_t>(y) * width;
+      for (int c = 0; c < columns; ++c) {
+        const int x0 = c * kTile, n = std::min(width - x0, kTile);
+        // Bit i set where byte x0 + i differs.
+        unsigned differ = 0;
+#if defined(__SSE2__)
+        if (n == 16) {
+          __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x0));
+          __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x0));
+          differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(va, vb))) & 0xFFFFu;
+        } else
+#endif
+        {
+          for (int i = 0; i < n; ++i)
+            if (a[x0 + i] != b[x0 + i]) differ |= 1u << i;
+        }
+        if (differ == 0) continue;
+        const int first = x0 + __builtin_ctz(differ), last = x0 + 31 - __builtin_clz(differ);
+        PictureRect& t = tiles[static_cast<std::size_t>(c)];
+        if (t.x1 == 0) t = {first, y, last + 1, y + 1};
+        t = {std::min(t.x0, first), t.y0, std::max(t.x1, last + 1), y + 1};
+      }
+    }
+    for (const PictureRect& t : tiles)
+      if (t.x1 > t.x0) rects.push_back(t);
+  }
+  return rects;
+}
+
+PictureRect PointerRect(int x, int y, const PointerShape& shape) {
+  PictureRect r{std::max(0, x - shape.hotX), std::max(0, y - shape.hotY),
+                std::min(kScreenWidth, x - shape.hotX + 16), std::min(kScreenHeight, y - shape.hotY + 16)};
+  if (r.x1 <= r.x0 || r.y1 <= r.y0) return {};
+  return r;
+}
+
+void ComposeRects(const Display& display, bool pointer, const std::vector<PictureRect>& rects, ScreenImage& out) {
+  for (const PictureRect& r : rects)
+    for (int y = r.y0; y < r.y1; ++y)
+      std::memcpy(&out.indices[static_cast<std::size_t>(y) * out.width + r.x0],
+                  display.Pixels() + static_cast<std::size_t>(y) * kScreenWidth + r.x0,
+                  static_cast<std::size_t>(r.x1 - r.x0));
+  if (pointer && display.PointerVisible()) DrawGraphicsPointer(display, out);
+}
+
+PictureRect WindowRect(const ScreenImage& image, const Letterbox& box, const PictureRect& rect) {
+  return {box.x + FirstTarget(rect.x0, box.width, image.width), box.y + FirstTarget(rect.y0, box.height, image.height),
+          box.x + FirstTarget(rect.x1, box.width, image.width), box.y + FirstTarget(rect.y1, box.height, image.height)};
+}
+
+void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const PictureRect& rect, std::uint32_t* target,
+                   int pitch) {
+  const PictureRect t = WindowRect(image, box, rect);
+  std::vector<int> sourceX(static_cast<std::size_t>(std::max(0, t.x1 - t.x0)));
+  for (int x = t.x0; x < t.x1; ++x)
+    sourceX[static_cast<std::size_t>(x - t.x0)] =
+        static_cast<int>(static_cast<long long>(x - box.x) * image.width / box.width);
+  int previousSy = -1;
+  for (int y = t.y0; y < t.y1; ++y) {
+    const int sy = static_cast<int>(static_cast<long long>(y - box.y) * image.height / box.height);
+    std::uint32_t* line = target + static_cast<std::size_t>(y) * pitch;
+    if (sy == previousSy) {
+      // The same source row as the line above.
+      std::memcpy(line + t.x0, line - pitch + t.x0, sourceX.size() * sizeof(std::uint32_t));
+      continue;
+    }
+    previousSy = sy;
+    const std::uint8_t* source = &image.indices[static_cast<std::size_t>(sy) * image.width];
+    std::uint32_t* out = line + t.x0;
+    if (box.width == image.width) {
+      source += t.x0 - box.x;
+      for (std::size_t i = 0; i < sourceX.size(); ++i) out[i] = image.rgb[source[i]];
+    } else {
+      for (std::size_t i = 0; i < sourceX.size(); ++i) out[i] = image.rgb[source[sourceX[i]]];
     }
   }
 }

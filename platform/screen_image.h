@@ -50,4 +50,29 @@ std::pair<int, int> WindowToScreen(const Letterbox& box, int windowX, int window
 void ScaleInto(const ScreenImage& image, const Letterbox& box, std::uint32_t* target, int width, int height,
                int pitch);
 
+// A rectangle of the picture, in its pixels, `x1` and `y1` excluded.
+struct PictureRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const PictureRect&) const = default;
+};
+
+// Where two framebuffers of `width`×`height` palette indices differ: in each 16×16 tile with a change,
+// the smallest rectangle around the changed pixels.
+std::vector<PictureRect> ChangedRects(const std::uint8_t* before, const std::uint8_t* after, int width, int height);
+
+// The 16×16 square the graphics pointer covers, clipped to the screen (empty when it lies outside).
+PictureRect PointerRect(int x, int y, const PointerShape& shape);
+
+// ComposeScreen for graphics mode within `rects` only: `out` holds the composition of an earlier frame
+// in graphics mode with the same palette, and the pointer's square, where the pointer is drawn, must be
+// one of the rects.
+void ComposeRects(const Display& display, bool pointer, const std::vector<PictureRect>& rects, ScreenImage& out);
+
+// The window pixels that show `rect` of the picture, inside the letterbox.
+PictureRect WindowRect(const ScreenImage& image, const Letterbox& box, const PictureRect& rect);
+
+// ScaleInto for the window pixels of `rect` only (the bars are left alone).
+void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const PictureRect& rect, std::uint32_t* target,
+                   int pitch);
+
 }  // namespace pc

@@ -47,43 +47,81 @@ void LogRun(Launcher& l) {
   LogInspector(l, true);
 }
 
-std::optional<std::vector<LogPage>> ReadLogPages(Launcher& l) {
-  pc::TextFile log(l.pc.dos, "INSPECT.LOG");
-  if (!log.Reset()) return std::nullopt;
-  // Counting pass: a page per four lines, a rest as one more, and at least one.
-  long total = 0;
-  do {
-    for (std::size_t i = 0; i < kPageLines; ++i)
-      if (!log.Eof()) log.ReadLine(kLogLineWidth);
-    ++total;
-  } while (!log.Eof());
-  log.Close();
+namespace {
 
-  std::vector<LogPage> pages;
-  if (!log.Reset()) return std::nullopt;
-  const std::string totalText = std::to_string(total);
-  do {
+// INSPECT.LOG walked page by page as the inspector shows it: a counting pass first, then the pages in
+// order, each read into its dialog texts or passed over without building its lines.
+class LogWalk {
+ public:
+  explicit LogWalk(Launcher& l) : log_(l.pc.dos, "INSPECT.LOG") {}
+
+  // The counting pass (a page per four lines, a rest as one more, and at least one), then the log
+  // opened again at its start; false when it cannot be opened.
+  bool Open() {
+    if (!log_.Reset()) return false;
+    do {
+      SkipLines();
+      ++total_;
+    } while (!log_.Eof());
+    log_.Close();
+    totalText_ = std::to_string(total_);
+    return log_.Reset();
+  }
+  long Total() const { return total_; }
+  // Whether another page follows (the first always does).
+  bool More() { return pages_ == 0 || !log_.Eof(); }
+
+  LogPage Read() {
     std::string lines[kPageLines];
-    for (std::string& line : lines) line = log.Eof() ? std::string() : log.ReadLine(kLogLineWidth);
-    std::string n = std::to_string(pages.size() + 1);
-    pages.push_back({"Lumiroad Log-Inspector 10.2" + std::string(29, ' ') + n + "/" + totalText,
-                     lines[0] + kCR + lines[1], lines[2] + kCR + lines[3]});
-  } while (!log.Eof());
-  log.Close();
+    for (std::string& line : lines) line = log_.Eof() ? std::string() : log_.ReadLine(kLogLineWidth);
+    std::string n = std::to_string(++pages_);
+    return {"Lumiroad Log-Inspector 10.2" + std::string(29, ' ') + n + "/" + totalText_, lines[0] + kCR + lines[1],
+            lines[2] + kCR + lines[3]};
+  }
+  void Skip() {
+    SkipLines();
+    ++pages_;
+  }
+  long Shown() const { return pages_; }
+
+ private:
+  void SkipLines() {
+    for (std::size_t i = 0; i < kPageLines; ++i)
+      if (!log_.Eof()) log_.SkipLine();
+  }
+
+  pc::TextFile log_;
+  long total_ = 0;
+  long pages_ = 0;
+  std::string totalText_;
+};
+
+}  // namespace
+
+std::optional<std::vector<LogPage>> ReadLogPages(Launcher& l) {
+  LogWalk walk(l);
+  if (!walk.Open()) return std::nullopt;
+  std::vector<LogPage> pages;
+  while (walk.More()) pages.push_back(walk.Read());
   return pages;
 }
 
 void LogInspector(Launcher& l, bool lastPageOnly) {
-  auto pages = ReadLogPages(l);
-  if (!pages) {
+  LogWalk walk(l);
+  if (!walk.Open()) {
     ShowDialog(l, "Fehlermeldung",
                std::string("Der Lumiroad Log-Inpsector 10.2 konnte") + kCR +
                    "nicht gestartet werden, weil die Datei",
                std::string("INSPECT.LOG nicht gefunden wurde oder") + kCR + "defekt ist!", DlgOk);
     return;
   }
-  for (std::size_t i = lastPageOnly ? pages->size() - 1 : 0; i < pages->size(); ++i) {
-    const LogPage& page = (*pages)[i];
+  while (walk.More()) {
+    // Only the last page is wanted: the ones before it are passed over unread.
+    if (lastPageOnly && walk.Shown() + 1 != walk.Total()) {
+      walk.Skip();
+      continue;
+    }
+    LogPage page = walk.Read();
     if (!ShowDialog(l, page.title, page.text1, page.text2, DlgOkCancel)) return;
   }
 }

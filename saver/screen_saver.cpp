@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogs/dialog.h"
@@ -334,7 +335,28 @@ class Saver {
 
 }  // namespace
 
-void ScreenSaver(Launcher& l) { ScreenSaver(l, SaverChoice{}); }
+namespace {
+
+// LUMIROAD_SAVER_EFFECT (stars, plasma, rings or product) fixes the effect, so that the performance
+// ledger can measure each one in the window; otherwise the random generator chooses.
+SaverChoice ChoiceFromEnvironment() {
+  SaverChoice choice;
+  const char* effect = std::getenv("LUMIROAD_SAVER_EFFECT");
+  if (!effect) return choice;
+  std::string_view name(effect);
+  if (name == "stars") choice.effect = 1;
+  const char* pictures[] = {"plasma", "rings", "product"};
+  for (int i = 0; i < 3; ++i)
+    if (name == pictures[i]) {
+      choice.effect = 2;
+      choice.picture = i + 1;
+    }
+  return choice;
+}
+
+}  // namespace
+
+void ScreenSaver(Launcher& l) { ScreenSaver(l, ChoiceFromEnvironment()); }
 
 void ScreenSaver(Launcher& l, const SaverChoice& choice) {
   // Its own message dialog polls MouseCall, whose idle count may come round again while it waits.

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 #include "platform/cp437.h"
 #include "platform/headless/png_shot.h"
@@ -18,10 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kBeepHertz = 800;
-constexpr int kIdlePollsBeforeSleep = 32;
 constexpr int kPollsPerButtonState = 32;
 constexpr int kBeepMs = 120;
 constexpr auto kAudioIdleClose = 3s;
+constexpr auto kUnpumpedWait = 20ms;
 
 bool IsButtonEvent(const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP; }
 
@@ -186,27 +188,88 @@ void SdlBackend::Present() {
   if (!window_ || !display_) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
-  ComposeScreen(*display_, true, image_);
+  const Display& d = *display_;
   Letterbox box = FitScreen(surface->w, surface->h);
-  if (surface->format->BytesPerPixel == 4) {
-    for (auto& c : image_.rgb) c = SDL_MapRGB(surface->format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    ScaleInto(image_, box, static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  } else {
+  if (surface->format->BytesPerPixel != 4) {
     // A window of another depth: scale into a 32-bit picture and let SDL convert it.
+    ComposeScreen(d, true, image_);
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
     if (!picture) return;
     ScaleInto(image_, box, static_cast<std::uint32_t*>(picture->pixels), picture->w, picture->h, picture->pitch / 4);
     SDL_BlitSurface(picture, nullptr, surface, nullptr);
     SDL_FreeSurface(picture);
+    SDL_UpdateWindowSurface(window_);
+    wholeFrame_ = true;
+    RememberShown(nullptr);
+    return;
   }
-  SDL_UpdateWindowSurface(window_);
 
+  // In graphics mode with the palette unchanged only what changed since the last frame is composed and
+  // sent to the window (a star field changes a few hundred pixels a frame); anything else is drawn whole.
+  const bool partial = !wholeFrame_ && surface == presentedSurface_ && surface->w == presentedWidth_ &&
+                       surface->h == presentedHeight_ && d.GraphicsMode() && shownGraphics_ && d.Dac() == shownDac_ &&
+                       image_.height == kScreenHeight;
+  std::vector<PictureRect> rects;
+  if (partial) {
+    rects = ChangedRects(shownPixels_.data(), d.Pixels(), kScreenWidth, kScreenHeight);
+    const bool pointerChanged = d.PointerVisible() != shownPointer_ || d.PointerX() != shownPointerX_ ||
+                                d.PointerY() != shownPointerY_ || d.Pointer().hotX != shownShape_.hotX ||
+                                d.Pointer().hotY != shownShape_.hotY ||
+                                d.Pointer().screenMask != shownShape_.screenMask ||
+                                d.Pointer().cursorMask != shownShape_.cursorMask;
+    // The pointer is drawn over a fresh copy of its square whenever anything is drawn.
+    if (pointerChanged || !rects.empty()) {
+      for (auto [visible, x, y, shape] : {std::tuple{shownPointer_, shownPointerX_, shownPointerY_, shownShape_},
+                                          std::tuple{d.PointerVisible(), d.PointerX(), d.PointerY(), d.Pointer()}}) {
+        PictureRect r = PointerRect(x, y, shape);
+        if (visible && r.x1 > r.x0) rects.push_back(r);
+      }
+    }
+    ComposeRects(d, true, rects, image_);
+  } else {
+    ComposeScreen(d, true, image_);
+    for (auto& c : image_.rgb) c = SDL_MapRGB(surface->format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+  }
+  presentedSurface_ = surface;
+  presentedWidth_ = surface->w;
+  presentedHeight_ = surface->h;
+  wholeFrame_ = false;
+
+  if (!partial || !rects.empty()) {
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+    std::vector<SDL_Rect> windowRects;
+    if (!partial) {
+      ScaleInto(image_, box, pixels, surface->w, surface->h, surface->pitch / 4);
+    } else {
+      for (const PictureRect& rect : rects) {
+        ScaleRectInto(image_, box, rect, pixels, surface->pitch / 4);
+        PictureRect w = WindowRect(image_, box, rect);
+        windowRects.push_back({w.x0, w.y0, w.x1 - w.x0, w.y1 - w.y0});
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!partial)
+      SDL_UpdateWindowSurface(window_);
+    else
+      SDL_UpdateWindowSurfaceRects(window_, windowRects.data(), static_cast<int>(windowRects.size()));
+  }
+  RememberShown(partial ? &rects : nullptr);
+}
+
+void SdlBackend::RememberShown(const std::vector<PictureRect>* rects) {
   const Display& d = *display_;
   shownGraphics_ = d.GraphicsMode();
   if (shownGraphics_) {
-    shownPixels_.assign(d.Pixels(), d.Pixels() + kScreenWidth * kScreenHeight);
+    if (rects && shownPixels_.size() == static_cast<std::size_t>(kScreenWidth * kScreenHeight)) {
+      for (const PictureRect& r : *rects)
+        for (int y = r.y0; y < r.y1; ++y)
+          std::memcpy(&shownPixels_[static_cast<std::size_t>(y) * kScreenWidth + r.x0],
+                      d.Pixels() + static_cast<std::size_t>(y) * kScreenWidth + r.x0,
+                      static_cast<std::size_t>(r.x1 - r.x0));
+    } else {
+      shownPixels_.assign(d.Pixels(), d.Pixels() + kScreenWidth * kScreenHeight);
+    }
     shownDac_ = d.Dac();
   } else {
     shownText_.assign(d.TextScreen(), d.TextScreen() + kTextColumns * kTextRows * 2);
@@ -266,6 +329,7 @@ void SdlBackend::ToggleFullscreen() {
   bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   pending_ = true;
+  wholeFrame_ = true;
 }
 
 // Input ----------------------------------------------------------------------------------------------
@@ -285,6 +349,7 @@ bool SdlBackend::Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
           pending_ = true;
+          wholeFrame_ = true;
           nextPresent_ = Clock::now();
           break;
         default:
@@ -391,7 +456,8 @@ void SdlBackend::ThrowIfClosed() {
 void SdlBackend::Poll(bool changed) {
   ThrowIfClosed();
   CloseIdleAudio();
-  if (DisplayChanged()) pending_ = true;
+  // A drawing the program reported needs no comparison of the screen to be known.
+  if (changed || DisplayChanged()) pending_ = true;
   bool input = false;
   SDL_Event e;
   if (pollsSinceButton_ < kPollsPerButtonState) ++pollsSinceButton_;
@@ -419,38 +485,38 @@ void SdlBackend::Poll(bool changed) {
   }
   ThrowIfClosed();
   PresentIfDue();
-  if (busyPoll_ || changed || input || heldButton_) {
-    idlePolls_ = 0;
-    return;
-  }
-  if (++idlePolls_ < kIdlePollsBeforeSleep) return;
+  if (!pacing_.Poll(busyPoll_ || changed || input || heldButton_)) return;
 
   // Nothing happened: sleep until the next host event, the next change of the second, or the time the
   // pending frame may be presented.
-  int timeout;
-  if (pending_) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(nextPresent_ - Clock::now()).count();
-    timeout = static_cast<int>(std::max<std::int64_t>(left, 0));
-  } else {
-    timeout = static_cast<int>(1000 - NowMs() % 1000) + 1;
-  }
-  // Input that ends the sleep starts a new run of polls.
-  if (timeout > 0 && SDL_WaitEventTimeout(&e, timeout) && Handle(e)) {
-    idlePolls_ = 0;
-    if (IsButtonEvent(e)) pollsSinceButton_ = 0;
+  std::optional<std::int64_t> presentIn;
+  if (pending_) presentIn = std::chrono::ceil<std::chrono::milliseconds>(nextPresent_ - Clock::now()).count();
+  int timeout = PollPacing::SleepMs(NowMs(), presentIn);
+  if (timeout > 0) {
+    if (SDL_WaitEventTimeout(&e, timeout) && Handle(e) && IsButtonEvent(e)) pollsSinceButton_ = 0;
+    pacing_.Woke();
   }
   ThrowIfClosed();
   PresentIfDue();
 }
 
 void SdlBackend::WaitUntilTime(Clock::time_point deadline) {
-  if (DisplayChanged()) pending_ = true;
+  // In graphics mode the next frame's own comparison finds what changed (a wait for the retrace comes
+  // twice a frame, and comparing the screen each time would cost more than the frame).
+  if ((display_ && display_->GraphicsMode() && shownGraphics_) || DisplayChanged()) pending_ = true;
   bool buttonSeen = false;
   for (;;) {
     PresentIfDue();
     ThrowIfClosed();
     auto now = Clock::now();
     if (now >= deadline) return;
+    // A wait shorter than a display frame (the retrace, twice a frame) sleeps through without looking
+    // at host events, which cost more to fetch than the frame (the program's next poll takes them), and
+    // presents at its end.
+    if (deadline - now < kUnpumpedWait) {
+      std::this_thread::sleep_until(deadline);
+      continue;
+    }
     auto until = pending_ ? std::min(deadline, nextPresent_) : deadline;
     auto left = until - now;
     auto wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(left);

@@ -2,7 +2,7 @@
 // keyboard as the PC's, the speaker through the sound card, the real time of day.
 //
 // Idle costs next to nothing: after a run of polls in which nothing was drawn and no input arrived, a
-// poll sleeps until the next host event or the next change of the second; frames are presented at most once per display
+// poll sleeps until the next host event or the next change of the second (platform/poll_pacing.h); frames are presented at most once per display
 // refresh and a frame drawn is always presented. Presentation goes through the window surface with our
 // own scaling (no GL renderer). Closing the window switches the machine off.
 #pragma once
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/poll_pacing.h"
 #include "platform/screen_image.h"
 
 namespace pc::sdl {
@@ -64,6 +65,9 @@ class SdlBackend final : public Backend {
   // Presents when a frame is pending and the refresh interval has passed.
   void PresentIfDue();
   void Present();
+  // Keeps what was presented, for DisplayChanged and the next partial frame; `rects` names the parts
+  // of a partial frame (null: everything).
+  void RememberShown(const std::vector<PictureRect>* rects);
   void Screenshot();
   void ToggleFullscreen();
   // Waits for host events until `deadline`, delivering input and presenting a pending frame when due.
@@ -83,8 +87,9 @@ class SdlBackend final : public Backend {
   bool busyPoll_ = false;
   // A button state lasts at least a run of polls, so that a click test, which polls several times
   // between seeing the press and looking for the release, sees a short click: the program sleeps only
-  // after a run of idle polls, and a button event that comes too soon after the last one waits here.
-  int idlePolls_ = 0;
+  // after a run of idle polls (PollPacing), and a button event that comes too soon after the last one
+  // waits here.
+  PollPacing pacing_;
   int pollsSinceButton_ = 1 << 20;
   bool heldButton_ = false;
   SDL_Event heldEvent_{};
@@ -98,6 +103,10 @@ class SdlBackend final : public Backend {
   Clock::time_point nextPresent_{};
   Clock::duration frameInterval_ = std::chrono::microseconds(16'667);
   ScreenImage image_;
+  // The surface the last frame went to, so that the next frame sends only changes.
+  SDL_Surface* presentedSurface_ = nullptr;
+  int presentedWidth_ = 0, presentedHeight_ = 0;
+  bool wholeFrame_ = true;
   // What was presented last, to notice changes the program did not report.
   std::vector<std::uint8_t> shownPixels_;
   std::array<std::uint8_t, 768> shownDac_{};

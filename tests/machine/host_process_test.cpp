@@ -74,6 +74,11 @@ TEST_F(HostProcessTest, TheChildsWholeProcessGroupEndsWithIt) {
     std::size_t paren = text.rfind(')');
     return pid > 0 && paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
   };
+  // A killed process goes as soon as the kernel gets to it, which on a busy machine takes a moment.
+  auto gone = [&](pid_t pid) {
+    for (int i = 0; i < 100 && alive(pid); ++i) ::usleep(20000);
+    return !alive(pid);
+  };
   auto pidIn = [&](const char* file) {
     pid_t pid = 0;
     std::ifstream(dir_ / file) >> pid;
@@ -89,8 +94,7 @@ TEST_F(HostProcessTest, TheChildsWholeProcessGroupEndsWithIt) {
   EXPECT_EQ(*status, 0);
   pid_t leftover = pidIn("left");
   ASSERT_GT(leftover, 0);
-  ::usleep(20000);
-  EXPECT_FALSE(alive(leftover)) << "what the program left running is gone";
+  EXPECT_TRUE(gone(leftover)) << "what the program left running is gone";
 
   HostCommand stubborn;
   stubborn.program = Script("stubborn.sh",
@@ -111,8 +115,8 @@ TEST_F(HostProcessTest, TheChildsWholeProcessGroupEndsWithIt) {
   pid_t leader = pidIn("pid"), child = pidIn("child");
   ASSERT_GT(child, 0);
   EXPECT_NE(::getsid(leader), ::getsid(0)) << "a session of its own";
-  EXPECT_FALSE(alive(leader));
-  EXPECT_FALSE(alive(child));
+  EXPECT_TRUE(gone(leader));
+  EXPECT_TRUE(gone(child));
   EXPECT_LT(ended, std::chrono::seconds(5));
 }
 
