@@ -776,13 +776,13 @@ void CommandInterpreter::ChangeDirectoryCommand(std::string_view tail) {
 void CommandInterpreter::VolumeLines(char drive) {
   VolumeInfo v = host_.Volume(drive);
   if (v.label.empty())
-    Line(std::string(" Datenträger in Laufwerk ") + drive + " hat keine Bezeichnung");
+    Line(std::string(" Datenträger in Laufwerk "_cp) + drive + " hat keine Bezeichnung");
   else
-    Line(std::string(" Datenträger in Laufwerk ") + drive + " ist " + v.label);
+    Line(std::string(" Datenträger in Laufwerk "_cp) + drive + " ist " + v.label);
   char serial[16];
   std::snprintf(serial, sizeof serial, "%04X-%04X", static_cast<unsigned>(v.serial >> 16),
                 static_cast<unsigned>(v.serial & 0xFFFF));
-  Line(std::string(" Seriennummer des Datenträgers: ") + serial);
+  Line(std::string(" Seriennummer des Datenträgers: "_cp) + serial);
 }
 
 void CommandInterpreter::DirCommand(std::string_view tail) {
@@ -819,7 +819,7 @@ void CommandInterpreter::DirCommand(std::string_view tail) {
       if (order.empty()) order = "GN";
       if (off) order.clear();
     } else {
-      Line("Ungültiger Schalter - " + a);
+      Line(std::string("Ungültiger Schalter - "_cp) + a);
       return;
     }
   }
@@ -1185,7 +1185,7 @@ void CommandInterpreter::CopyCommand(std::string_view tail, bool fromBatch) {
       } else if (s == "/B") {
         ascii = false;
       } else if (s != "/V") {
-        Line("Ungültiger Schalter - " + a);
+        Line(std::string("Ungültiger Schalter - "_cp) + a);
         return;
       }
       continue;
@@ -1236,7 +1236,7 @@ void CommandInterpreter::CopyCommand(std::string_view tail, bool fromBatch) {
   }
 
   std::string target = destination.value_or("");
-  bool targetIsDirectory = target.empty() || IsBareDrive(target) || target.back() == '\\' ||
+  bool targetIsDirectory = !destination || IsBareDrive(target) || target.back() == '\\' ||
                            (!HasWildcard(target) && host_.IsDirectory(target));
   bool concatenate = joined || (files.size() > 1 && !targetIsDirectory && !HasWildcard(target));
   if (concatenate && !destination) target = files.front().path;  // COPY A+B adds B to A
@@ -1299,7 +1299,7 @@ void CommandInterpreter::CopyCommand(std::string_view tail, bool fromBatch) {
 
   // Concatenation: text (up to each file's Ctrl-Z, with one at the end) unless /B says binary.
   bool text = ascii.value_or(true);
-  if (targetIsDirectory) target = Join(target, files.front().name);
+  if (targetIsDirectory && destination) target = Join(target, files.front().name);
   std::string bytes;
   bool appending = same(files.front().path, target);
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -1327,7 +1327,7 @@ void CommandInterpreter::DelCommand(std::string_view tail) {
   for (const std::string& a : Arguments(tail)) {
     if (a.front() == '/') {
       if (Upper(a) != "/P") {
-        Line("Ungültiger Schalter - " + a);
+        Line(std::string("Ungültiger Schalter - "_cp) + a);
         return;
       }
       ask = true;
@@ -1378,7 +1378,7 @@ void CommandInterpreter::RenCommand(std::string_view tail) {
     return;
   }
   if (a.size() > 2 || a[1].find_first_of("\\:") != std::string::npos) {
-    Line(a.size() > 2 ? "Zu viele Parameter - " + a[2] : std::string("Ungültiger Parameter - ") + a[1]);
+    Line(a.size() > 2 ? "Zu viele Parameter - " + a[2] : std::string("Ungültiger Parameter - "_cp) + a[1]);
     return;
   }
   std::vector<std::string> names;
@@ -1412,7 +1412,7 @@ void CommandInterpreter::RdCommand(std::string_view tail) {
     return;
   }
   if (!host_.RemoveDirectory(path)) {
-    Line("Ungültiger Pfad, kein Verzeichnis");
+    Line("Ungültiger Pfad, kein Verzeichnis"_cp);
     Line("oder Verzeichnis nicht leer");
   }
 }
@@ -1455,7 +1455,7 @@ void CommandInterpreter::DateCommand(std::string_view tail) {
   };
   std::string_view arg = Trim(tail);
   if (!arg.empty()) {
-    if (!set(arg)) Line("Ungültiges Datum");
+    if (!set(arg)) Line("Ungültiges Datum"_cp);
     return;
   }
   Line("Aktuelles Datum: " + DateText(host_.Today()));
@@ -1463,7 +1463,7 @@ void CommandInterpreter::DateCommand(std::string_view tail) {
     Out("Neues Datum eingeben (TT.MM.JJ): ");
     auto line = InputLine();
     if (!line || Trim(*line).empty() || set(Trim(*line))) return;
-    Line("Ungültiges Datum");
+    Line("Ungültiges Datum"_cp);
   }
 }
 
@@ -1489,7 +1489,7 @@ void CommandInterpreter::TimeCommand(std::string_view tail) {
   };
   std::string_view arg = Trim(tail);
   if (!arg.empty()) {
-    if (!set(arg)) Line("Ungültige Uhrzeit");
+    if (!set(arg)) Line("Ungültige Uhrzeit"_cp);
     return;
   }
   Line("Aktuelle Uhrzeit: " + TimeText(host_.Now()));
@@ -1497,7 +1497,7 @@ void CommandInterpreter::TimeCommand(std::string_view tail) {
     Out("Neue Uhrzeit eingeben: ");
     auto line = InputLine();
     if (!line || Trim(*line).empty() || set(Trim(*line))) return;
-    Line("Ungültige Uhrzeit");
+    Line("Ungültige Uhrzeit"_cp);
   }
 }
 
