@@ -1535,6 +1535,8 @@ std::optional<std::string> CommandInterpreter::FindExecutable(std::string_view n
 }
 
 bool CommandInterpreter::StartsDosWork(std::string_view line, int depth) {
+  // FOR's values can make new commands out of its own: how deep it looks is bounded.
+  if (depth > 4 * kMaxBatchLook) return true;
   std::string_view rest = Trim(line);
   while (!rest.empty() && rest.front() == '@') rest = TrimLeft(rest.substr(1));
   if (rest.empty() || rest.front() == ':' || IsBareDrive(rest)) return false;
@@ -1554,7 +1556,7 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, int depth) {
     auto p = ParseFor(split.tail);
     if (!p) return false;
     for (const std::string& item : p->items)
-      if (StartsDosWork(Substitute(p->command, p->variable, item), depth)) return true;
+      if (StartsDosWork(Substitute(p->command, p->variable, item), depth + 1)) return true;
     return false;
   }
   if (std::find(kInternal.begin(), kInternal.end(), upper) != kInternal.end()) return false;
