@@ -237,7 +237,10 @@ TEST(CommandInterpreter, TheLaunchersRunBatHandsItsDosWorkToOneSession) {
        {"SET X=1", "IF NOT \"%X%\"==\"\" ECHO x > NUL", "HOST.EXE", "SPIEL.EXE"},
        {"(echo off)", "X=1", "SPIEL.EXE"},
        {"HOST.EXE|", "LUMIROAD.EXE| -RUN.BAT\xFF"}},
-      {"commands only DOSBox has", {"ECHO x > NUL", "KEYB GR"}, {"(echo off)", "KEYB GR"}, {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"commands only DOSBox has",
+       {"ECHO x > NUL", "KEYB GR"},
+       {"(echo off)", "KEYB GR"},
+       {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
       {"a DOS program behind IF or FOR",
        {"IF EXIST SPIEL.EXE SPIEL.EXE"},
        {"(echo off)", "IF EXIST SPIEL.EXE SPIEL.EXE"},
@@ -265,7 +268,8 @@ TEST(CommandInterpreter, TheLaunchersRunBatHandsItsDosWorkToOneSession) {
       host.files[name] = "x";
     host.files["START.BAT"] = "@ECHO OFF\r\nIF \"%1\"==\"\" GOTO MENU\r\nDOSPROG\r\n";
     host.files["DEMO.BAT"] = "@ECHO Demo\r\nHOST.EXE\r\n";
-    host.files["WAHL.BAT"] = "@ECHO OFF\r\nIF \"%1\"==\"\" GOTO ENDE\r\nFOR %%P IN (%1) DO CALL %%P\r\n:ENDE\r\n";
+    host.files["WAHL.BAT"] =
+        "@ECHO OFF\r\nIF \"%1\"==\"\" GOTO ENDE\r\nFOR %%P IN (%1) DO CALL %%P\r\n:ENDE\r\n";
     host.files["RUN.BAT"] = RunBat(c.body);
     CommandInterpreter ci(host);
     ci.Execute("RUN.BAT");

@@ -44,7 +44,8 @@ TEST(DosPrompt, CopyDelDirSetAndABatchFileAtTheRealPrompt) {
               "FOR %%F IN (*.TXT) DO ECHO %%F>> LOG.TXT\r\n"
               "ECHO Hallo %NAME%>> LOG.TXT\r\n");
   std::string script = Typed({"COPY A.TXT B.TXT", "DEL ALT\\*.*"}) + "type j\nkey Enter\n" +
-                       Typed({"DIR /W", "SET NAME=Welt", "SPIEL A.TXT FEHLT.TXT B.TXT", "EXIT"}) + "wait 1000\n";
+                       Typed({"DIR /W", "SET NAME=Welt", "SPIEL A.TXT FEHLT.TXT B.TXT", "EXIT"}) +
+                       "wait 1000\n";
   EXPECT_EQ(run.Run(script, "C:\\COMMAND.COM"), 0);
   const std::string out = run.console.str();
   EXPECT_EQ(run.c.Read("B.TXT"), "Inhalt A\r\n");
@@ -61,6 +62,21 @@ TEST(DosPrompt, CopyDelDirSetAndABatchFileAtTheRealPrompt) {
   EXPECT_EQ(run.c.Read("LOG.TXT"),
             "A.TXT ist da\r\nFEHLT.TXT fehlt\r\nB.TXT ist da\r\nA.TXT\r\nB.TXT\r\nLOG.TXT\r\nHallo Welt\r\n");
   EXPECT_NE(out.find("C:\\>EXIT\r\n"), std::string::npos) << out;
+}
+
+TEST(DosPrompt, DateAndTimeSetTheMachinesClockOnly) {
+  MachineRun run;
+  run.c.Write("COMMAND.COM", "shell");
+  std::string script =
+      Typed({"DATE", "31.12.99", "TIME 23:59:58", "DATE 2.1.2000", "DATE", "", "TIME", "", "EXIT"}) +
+      "wait 1000\n";
+  run.Run(script, "C:\\COMMAND.COM");
+  const std::string out = run.console.str();
+  EXPECT_NE(out.find("Aktuelles Datum: Mo 01.07.1996\r\nNeues Datum eingeben (TT.MM.JJ): 31.12.99\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Aktuelles Datum: So 02.01.2000\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Aktuelle Uhrzeit: 23:59:5"), std::string::npos) << out;
 }
 
 // What a shell leaves in its drive: every file (upper-case path, its bytes) and directory ("PATH/").
@@ -148,24 +164,28 @@ TEST(DosPrompt, BatchFilesLeaveTheSameFilesAndDirectoryInTheMachineAndInDosBox) 
     TempDir theirs, session;
     for (const auto& [name, content] : kFixture) theirs.Write(name, content);
     theirs.Write("START.BAT", std::string("@CALL ") + batch + "\r\n@CD > C:\\ENDE.TXT\r\n");
-    session.Write("test.conf", "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-                               "[autoexec]\nmount c \"" +
-                                   theirs.path().string() + "\"\nc:\ncall START.BAT\nexit\n");
+    session.Write("test.conf",
+                  "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
+                  "[autoexec]\nmount c \"" +
+                      theirs.path().string() + "\"\nc:\ncall START.BAT\nexit\n");
     machine::HostCommand dosbox;
     dosbox.program = *machine::FindInPath("dosbox");
     dosbox.arguments = {"-conf", (session.path() / "test.conf").string()};
     dosbox.workingDirectory = session.path();
     dosbox.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     dosbox.captureOutput = false;
-    ASSERT_TRUE(machine::RunHostProcess(dosbox, [](std::string_view) {}, [] {}).has_value());
+    ASSERT_TRUE(machine::RunHostProcess(
+                    dosbox, [](std::string_view) {}, [] {})
+                    .has_value());
 
     auto machineTree = Tree(ours.path());
     auto dosboxTree = Tree(theirs.path());
     EXPECT_EQ(machineTree, dosboxTree);
     EXPECT_GT(machineTree.size(), kFixture.size()) << "the batch file wrote something";
     if (std::string(batch) == "ABLAUF.BAT") {
-      EXPECT_EQ(machineTree["ABLAUF.TXT"],
-                "A ist da\r\nC fehlt\r\nFarbe blau\r\nnicht rot\r\nFehlercode 0\r\n[] 100%\r\nhinten in DATEN\r\n");
+      EXPECT_EQ(
+          machineTree["ABLAUF.TXT"],
+          "A ist da\r\nC fehlt\r\nFarbe blau\r\nnicht rot\r\nFehlercode 0\r\n[] 100%\r\nhinten in DATEN\r\n");
       EXPECT_EQ(machineTree["SCHLEIFE.TXT"],
                 "SCHLEIFE.BAT eins blau\r\neins zwei blau\r\nzwei drei blau\r\n");
       EXPECT_EQ(machineTree["ENDE.TXT"], "C:\\DATEN\r\n");

@@ -74,7 +74,9 @@ struct Row {
 };
 
 // Text in code page 437 as a std::string.
-std::string operator""_cp_s(const char* utf8, std::size_t n) { return pc::Utf8ToCp437(std::string_view(utf8, n)); }
+std::string operator""_cp_s(const char* utf8, std::size_t n) {
+  return pc::Utf8ToCp437(std::string_view(utf8, n));
+}
 
 std::string Cp(const char* utf8) { return pc::Utf8ToCp437(utf8); }
 
@@ -185,8 +187,8 @@ TEST(PromptCommands, FilesAndDirectories) {
        {"TYPE A.TXT", "TYPE", "COPY", "DEL", "REN A.TXT", "MD", "RD"},
        "Zeile\r\n"
        "Erforderlicher Parameter fehlt\r\nErforderlicher Parameter fehlt\r\nErforderlicher Parameter "
-           "fehlt\r\nErforderlicher Parameter fehlt\r\nErforderlicher Parameter fehlt\r\nErforderlicher "
-           "Parameter fehlt\r\n",
+       "fehlt\r\nErforderlicher Parameter fehlt\r\nErforderlicher Parameter fehlt\r\nErforderlicher "
+       "Parameter fehlt\r\n",
        {}},
   });
 }
@@ -234,7 +236,8 @@ TEST(PromptCommands, DirForms) {
       {"DIR /B RUN", "RUN.BAT\r\n"},
       {"DIR /B /S", "C:\\A.TXT\r\nC:\\B.COM\r\nC:\\RUN.BAT\r\nC:\\SPIELE\r\nC:\\SPIELE\\DOOM.EXE\r\n"},
       {"DIR /S *.EXE",
-       " Verzeichnis von C:\\SPIELE\r\n\r\nDOOM     EXE         1.500\r\n        1 Datei(en)          1.500 Bytes\r\n"
+       " Verzeichnis von C:\\SPIELE\r\n\r\nDOOM     EXE         1.500\r\n        1 Datei(en)          1.500 "
+       "Bytes\r\n"
        "\r\n     Anzahl der angezeigten Dateien:\r\n        1 Datei(en)          1.500 Bytes\r\n"},
       {"DIR SPIELE", " Verzeichnis von C:\\SPIELE\r\n\r\n.               <DIR>\r\n..              <DIR>\r\n"},
       {"DIR *.XYZ", " Verzeichnis von C:\\\r\n\r\nDatei nicht gefunden\r\n"},
@@ -250,7 +253,8 @@ TEST(PromptCommands, DirForms) {
   for (int i = 0; i < 30; ++i) files["F" + std::to_string(i) + ".TXT"] = "x";
   std::string paged = run("DIR /P");
   std::size_t pauses = 0;
-  for (std::size_t at = paged.find(kPressAnyKey); at != std::string::npos; at = paged.find(kPressAnyKey, at + 1))
+  for (std::size_t at = paged.find(kPressAnyKey); at != std::string::npos;
+       at = paged.find(kPressAnyKey, at + 1))
     ++pauses;
   EXPECT_EQ(pauses, 1u) << paged;
 }
@@ -282,7 +286,8 @@ TEST(PromptCommands, VariablesPathPromptDateTimeAndRedirection) {
        {"ECHO eins > OUT.TXT", "ECHO zwei>>OUT.TXT", "ECHO weg > NUL", "CD \\ > NUL", "DIR > NUL",
         "TOOL > PROG.TXT", "TOOL >> OUT.TXT", "VER >> C:\\NUL"},
        "",
-       {{"OUT.TXT", "eins \r\nzwei\r\nAusgabe des Programms\r\n"}, {"PROG.TXT", "Ausgabe des Programms\r\n"}}},
+       {{"OUT.TXT", "eins \r\nzwei\r\nAusgabe des Programms\r\n"},
+        {"PROG.TXT", "Ausgabe des Programms\r\n"}}},
       {"input from a file answers questions; from NUL the answer is no",
        {{"JA.TXT", "J\r\n"}, {"A.TXT", "a"}, {"B.TXT", "b"}},
        {"DEL *.* < NUL", "DEL *.* < JA.TXT > NUL", "DATE < NUL > NUL"},
@@ -293,7 +298,13 @@ TEST(PromptCommands, VariablesPathPromptDateTimeAndRedirection) {
        {"ECHO x > D:\\OUT.TXT", "ECHO x >", "TYPE < FEHLT.TXT"},
        "Zugriff verweigert\r\nSyntaxfehler\r\nDatei nicht gefunden\r\n",
        {}},
-      {"drive changes", {}, {"D:", "X:", "CD D:"}, "Ungültige Laufwerksangabe\r\nD:\\\r\n"_cp_s, {}, "", "D:\\"},
+      {"drive changes",
+       {},
+       {"D:", "X:", "CD D:"},
+       "Ungültige Laufwerksangabe\r\nD:\\\r\n"_cp_s,
+       {},
+       "",
+       "D:\\"},
   });
 }
 
@@ -312,8 +323,9 @@ TEST(PromptCommands, TheBatchLanguage) {
        {}},
       {"variables are not filled in at the prompt", {}, {"SET X=1", "ECHO %X%"}, "%X%\r\n", {}},
       {"IF [NOT] EXIST: a file, a wildcard, a directory's NUL",
-       {{"T.BAT", off + "IF EXIST A.TXT ECHO 1\r\nIF NOT EXIST B.TXT ECHO 2\r\nIF EXIST *.TXT ECHO 3\r\n"
-                        "IF EXIST SUB\\NUL ECHO 4\r\nIF EXIST FEHLT\\NUL ECHO nie\r\nIF EXIST SUB ECHO nie\r\n"},
+       {{"T.BAT",
+         off + "IF EXIST A.TXT ECHO 1\r\nIF NOT EXIST B.TXT ECHO 2\r\nIF EXIST *.TXT ECHO 3\r\n"
+               "IF EXIST SUB\\NUL ECHO 4\r\nIF EXIST FEHLT\\NUL ECHO nie\r\nIF EXIST SUB ECHO nie\r\n"},
         {"A.TXT", "a"},
         {"SUB/", ""}},
        {"T"},
@@ -353,21 +365,32 @@ TEST(PromptCommands, TheBatchLanguage) {
         {"A.TXT", "inhalt a\r\n"},
         {"SUB/B.DAT", "inhalt b\r\n"}},
        {"T", "FOR %f IN (x) DO ECHO %f"},
-       "[eins]\r\n[zwei]\r\ninhalt a\r\ninhalt b\r\nFOR kann nicht verschachtelt werden\r\nSyntaxfehler\r\nx\r\n",
+       "[eins]\r\n[zwei]\r\ninhalt a\r\ninhalt b\r\nFOR kann nicht verschachtelt "
+       "werden\r\nSyntaxfehler\r\nx\r\n",
        {}},
       {"CALL passes parameters and returns; REM is not redirected",
-       {{"T.BAT", off + "CALL U.BAT %1 zwei\r\nECHO zurück\r\nREM > REM.TXT\r\n"}, {"U.BAT", "@ECHO %0 %1 %2\r\n"}},
+       {{"T.BAT", off + "CALL U.BAT %1 zwei\r\nECHO zurück\r\nREM > REM.TXT\r\n"},
+        {"U.BAT", "@ECHO %0 %1 %2\r\n"}},
        {"T eins"},
        "U.BAT eins zwei\r\nzurück\r\n",
        {{"REM.TXT", "-"}}},
-      {"echo on shows each line as DOS does: a blank line, the prompt, the line filled in; not @ lines or labels",
+      {"echo on shows each line as DOS does: a blank line, the prompt, the line filled in; not @ lines or "
+       "labels",
        {{"T.BAT", "ECHO %1\r\n:MARKE\r\n@ECHO still\r\n"}},
        {"T hallo"},
        "\r\nC:\\>ECHO hallo\r\nhallo\r\nstill\r\n",
        {}},
-      {"PAUSE waits for a key", {{"T.BAT", off + "PAUSE\r\nECHO weiter\r\n"}}, {"T"}, std::string(kPressAnyKey) + "\r\nweiter\r\n", {}, "x"},
+      {"PAUSE waits for a key",
+       {{"T.BAT", off + "PAUSE\r\nECHO weiter\r\n"}},
+       {"T"},
+       std::string(kPressAnyKey) + "\r\nweiter\r\n",
+       {},
+       "x"},
       {"programs are found along PATH, .COM before .EXE before .BAT, with the environment",
-       {{"BIN/TOOL.EXE", "x"}, {"BIN/TOOL.COM", "x"}, {"BIN/NUR.BAT", "@ECHO aus BIN\r\n"}, {"HIER.EXE", "x"}},
+       {{"BIN/TOOL.EXE", "x"},
+        {"BIN/TOOL.COM", "x"},
+        {"BIN/NUR.BAT", "@ECHO aus BIN\r\n"},
+        {"HIER.EXE", "x"}},
        {"TOOL /x", "PATH C:\\FEHLT;C:\\BIN", "TOOL /x", "NUR", "HIER > OUT.TXT", "BIN\\TOOL.EXE"},
        "Befehl oder Dateiname nicht gefunden.\r\naus BIN\r\n",
        {{"OUT.TXT", "Ausgabe des Programms\r\n"}},
@@ -407,9 +430,10 @@ TEST(PromptCommands, PromptCodesAndVol) {
   EXPECT_EQ(ci.Prompt(), "C:\\>");
   ci.Execute("VOL");
   ci.Execute("VOL X:");
-  EXPECT_TRUE(std::regex_match(host.out, std::regex("\r\n Datentr\x84ger in Laufwerk C hat keine Bezeichnung\r\n"
-                                                    " Seriennummer des Datentr\x84gers: [0-9A-F]{4}-[0-9A-F]{4}\r\n"
-                                                    "Ung\x81ltige Laufwerksangabe\r\n")))
+  EXPECT_TRUE(
+      std::regex_match(host.out, std::regex("\r\n Datentr\x84ger in Laufwerk C hat keine Bezeichnung\r\n"
+                                            " Seriennummer des Datentr\x84gers: [0-9A-F]{4}-[0-9A-F]{4}\r\n"
+                                            "Ung\x81ltige Laufwerksangabe\r\n")))
       << host.out;
 }
 
