@@ -350,7 +350,12 @@ bool Dos::Rename(std::string_view from, std::string_view to) {
     return false;
   if (!Impl::DirectoryWritable(d, source->parentHost) || !Impl::DirectoryWritable(d, target->parentHost))
     return false;
-  return ::renameat2(AT_FDCWD, source->host.c_str(), AT_FDCWD, target->host.c_str(), RENAME_NOREPLACE) == 0;
+  if (::renameat2(AT_FDCWD, source->host.c_str(), AT_FDCWD, target->host.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  // A file system without the no-replace rename: the target was checked to be free just above.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  struct stat st;
+  return ::lstat(target->host.c_str(), &st) != 0 && ::rename(source->host.c_str(), target->host.c_str()) == 0;
 }
 
 bool Dos::FindFirst(std::string_view pattern, std::uint8_t attributes, SearchRec& rec) const {
