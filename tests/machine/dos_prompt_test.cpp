@@ -79,6 +79,21 @@ TEST(DosPrompt, DateAndTimeSetTheMachinesClockOnly) {
   EXPECT_NE(out.find("Aktuelle Uhrzeit: 23:59:5"), std::string::npos) << out;
 }
 
+TEST(DosPrompt, AHostProgramsOutputIsRedirectedThroughDosAndItsExitStatusIsTheErrorlevel) {
+  MachineRun run;
+  TempDir cd;
+  run.extraDrives.push_back({'D', cd.path(), true});
+  run.HostScript("TOOL", "#!/bin/sh\necho \"hallo $1\"\nexit 3\n");
+  run.c.Write("T.BAT",
+              "@ECHO OFF\r\nTOOL welt > OUT.TXT\r\nIF ERRORLEVEL 3 ECHO drei>> OUT.TXT\r\n"
+              "IF NOT ERRORLEVEL 4 TOOL anhang >> OUT.TXT\r\nTOOL > D:\\X.TXT\r\n");
+  run.Run("", "T.BAT");
+  EXPECT_EQ(run.c.Read("OUT.TXT"), "hallo welt\r\ndrei\r\nhallo anhang\r\n");
+  EXPECT_NE(run.console.str().find("Zugriff verweigert\r\n"), std::string::npos) << run.console.str();
+  EXPECT_EQ(run.console.str().find("hallo"), std::string::npos) << run.console.str();
+  EXPECT_TRUE(cd.Files("").empty());
+}
+
 // What a shell leaves in its drive: every file (upper-case path, its bytes) and directory ("PATH/").
 std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> tree;
