@@ -1209,11 +1209,33 @@ void CommandInterpreter::CopyCommand(std::string_view tail, bool fromBatch) {
   // The files the sources name, each with its own name.
   struct Source {
     std::string path, name;
+    std::optional<std::string> typed;  // COPY CON: what was typed, up to Ctrl-Z or F6
   };
   std::vector<Source> files;
   bool listed = false;  // names come from wildcards: each file copied is shown
   for (const std::string& source : sources) {
     std::string s = source;
+    if (IsCon(s) && destination) {
+      std::string text;
+      for (;;) {
+        auto key = InputKey();
+        if (!key || *key == 0x1A || (*key == 0 && InputKey() == std::uint8_t{0x40})) break;
+        if (*key == 0 || *key == '\n') continue;
+        if (*key == 8) {
+          if (!text.empty() && text.back() != '\n') {
+            text.pop_back();
+            Out("\b \b");
+          }
+          continue;
+        }
+        text += *key == '\r' ? std::string("\r\n") : std::string(1, static_cast<char>(*key));
+        Out(*key == '\r' ? std::string("\r\n") : std::string(1, static_cast<char>(*key)));
+      }
+      Out("^Z\r\n");
+      files.push_back({"CON", "CON", text});
+      if (!ascii) ascii = true;
+      continue;
+    }
     if (IsBareDrive(s) || s.back() == '\\' || (!HasWildcard(s) && host_.IsDirectory(s))) s = Join(s, "*.*");
     if (HasWildcard(LastComponent(s))) {
       listed = true;
@@ -1284,7 +1306,7 @@ void CommandInterpreter::CopyCommand(std::string_view tail, bool fromBatch) {
         continue;
       }
       if (!mayOverwrite(to)) continue;
-      auto bytes = host_.ReadFile(f.path);
+      auto bytes = f.typed ? f.typed : host_.ReadFile(f.path);
       if (!bytes) {
         Line(kAccessDenied);
         continue;

@@ -1,6 +1,6 @@
 // The command interpreter of the PC, speaking what the DOS prompt of MS-DOS 6.22 speaks, with its German
 // messages: command lines typed at the prompt or read from batch files; the internal commands DIR (/W /P
-// /B /S /A /O), CD, MD, RD, COPY (+, /A /B, /Y /-Y), DEL (with its question for all files), REN, TYPE,
+// /B /S /A /O), CD, MD, RD, COPY (+, CON, /A /B, /Y /-Y), DEL (with its question for all files), REN, TYPE,
 // VOL, SET, PATH, PROMPT, VER, CLS, ECHO, DATE, TIME, EXIT and drive changes; the batch language (%0-%9,
 // SHIFT, %VAR%, IF [NOT] EXIST/ERRORLEVEL/==, GOTO, FOR, CALL, PAUSE, REM, @, ECHO ON/OFF); redirection
 // with >, >>, < and NUL; the search for programs along PATH (.COM, .EXE, .BAT). It keeps the environment

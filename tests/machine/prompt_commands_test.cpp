@@ -149,6 +149,12 @@ TEST(PromptCommands, FilesAndDirectories) {
        "Datei nicht gefunden - FEHLT.TXT\r\n        0 Datei(en) kopiert\r\n"
        "Zugriff verweigert\r\n        0 Datei(en) kopiert\r\n",
        {{"X.TXT", "-"}}},
+      {"COPY CON writes what is typed up to Ctrl-Z",
+       {},
+       {"COPY CON NEU.TXT"},
+       "eins\r\nzwei\b \b\r\n^Z\r\n" + copied1,
+       {{"NEU.TXT", "eins\r\nzwe\r\n\x1A"}},
+       "eins\rzwei\b\r\x1A"},
       {"DEL one file, a wildcard, and a name that is not there",
        {{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.DOC", "c"}},
        {"DEL A.TXT", "ERASE *.TXT", "DEL FEHLT.TXT"},
