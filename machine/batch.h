@@ -1,12 +1,12 @@
 // The command interpreter of the PC, speaking what the DOS prompt of MS-DOS 6.22 speaks, with its German
 // messages: command lines typed at the prompt or read from batch files; the internal commands DIR (/W /P
-// /B /S /A /O), CD, MD, RD, COPY (+, CON, /A /B, /Y /-Y), DEL (with its question for all files), REN, TYPE,
-// VOL, SET, PATH, PROMPT, VER, CLS, ECHO, DATE, TIME, EXIT and drive changes; the batch language (%0-%9,
-// SHIFT, %VAR%, IF [NOT] EXIST/ERRORLEVEL/==, GOTO, FOR, CALL, PAUSE, REM, @, ECHO ON/OFF); redirection
-// with >, >>, < and NUL; the search for programs along PATH (.COM, .EXE, .BAT). It keeps the environment
-// and the errorlevel of the last program. It works over a small interface to the PC, so that it can be
-// tested from memory; files, programs and the clock are the host's business (the machine's host writes
-// through the DOS layer only).
+// /B /S /A /O), CD, MD, RD, COPY (+, CON, /A /B, /Y /-Y), DEL (with its question for all files), REN,
+// TYPE, VOL, SET, PATH, PROMPT, VER, CLS, ECHO, DATE, TIME, EXIT and drive changes; the batch language
+// (%0-%9, SHIFT, %VAR%, IF [NOT] EXIST/ERRORLEVEL/==, GOTO, FOR, CALL, PAUSE, REM, @, ECHO ON/OFF);
+// redirection with >, >>, < and NUL; the search for programs along PATH (.COM, .EXE, .BAT). It keeps the
+// environment and the errorlevel of the last program. It works over a small interface to the PC, so that
+// it can be tested from memory; files, programs and the clock are the host's business (the machine's host
+// writes through the DOS layer only).
 //
 // In the launcher's RUN.BAT, the lines from the first one that starts DOS work (a DOS program, a batch
 // file that does, or a command only DOSBox has) up to the launcher's return lines run as one DOS session
