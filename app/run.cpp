@@ -94,6 +94,14 @@ std::string Today() {
   return text;
 }
 
+// Today's local date in days since 1 January 1970: the window's clock starts at today's time of day.
+std::int64_t LocalDay() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return static_cast<std::int64_t>(timegm(&local) / 86400);
+}
+
 machine::DosBoxSettings DosBoxSettingsOf(const Options& options) {
   machine::DosBoxSettings dosbox;
   dosbox.program = options.dosboxProgram;
@@ -142,6 +150,7 @@ int RunOn(pc::Backend& backend, const Options& options, std::ostream& err,
   pc::PcConfig config;
   config.heapBytes = options.heapBytes;
   if (!options.fontPath.empty()) config.fontPath = options.fontPath;
+  if (!options.headless) config.bootDay = LocalDay();
   pc::Pc machinePc(backend, config);
   if (!MountDrives(machinePc, options, err)) return 2;
   if (ready) ready(machinePc);

@@ -1,8 +1,8 @@
 // The command interpreter on arbitrary RUN.BAT and user batch files: the input is split at its first
 // NUL byte into RUN.BAT and USER.BAT on a drive that also holds a program and a directory. Programs
-// are not run; keys read answer Enter. The interpreter must end or keep asking the PC for more (a batch
-// that starts itself runs forever, as under DOS: the run stops after a budget of host calls), never
-// crash, and the current directory always stays on a mapped drive.
+// are not run; keys read answer Enter; what the batch files write stays inside the drives. The interpreter
+// must end or keep asking the PC for more (a batch that starts itself runs forever, as under DOS: the run
+// stops after a budget of host calls), never crash, and the current directory always stays on a mapped drive.
 #include <unistd.h>
 
 #include <cstddef>
@@ -63,6 +63,12 @@ class Host final : public machine::DosCommandHost {
   bool RunProgram(std::string_view, std::string_view) override {
     Tick();
     return true;
+  }
+  // A GOTO loop writes nothing: every line counts.
+  void Idle() override { Tick(); }
+  bool WriteFile(std::string_view path, std::string_view bytes, bool append) override {
+    Tick();
+    return DosCommandHost::WriteFile(path, bytes, append);
   }
 };
 

@@ -1,12 +1,18 @@
-// The command interpreter of the PC: command lines typed at the prompt or read from batch files, its
-// internal commands (ECHO, REM, CLS, CD, drive changes, CALL, PAUSE, EXIT, DIR, TYPE, VER) and the
-// search for programs and batch files. It works over a small interface to the PC, so that it can be
-// tested from memory; running a program is the host's business.
+// The command interpreter of the PC, speaking what the DOS prompt of MS-DOS 6.22 speaks, with its German
+// messages: command lines typed at the prompt or read from batch files; the internal commands DIR (/W /P
+// /B /S /A /O), CD, MD, RD, COPY (+, CON, /A /B, /Y /-Y), DEL (with its question for all files), REN,
+// TYPE, VOL, SET, PATH, PROMPT, VER, CLS, ECHO, DATE, TIME, EXIT and drive changes; the batch language
+// (%0-%9, SHIFT, %VAR%, IF [NOT] EXIST/ERRORLEVEL/==, GOTO, FOR, CALL, PAUSE, REM, @, ECHO ON/OFF);
+// redirection with >, >>, < and NUL; the search for programs along PATH (.COM, .EXE, .BAT). It keeps the
+// environment and the errorlevel of the last program. It works over a small interface to the PC, so that
+// it can be tested from memory; files, programs and the clock are the host's business (the machine's host
+// writes through the DOS layer only).
 //
-// In the launcher's RUN.BAT, the lines from the first one that starts DOS work up to the launcher's
-// return lines run as one DOS session (the host's DOSBox), so that they run as on one PC; the return
-// lines run here again. EXIT ends the batch file it stands in (its caller goes on), or, typed at the
-// prompt, the prompt.
+// In the launcher's RUN.BAT, the lines from the first one that starts DOS work (a DOS program, a batch
+// file that does, or a command only DOSBox has) up to the launcher's return lines run as one DOS session
+// (the host's DOSBox) that starts with the machine's environment, so that they run as on one PC; the
+// return lines run here again. EXIT ends the batch file it stands in (its caller goes on), or, typed at
+// the prompt, the prompt.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +23,30 @@
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/pc.h"
 
 namespace machine {
+
+// Where a command's standard input and output go, as its line's <, > and >> say: DOS paths ("NUL"
+// included), empty for the keyboard and the console.
+struct Redirection {
+  std::string input;
+  std::string output;
+  bool append = false;
+};
+
+// What a program or a DOS session starts with beside its command line.
+struct ProgramStart {
+  std::vector<std::string> environment;  // "NAME=value", CP437
+  Redirection redirection;
+};
+
+// A drive's volume as DIR and VOL show it.
+struct VolumeInfo {
+  std::string label;  // empty: none
+  std::uint32_t serial = 0;
+  std::uint64_t freeBytes = 0;
+};
 
 // What the interpreter needs from the PC. Texts and paths are CP437.
 class CommandHost {
@@ -62,6 +90,59 @@ class CommandHost {
   // Called before every line the interpreter runs, so that the host can keep up with its own events
   // (a window that is closed, redrawn) while batch files run; may throw to switch everything off.
   virtual void Idle() {}
+
+  // Runs a program file as RunProgram does, with the interpreter's environment and the line's redirection.
+  virtual bool StartProgram(std::string_view path, std::string_view tail, const ProgramStart& start) {
+    (void)start;
+    return RunProgram(path, tail);
+  }
+  // Runs batch lines in one DOS session as RunDosSession does, with the interpreter's environment.
+  virtual bool StartDosSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start) {
+    (void)start;
+    return RunDosSession(lines, echo);
+  }
+  // The exit status of the program run last (ERRORLEVEL); 0 where it is not known.
+  virtual int ExitStatus() { return 0; }
+
+  // Writes: false when DOS refuses (a read-only drive, a missing directory, an existing target).
+  virtual bool WriteFile(std::string_view path, std::string_view bytes, bool append) {
+    (void)path, (void)bytes, (void)append;
+    return false;
+  }
+  virtual bool MakeDirectory(std::string_view path) {
+    (void)path;
+    return false;
+  }
+  virtual bool RemoveDirectory(std::string_view path) {
+    (void)path;
+    return false;
+  }
+  virtual bool Erase(std::string_view path) {
+    (void)path;
+    return false;
+  }
+  virtual bool Rename(std::string_view from, std::string_view to) {
+    (void)from, (void)to;
+    return false;
+  }
+  // A DOS path made absolute ("C:\SPIELE\X.TXT"), or nothing when it names no drive.
+  virtual std::optional<std::string> FullPath(std::string_view path) { return std::string(path); }
+  virtual VolumeInfo Volume(char drive) {
+    (void)drive;
+    return {};
+  }
+
+  // The machine's clock, which DATE and TIME show and set (never the host's).
+  virtual pc::Date Today() { return {}; }
+  virtual pc::TimeOfDay Now() { return {}; }
+  virtual bool SetDate(int year, int month, int day) {
+    (void)year, (void)month, (void)day;
+    return false;
+  }
+  virtual bool SetTime(const pc::TimeOfDay& time) {
+    (void)time;
+    return false;
+  }
 };
 
 // The line at which a batch file's return to the launcher begins: a batch file that ends by starting
@@ -77,29 +158,44 @@ inline constexpr std::string_view kFileNotFound = "Datei nicht gefunden";
 inline constexpr std::string_view kNestedTooDeep = "Zu viele verschachtelte Batch-Aufrufe";
 // How many batch files may run inside each other (through CALL); one more is refused with kNestedTooDeep.
 inline constexpr std::size_t kMaxBatchNesting = 32;
+inline constexpr std::string_view kAccessDenied = "Zugriff verweigert";
+inline constexpr std::string_view kSyntaxError = "Syntaxfehler";
+inline constexpr std::string_view kParameterMissing = "Erforderlicher Parameter fehlt";
+inline constexpr std::string_view kPressAnyKey = "Eine beliebige Taste drücken . . ."_cp;
+inline constexpr std::string_view kDeleteAllQuestion =
+    "Alle Dateien im Verzeichnis werden gelöscht!\r\nSind Sie sicher (J/N)?"_cp;
 
 // One command line taken apart: the command word (as typed) and the tail after it.
 struct CommandLine {
   std::string name;
   std::string tail;
 };
-// The command word ends at a blank, a tab, '/' or the end; an internal command also at '.' or '\'
+// The command word ends at a blank, a tab, '/' or the end; an internal command also at '.', '\' or '+'
 // ("ECHO.", "CD\", "CD..").
 CommandLine SplitCommand(std::string_view line);
 
 class CommandInterpreter {
  public:
-  explicit CommandInterpreter(CommandHost& host) : host_(host) {}
+  // The environment a PC starts with.
+  static std::vector<std::string> DefaultEnvironment() { return {"COMSPEC=C:\\COMMAND.COM"}; }
+
+  explicit CommandInterpreter(CommandHost& host, std::vector<std::string> environment = DefaultEnvironment())
+      : host_(host), environment_(std::move(environment)) {}
 
   // Runs one line typed at the prompt; a batch file it names runs to its end (and every batch it calls).
   void Execute(std::string_view line);
   // The interactive prompt: reads lines from the keyboard with Backspace editing and runs them, until EXIT.
   void Interactive();
-  // "C:\SPIELE>".
+  // The prompt as PROMPT says ($P$G when it is not set): "C:\SPIELE>".
   std::string Prompt();
 
   bool Echo() const { return echo_; }
   bool ExitRequested() const { return exit_; }
+  int Errorlevel() const { return errorlevel_; }
+  // "NAME=value" entries, names in upper case, in the order they were set.
+  const std::vector<std::string>& Environment() const { return environment_; }
+  // A variable's value; nothing when it is not set.
+  std::optional<std::string> Variable(std::string_view name) const;
 
  private:
   struct Frame {
@@ -108,32 +204,82 @@ class CommandInterpreter {
     // For the launcher's RUN.BAT typed at the prompt: where its return to the launcher begins. The lines
     // before it that start DOS work run in one DOS session.
     std::size_t returnStart = 0;
+    // %0 (the name as called) and the parameters; SHIFT moves `shift` on.
+    std::vector<std::string> arguments;
+    std::size_t shift = 0;
   };
 
   void RunFrames(std::size_t base);
   void ExecuteBatchLine(std::string_view line);
   // Runs one command; `call` when it came through CALL, `fromBatch` when a batch line holds it.
   void Dispatch(std::string_view line, bool call, bool fromBatch);
-  bool Internal(const std::string& upperName, std::string_view tail, bool fromBatch);
+  // The command after redirection is taken out.
+  void DispatchCommand(std::string_view line, bool call, bool fromBatch);
+  bool Internal(const std::string& upperName, std::string_view tail, bool call, bool fromBatch);
   void RunFile(std::string_view name, std::string_view tail, bool call, bool fromBatch);
   std::optional<std::string> FindExecutable(std::string_view name);
-  // Whether a line starts DOS work: a DOS program, a batch file that does, a command only DOS has, or
-  // a form the machine does not speak (variables, redirection). `depth` bounds the look into batch files.
+  std::optional<std::string> FindIn(const std::string& base);
+  // Whether a line (its variables filled in) starts DOS work: a DOS program, a batch file that does, or a
+  // command only DOSBox has. `depth` bounds the look into batch files.
   bool StartsDosWork(std::string_view line, int depth);
-  bool BatchStartsDosWork(const std::string& path, int depth);
+  // A batch file called with `tail`, looked into line by line.
+  bool BatchStartsDosWork(const std::string& path, std::string_view tail, int depth);
+  // A batch line with %0-%9 from `arguments` (from `shift` on), %VAR% from the environment and %% as %.
+  std::string Expand(std::string_view line, const std::vector<std::string>& arguments,
+                     std::size_t shift) const;
   std::string ReadLine();
+  // Keys for questions and PAUSE: from the redirected input while there is one (nothing at its end),
+  // else from the keyboard.
+  std::optional<std::uint8_t> InputKey();
+  // A line typed for DATE, TIME and the questions (echoed), without its CR; nothing at the end of input.
+  std::optional<std::string> InputLine();
+  // Asks until J or N is answered; false for N or at the end of input.
+  bool AskYesNo(std::string_view question);
 
+  void Out(std::string_view text);
+  // Writes what internal commands have written to a redirected output so far.
+  void FlushCapture();
   void Line(std::string_view text);
+  void SetVariable(std::string_view name, std::string_view value);
+  ProgramStart Start(const Redirection& redirection) const;
   void EchoCommand(std::string_view tail);
   void ChangeDirectoryCommand(std::string_view tail);
   void DirCommand(std::string_view tail);
   void TypeCommand(std::string_view tail);
+  void SetCommand(std::string_view tail);
+  void PathCommand(std::string_view tail);
+  void PromptCommand(std::string_view tail);
+  void IfCommand(std::string_view tail, bool call, bool fromBatch);
+  void GotoCommand(std::string_view tail, bool fromBatch);
+  void ForCommand(std::string_view tail, bool call, bool fromBatch);
+  void CopyCommand(std::string_view tail, bool fromBatch);
+  void DelCommand(std::string_view tail);
+  void RenCommand(std::string_view tail);
+  void MdCommand(std::string_view tail);
+  void RdCommand(std::string_view tail);
+  void VolCommand(std::string_view tail);
+  void DateCommand(std::string_view tail);
+  void TimeCommand(std::string_view tail);
+  void VolumeLines(char drive);
+  bool Exists(std::string_view path);
 
   CommandHost& host_;
+  std::vector<std::string> environment_;
   std::vector<Frame> frames_;
   bool echo_ = true;
   bool exit_ = false;
+  bool inFor_ = false;
+  int errorlevel_ = 0;
+  // Output of the running command when it is redirected (or discarded, for NUL), and where it goes.
+  std::string* capture_ = nullptr;
+  Redirection redirection_;
+  // The redirected input of the running command and how far it has been read.
+  const std::string* input_ = nullptr;
+  std::size_t inputAt_ = 0;
 };
+
+// Whether a DOS path names the NUL device (NUL, NUL.TXT, C:\SPIELE\NUL), which discards what is written.
+bool IsNulDevice(std::string_view path);
 
 // A batch file's lines: CR LF, LF or CR ends a line, a Ctrl-Z ends the file.
 std::vector<std::string> SplitBatchLines(std::string_view text);

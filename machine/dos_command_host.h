@@ -1,5 +1,7 @@
 // The interpreter's file and drive access over the PC's DOS: what every host of the interpreter shares.
-// The console, the keyboard and running programs are left to the host that derives from it.
+// Every write goes through the DOS layer, so it stays inside the mapped drives and read-only drives
+// refuse it. The console, the keyboard, the clock and running programs are left to the host that derives
+// from it.
 #pragma once
 
 #include <optional>
@@ -24,6 +26,13 @@ class DosCommandHost : public CommandHost {
   bool IsDirectory(std::string_view path) override;
   std::optional<std::string> ReadFile(std::string_view path) override;
   std::optional<std::vector<pc::DirEntry>> List(std::string_view pattern) override;
+  bool WriteFile(std::string_view path, std::string_view bytes, bool append) override;
+  bool MakeDirectory(std::string_view path) override;
+  bool RemoveDirectory(std::string_view path) override;
+  bool Erase(std::string_view path) override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  std::optional<std::string> FullPath(std::string_view path) override;
+  VolumeInfo Volume(char drive) override;
 
  private:
   pc::Dos& dos_;

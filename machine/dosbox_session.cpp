@@ -213,6 +213,22 @@ std::string_view ScreenDumpProgram() {
 
 std::string SessionBatch(const SessionRequest& request) {
   std::string text = request.echo ? "@ECHO ON\r\n" : "@ECHO OFF\r\n";
+  for (const std::string& entry : request.environment) {
+    std::size_t eq = entry.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    std::string name = entry.substr(0, eq), value = entry.substr(eq + 1);
+    if (name == "COMSPEC") continue;
+    if (name == "PATH" && value.find("Z:\\") == std::string::npos)
+      value += (value.empty() ? "" : ";") + std::string("Z:\\");
+    // A batch line reads %% as %.
+    std::string quoted;
+    for (char c : value) {
+      if (c == '\r' || c == '\n') continue;
+      quoted += c;
+      if (c == '%') quoted += '%';
+    }
+    text += "@SET " + name + "=" + quoted + "\r\n";
+  }
   for (const std::string& line : request.lines) text += line + "\r\n";
   return text;
 }

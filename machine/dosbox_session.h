@@ -44,8 +44,9 @@ struct DosBoxSettings {
 
 // What the session starts from: the PC's drives and current directories are read from `pc`.
 struct SessionRequest {
-  std::vector<std::string> lines;  // batch lines, CP437, run as written
-  bool echo = false;               // the echo state the lines start with
+  std::vector<std::string> lines;        // batch lines, CP437, run as written
+  bool echo = false;                     // the echo state the lines start with
+  std::vector<std::string> environment;  // "NAME=value": the machine's variables, set before the lines
 };
 
 enum class SessionOutcome {
@@ -107,7 +108,8 @@ struct SessionPlan {
 // ends DOSBox.
 std::string SessionConfig(const SessionPlan& plan);
 
-// The session batch file: the lines as written, after ECHO OFF when echo is off.
+// The session batch file: the machine's variables set (PATH keeps DOSBox's Z:\ for its own commands,
+// COMSPEC stays DOSBox's), then the lines as written, after ECHO OFF when echo is off.
 std::string SessionBatch(const SessionRequest& request);
 
 // SCRDUMP.COM, which writes DOSBox's text screen into a file at the end of a headless session.

@@ -58,12 +58,23 @@ class Machine::Host final : public DosCommandHost {
   }
   std::uint8_t ReadKey() override { return pc_.keyboard.ReadKey(); }
   bool RunProgram(std::string_view path, std::string_view tail) override { return m_.RunProgram(path, tail); }
+  bool StartProgram(std::string_view path, std::string_view tail, const ProgramStart& start) override {
+    return m_.RunProgram(path, tail, start);
+  }
   bool IsDosProgram(std::string_view path) override { return m_.Classify(path) == ProgramKind::Dos; }
   bool RunDosSession(const std::vector<std::string>& lines, bool echo) override {
-    return m_.RunDosSession(lines, echo);
+    return m_.RunDosSession(lines, echo, {});
+  }
+  bool StartDosSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start) override {
+    return m_.RunDosSession(lines, echo, start.environment);
   }
   void StartFailed() override { m_.failureShown_ = true; }
   void Idle() override { pc_.backend.Service(); }
+  int ExitStatus() override { return m_.exitStatus_; }
+  pc::Date Today() override { return pc_.GetDate(); }
+  pc::TimeOfDay Now() override { return pc_.GetTime(); }
+  bool SetDate(int year, int month, int day) override { return pc_.SetDate(year, month, day); }
+  bool SetTime(const pc::TimeOfDay& time) override { return pc_.SetTime(time); }
 
  private:
   Machine& m_;
@@ -78,7 +89,7 @@ Machine::Machine(pc::Pc& pc, MachineConfig config)
 
 Machine::~Machine() = default;
 
-std::string Machine::Prompt() const { return pc_.dos.CurrentDirectory() + ">"; }
+std::string Machine::Prompt() { return interpreter_->Prompt(); }
 
 void Machine::Write(std::string_view cp437) { pc_.console.Write(cp437); }
 
@@ -137,21 +148,22 @@ Machine::ProgramKind Machine::Classify(std::string_view path) const {
   return ProgramKind::None;
 }
 
-bool Machine::RunProgram(std::string_view path, std::string_view tail) {
+bool Machine::RunProgram(std::string_view path, std::string_view tail, const ProgramStart& start) {
   ProgramKind kind = Classify(path);
   lastWasLauncher_ = kind == ProgramKind::Launcher;
+  exitStatus_ = 0;
   switch (kind) {
     case ProgramKind::Launcher:
       RunLauncher(std::string(tail));
       return true;
     case ProgramKind::Shell:
-      RunShell(tail);
+      RunShell(tail, start.environment.empty() ? interpreter_->Environment() : start.environment);
       return true;
     case ProgramKind::Host: {
       std::string full = pc_.dos.FullPath(path).value_or(std::string(path));
       const pc::DriveMapping* drive = pc_.dos.Drive(full[0]);
       if (drive && drive->native)
-        RunHostProgram(*pc_.dos.HostPath(path), tail);
+        RunHostProgram(*pc_.dos.HostPath(path), tail, start);
       else
         Notice(full +
                " ist ein Linux-Programm, kein DOS-Programm.\r\n"
@@ -160,7 +172,7 @@ bool Machine::RunProgram(std::string_view path, std::string_view tail) {
       return true;
     }
     case ProgramKind::Dos:
-      RunDosProgram(path, tail);
+      RunDosProgram(path, tail, start);
       return true;
     case ProgramKind::None:
       break;
@@ -189,7 +201,7 @@ void Machine::RunLauncher(const std::string& arguments) {
   pc_.SetCommandLine({});
 }
 
-void Machine::RunShell(std::string_view tail) {
+void Machine::RunShell(std::string_view tail, const std::vector<std::string>& environment) {
   // A shell that starts a shell (COMMAND /C in a batch file that runs itself) is nesting too.
   if (shellDepth_ >= static_cast<int>(kMaxBatchNesting)) {
     Write(std::string(kNestedTooDeep) + "\r\n");
@@ -200,7 +212,7 @@ void Machine::RunShell(std::string_view tail) {
     int& depth;
     ~Leave() { --depth; }
   } leave{shellDepth_};
-  CommandInterpreter shell(*host_);
+  CommandInterpreter shell(*host_, environment);
   std::size_t i = tail.find_first_not_of(" \t");
   std::string_view rest = i == std::string_view::npos ? std::string_view() : tail.substr(i);
   if (rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'C' || rest[1] == 'c')) {
@@ -210,7 +222,8 @@ void Machine::RunShell(std::string_view tail) {
   shell.Interactive();
 }
 
-void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view tail) {
+void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view tail,
+                             const ProgramStart& start) {
   HostCommand command;
   command.program = file;
   for (const std::string& a : SplitArguments(tail)) command.arguments.push_back(pc::Cp437ToUtf8(a));
@@ -228,13 +241,26 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
   }
   Write(why);
   Utf8ToConsole text;
+  const Redirection& redirection = start.redirection;
+  std::string redirected;
+  auto output = [&](const std::string& cp437) {
+    if (redirection.output.empty())
+      Write(cp437);
+    else
+      redirected += cp437;
+  };
   auto status = RunHostProcess(
-      *boxed, [&](std::string_view piece) { Write(text.Feed(piece)); }, [&] { WhileChildRuns(); });
-  Write(text.Finish());
+      *boxed, [&](std::string_view piece) { output(text.Feed(piece)); }, [&] { WhileChildRuns(); });
+  output(text.Finish());
+  if (!redirection.output.empty() && !IsNulDevice(redirection.output) &&
+      !host_->WriteFile(redirection.output, redirected, redirection.append))
+    Write(std::string(kAccessDenied) + "\r\n");
   if (!status) {
     Write("Das Programm konnte nicht gestartet werden.\r\n");
     failureShown_ = true;
+    return;
   }
+  exitStatus_ = *status;
 }
 
 void Machine::WhileChildRuns() {
@@ -248,24 +274,28 @@ void Machine::Notice(std::string_view cp437) {
   HoldFailureMessage();
 }
 
-void Machine::RunDosProgram(std::string_view path, std::string_view tail) {
+void Machine::RunDosProgram(std::string_view path, std::string_view tail, const ProgramStart& start) {
   // A DOS program on its own (typed at the prompt, or in a batch file the machine runs) is a session of
-  // one line.
+  // one line; its redirection goes with it (DOSBox has the same drives).
   std::string line = pc_.dos.FullPath(path).value_or(std::string(path)) + std::string(tail);
-  if (!RunDosSession({line}, false)) {
+  const Redirection& r = start.redirection;
+  if (!r.input.empty()) line += " < " + r.input;
+  if (!r.output.empty()) line += (r.append ? " >> " : " > ") + r.output;
+  if (!RunDosSession({line}, false, start.environment)) {
     Write("Dieses DOS-Programm kann hier nicht laufen: DOSBox ist nicht installiert.\r\n");
     failureShown_ = true;
   }
 }
 
-bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo) {
+bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo,
+                            const std::vector<std::string>& environment) {
   DosBoxSettings settings = config_.dosbox;
   settings.fullScreen = config_.fullScreen && config_.fullScreen();
   settings.sandbox.program = config_.sandbox;
   settings.sandbox.allowUnsandboxed = config_.allowUnsandboxed;
   std::string why;
   SessionOutcome outcome = RunDosBoxSession(
-      pc_, settings, SessionRequest{lines, echo}, [&](std::string_view text) { Write(text); },
+      pc_, settings, SessionRequest{lines, echo, environment}, [&](std::string_view text) { Write(text); },
       [&] { WhileChildRuns(); }, why);
   switch (outcome) {
     case SessionOutcome::Ran:

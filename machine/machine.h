@@ -3,6 +3,10 @@
 // buffer, as DOS would. When the launcher ends with nothing typed, the machine stops; when any other
 // program does (the file manager, a program typed at the prompt), the machine offers its prompt.
 //
+// The interpreter (machine/batch.h) keeps the environment; DOS programs and sessions get it, a second
+// COMMAND.COM a copy. A host program's exit status becomes ERRORLEVEL, and its redirected output is
+// written through DOS. DATE and TIME set the PC's clock only.
+//
 // Programs it runs: LUMIROAD.EXE (the launcher, where that file is present), COMMAND.COM (a second
 // interactive command interpreter), host executables on a drive marked native (scripts and ELF files
 // with an execute bit, started as host processes in a sandbox, in the host directory of the DOS current
@@ -19,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine/batch.h"
 #include "machine/dosbox_session.h"
 #include "platform/pc.h"
 
@@ -56,11 +61,12 @@ class Machine {
 
   // Runs one command line typed at the prompt (CP437), in the current directory.
   void Execute(const std::string& line);
-  // The prompt: current drive and directory and ">".
-  std::string Prompt() const;
+  // The prompt as the machine's interpreter shows it (PROMPT; current drive and directory and ">").
+  std::string Prompt();
 
-  // Runs a program file that the interpreter found; false when it is nothing this PC can run.
-  bool RunProgram(std::string_view path, std::string_view tail);
+  // Runs a program file that the interpreter found, with the interpreter's environment and the line's
+  // redirection; false when it is nothing this PC can run.
+  bool RunProgram(std::string_view path, std::string_view tail, const ProgramStart& start = {});
 
   // What a program file is to this PC.
   enum class ProgramKind { Launcher, Shell, Host, Dos, None };
@@ -70,13 +76,16 @@ class Machine {
   class Host;
 
   void RunLauncher(const std::string& arguments);
-  void RunShell(std::string_view tail);
-  void RunHostProgram(const std::filesystem::path& file, std::string_view tail);
+  // A second interpreter with a copy of the caller's environment, as COMMAND.COM gets it.
+  void RunShell(std::string_view tail, const std::vector<std::string>& environment);
+  // Its output goes to the console, or through DOS to the file it is redirected to.
+  void RunHostProgram(const std::filesystem::path& file, std::string_view tail, const ProgramStart& start);
+  void RunDosProgram(std::string_view path, std::string_view tail, const ProgramStart& start);
+  // Runs batch lines in one DOSBox session with the environment given; false when DOSBox is not there.
+  bool RunDosSession(const std::vector<std::string>& lines, bool echo,
+                     const std::vector<std::string>& environment);
   // Shows a message on the text screen and waits for a key, at most 10 seconds.
   void Notice(std::string_view cp437);
-  void RunDosProgram(std::string_view path, std::string_view tail);
-  // Runs batch lines in one DOSBox session; false when DOSBox is not there.
-  bool RunDosSession(const std::vector<std::string>& lines, bool echo);
   // Keeps a failure message on the screen until a key is pressed or ten seconds pass.
   void HoldFailureMessage();
   // Called every few milliseconds while a host program or DOSBox runs.
@@ -92,6 +101,7 @@ class Machine {
   bool lastWasLauncher_ = false;
   bool failureShown_ = false;
   int shellDepth_ = 0;
+  int exitStatus_ = 0;  // of the program run last, for ERRORLEVEL
 };
 
 }  // namespace machine

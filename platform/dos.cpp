@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -437,6 +438,26 @@ bool Dos::Erase(std::string_view path) {
   if (!r || r->entry->isDir || impl_->FileReadOnly(*r)) return false;
   if (!Impl::DirectoryWritable(impl_->DriveOf(*r), r->parentHost)) return false;
   return ::unlink(r->host.c_str()) == 0;
+}
+
+bool Dos::Rename(std::string_view from, std::string_view to) {
+  auto source = impl_->Resolve(from, false);
+  auto target = impl_->Resolve(to, true);
+  if (!source || !target || source->IsRoot() || target->entry || source->drive != target->drive) return false;
+  if (!source->entry->isDir && impl_->FileReadOnly(*source)) return false;
+  const Impl::Drive& d = impl_->DriveOf(*source);
+  // A directory cannot move below itself.
+  if (target->parts.size() > source->parts.size() &&
+      std::equal(source->parts.begin(), source->parts.end(), target->parts.begin()))
+    return false;
+  if (!Impl::DirectoryWritable(d, source->parentHost) || !Impl::DirectoryWritable(d, target->parentHost))
+    return false;
+  if (::renameat2(AT_FDCWD, source->host.c_str(), AT_FDCWD, target->host.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  // A file system without the no-replace rename: the target was checked to be free just above.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  struct stat st;
+  return ::lstat(target->host.c_str(), &st) != 0 && ::rename(source->host.c_str(), target->host.c_str()) == 0;
 }
 
 bool Dos::FindFirst(std::string_view pattern, std::uint8_t attributes, SearchRec& rec) const {

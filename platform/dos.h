@@ -125,6 +125,9 @@ class Dos {
   // The attributes of a named file or directory; nothing when it does not exist.
   std::optional<std::uint8_t> GetAttributes(std::string_view path) const;
   bool Erase(std::string_view path);  // a file, not a directory; false when absent or read-only
+  // Renames (or moves within its drive) a file or directory; false when the source is absent or read-only,
+  // the target exists, the drives differ or writing is refused.
+  bool Rename(std::string_view from, std::string_view to);
 
   // FindFirst/FindNext with a pattern of 8.3 wildcards ("*.*", "*.EXE", "TEMPORY\*.*") and an attribute
   // mask: plain files are always found, directories only with kAttrDirectory in the mask, hidden and

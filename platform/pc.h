@@ -31,10 +31,18 @@ struct ProgramEnd {
 struct PcConfig {
   std::size_t heapBytes = 400000;  // the largest free heap block when a program starts
   std::string fontPath = kDefaultFontPath;
+  // The date of the backend's first day (its clock's midnight), in days since 1 January 1970; by default
+  // a fixed day, so that headless runs give the same dates.
+  std::int64_t bootDay = 9678;  // Monday, 1 July 1996
 };
 
 struct TimeOfDay {
   int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+};
+
+struct Date {
+  int year = 1996, month = 7, day = 1;
+  int weekday = 1;  // 0 Sunday .. 6 Saturday
 };
 
 // The register record of a software-interrupt call.
@@ -64,8 +72,13 @@ class Pc final : public Display, public InputSink {
   // block while nothing happens. Every mouse poll and keyboard test goes through here.
   void Poll();
 
-  // DOS: time of day from the backend's clock.
+  // DOS: time of day and date from the backend's clock and the PC's own offset to it. Setting them (DOS's
+  // DATE and TIME) moves only that offset, never the host's clock; false for a date or time DOS refuses
+  // (years 1980 to 2099).
   TimeOfDay GetTime();
+  Date GetDate();
+  bool SetTime(const TimeOfDay& time);
+  bool SetDate(int year, int month, int day);
   // The command line as raw bytes after the program name, and its blank-separated parameters.
   void SetCommandLine(std::string raw) { commandLine_ = std::move(raw); }
   const std::string& CommandLine() const { return commandLine_; }
@@ -110,6 +123,9 @@ class Pc final : public Display, public InputSink {
   pc::LowMemory lowMemory_;
   std::size_t heapBytes_;
   std::string commandLine_;
+  std::int64_t bootDay_;
+  std::int64_t clockOffsetMs_ = 0;  // what DATE and TIME set, added to the backend's clock
+  std::int64_t NowMs();             // milliseconds since midnight of the boot day, as the PC shows it
 };
 
 }  // namespace pc

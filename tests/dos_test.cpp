@@ -454,8 +454,32 @@ TEST_F(DosTest, ReadOnlyAndCdromDrivesRefuseWriting) {
     }
     EXPECT_FALSE(dos.Erase("D:\\GAME.EXE"));
     EXPECT_FALSE(dos.MakeDirectory("D:\\NEW"));
+    EXPECT_FALSE(dos.Rename("D:\\GAME.EXE", "D:\\NEW.EXE"));
     EXPECT_EQ(HostNames(dir), Strings{"GAME.EXE"});
   }
+}
+
+TEST_F(DosTest, RenameStaysInsideItsDriveAndNeverReplaces) {
+  Put("c/A.TXT", "a");
+  Put("c/B.TXT", "b");
+  Put("c/SUB/IN.TXT", "in");
+  Put("c/RO.TXT", "ro");
+  Put("other/X.TXT", "x");
+  fs::permissions(Host("c/RO.TXT"), fs::perms::owner_read);
+  ASSERT_TRUE(dos_.Mount({'D', Host("other")}));
+  EXPECT_TRUE(dos_.Rename("a.txt", "NEU.TXT"));
+  EXPECT_TRUE(dos_.Rename("SUB\\IN.TXT", "IN.TXT"));  // moves within the drive
+  EXPECT_TRUE(dos_.Rename("SUB", "DIR"));
+  EXPECT_FALSE(dos_.Rename("NEU.TXT", "B.TXT")) << "an existing target is never replaced";
+  EXPECT_FALSE(dos_.Rename("FEHLT.TXT", "F.TXT"));
+  EXPECT_FALSE(dos_.Rename("RO.TXT", "RW.TXT"));
+  EXPECT_FALSE(dos_.Rename("B.TXT", "D:\\B.TXT")) << "no rename across drives";
+  EXPECT_FALSE(dos_.Rename("B.TXT", "..\\..\\B.TXT")) << "'..' stops at the root: B.TXT itself";
+  EXPECT_FALSE(dos_.Rename("DIR", "DIR\\DEEPER"));
+  EXPECT_FALSE(dos_.Rename("B.TXT", "BAD NAME.TXT"));
+  EXPECT_EQ(HostNames("c"), (Strings{"B.TXT", "DIR", "IN.TXT", "NEU.TXT", "RO.TXT"}));
+  EXPECT_EQ(Get("c/NEU.TXT"), "a");
+  EXPECT_EQ(HostNames("other"), Strings{"X.TXT"});
 }
 
 TEST_F(DosTest, MediumAbsentFailsEverything) {

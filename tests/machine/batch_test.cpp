@@ -81,6 +81,15 @@ class FakeHost final : public CommandHost {
     sessions.back().insert(sessions.back().begin(), echo ? "(echo on)" : "(echo off)");
     return true;
   }
+  // The session's lines after the echo state and the variables set in the machine (but COMSPEC).
+  bool StartDosSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start) override {
+    if (!sessionsAvailable) return false;
+    std::vector<std::string> all;
+    for (const std::string& e : start.environment)
+      if (e.rfind("COMSPEC=", 0) != 0) all.push_back(e);
+    all.insert(all.end(), lines.begin(), lines.end());
+    return RunDosSession(all, echo);
+  }
   int failures = 0;
   void StartFailed() override { ++failures; }
 };
@@ -129,7 +138,7 @@ TEST(CommandInterpreter, EchoForms) {
   CommandInterpreter ci(host);
   ci.Execute("T.BAT");
   EXPECT_EQ(host.out,
-            "C:\\>ECHO eins\r\neins\r\n"
+            "\r\nC:\\>ECHO eins\r\neins\r\n"
             "zwei\r\n"
             "\r\n"
             " drei\r\n"
@@ -231,11 +240,26 @@ TEST(CommandInterpreter, TheLaunchersRunBatHandsItsDosWorkToOneSession) {
        {"CALL START.BAT 1"},
        {"(echo off)", "CALL START.BAT 1"},
        {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
-      {"commands only DOS has, variables and redirection",
-       {"SET X=1", "HOST.EXE"},
-       {"(echo off)", "SET X=1", "HOST.EXE"},
+      {"the machine's own commands run here; the session starts with its variables",
+       {"SET X=1", "IF NOT \"%X%\"==\"\" ECHO x > NUL", "HOST.EXE", "SPIEL.EXE"},
+       {"(echo off)", "X=1", "SPIEL.EXE"},
+       {"HOST.EXE|", "LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"commands only DOSBox has",
+       {"ECHO x > NUL", "KEYB GR"},
+       {"(echo off)", "KEYB GR"},
        {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
-      {"redirection", {"ECHO x > NUL"}, {"(echo off)", "ECHO x > NUL"}, {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"a DOS program behind IF or FOR",
+       {"IF EXIST SPIEL.EXE SPIEL.EXE"},
+       {"(echo off)", "IF EXIST SPIEL.EXE SPIEL.EXE"},
+       {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"a batch file whose parameter names the DOS program",
+       {"CALL WAHL.BAT DOSPROG"},
+       {"(echo off)", "CALL WAHL.BAT DOSPROG"},
+       {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"a batch file of the batch language and host programs stays here",
+       {"CALL WAHL.BAT HOST"},
+       {},
+       {"HOST.EXE|", "LUMIROAD.EXE| -RUN.BAT\xFF"}},
       {"host programs and host-only batch files stay in the machine",
        {"HOST.EXE eins", "CALL DEMO.BAT", "ECHO fertig"},
        {},
@@ -251,6 +275,8 @@ TEST(CommandInterpreter, TheLaunchersRunBatHandsItsDosWorkToOneSession) {
       host.files[name] = "x";
     host.files["START.BAT"] = "@ECHO OFF\r\nIF \"%1\"==\"\" GOTO MENU\r\nDOSPROG\r\n";
     host.files["DEMO.BAT"] = "@ECHO Demo\r\nHOST.EXE\r\n";
+    host.files["WAHL.BAT"] =
+        "@ECHO OFF\r\nIF \"%1\"==\"\" GOTO ENDE\r\nFOR %%P IN (%1) DO CALL %%P\r\n:ENDE\r\n";
     host.files["RUN.BAT"] = RunBat(c.body);
     CommandInterpreter ci(host);
     ci.Execute("RUN.BAT");

@@ -255,6 +255,9 @@ TEST(DosBoxConfig, OurLayerMountsTheDrivesQuietlyGoesToTheirDirectoriesAndRunsTh
   plan.keyboardLayout.clear();
   EXPECT_NE(machine::SessionConfig(plan).find("[sdl]\nfullscreen=true\n[autoexec]"), std::string::npos);
   EXPECT_EQ(machine::SessionBatch({{"D:", "SPIEL"}, false}), "@ECHO OFF\r\nD:\r\nSPIEL\r\n");
+  // The machine's variables come first: DOSBox's own COMSPEC stays, its Z:\ stays in PATH, % is doubled.
+  EXPECT_EQ(machine::SessionBatch({{"SPIEL"}, true, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS", "X=50%"}}),
+            "@ECHO ON\r\n@SET PATH=C:\\DOS;Z:\\\r\n@SET X=50%%\r\nSPIEL\r\n");
 }
 
 TEST(DosBoxConfig, TheScreenDumpIsTheAssembledProgram) {
