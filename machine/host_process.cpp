@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +154,19 @@ std::optional<int> RunHostProcess(const HostCommand& command,
   Fd readEnd(fds[0]), writeEnd(fds[1]);
   Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (devNull.get() < 0) return std::nullopt;
+  // Standard input from memory: a file of its own that the child reads from the start.
+  Fd input(command.input ? ::memfd_create("lumiroad-input", MFD_CLOEXEC) : -1);
+  if (command.input) {
+    if (input.get() < 0) return std::nullopt;
+    std::string_view bytes = *command.input;
+    while (!bytes.empty()) {
+      ssize_t n = ::write(input.get(), bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::nullopt;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::lseek(input.get(), 0, SEEK_SET) != 0) return std::nullopt;
+  }
 
   Registry& registry = TheRegistry();
   pid_t pid;
@@ -170,7 +184,7 @@ std::optional<int> RunHostProcess(const HostCommand& command,
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP}) ::signal(sig, SIG_DFL);
       int out = command.captureOutput ? writeEnd.get() : devNull.get();
-      ::dup2(devNull.get(), 0);
+      ::dup2(command.input ? input.get() : devNull.get(), 0);
       ::dup2(out, 1);
       ::dup2(out, 2);
       if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(127);
@@ -182,6 +196,7 @@ std::optional<int> RunHostProcess(const HostCommand& command,
   ChildGuard guard(pid);
   writeEnd.Reset();
   devNull.Reset();
+  input.Reset();
   ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
 
   char buffer[4096];

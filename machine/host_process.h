@@ -24,6 +24,7 @@ struct HostCommand {
   std::filesystem::path workingDirectory;  // empty: the caller's
   std::vector<std::string> environment;    // "NAME=VALUE" set on top of the caller's environment
   bool captureOutput = true;               // false: output goes to /dev/null
+  std::optional<std::string> input;        // its standard input (bytes); none: /dev/null
 };
 
 // Runs the command to its end. `output` gets its standard output and error as they arrive (raw bytes);

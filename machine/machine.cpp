@@ -228,6 +228,10 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
   command.program = file;
   for (const std::string& a : SplitArguments(tail)) command.arguments.push_back(pc::Cp437ToUtf8(a));
   if (auto dir = pc_.dos.HostPath(pc_.dos.CurrentDirectory())) command.workingDirectory = *dir;
+  // Input redirected from a file (read through DOS, as the interpreter checked it).
+  const std::string& from = start.redirection.input;
+  if (!from.empty() && !IsNulDevice(from))
+    if (auto text = host_->ReadFile(from)) command.input = pc::Cp437ToUtf8(*text);
   SandboxSpec spec;
   spec.binds = DriveBinds(pc_.dos);
   spec.display = spec.sound = !config_.dosbox.headless;

@@ -207,6 +207,7 @@ std::optional<HostCommand> Sandboxed(const HostCommand& command, const SandboxSp
   boxed.arguments = SandboxArguments(command, spec);
   boxed.workingDirectory = command.workingDirectory;
   boxed.captureOutput = command.captureOutput;
+  boxed.input = command.input;
   return boxed;
 }
 

@@ -84,11 +84,14 @@ TEST(DosPrompt, AHostProgramsOutputIsRedirectedThroughDosAndItsExitStatusIsTheEr
   TempDir cd;
   run.extraDrives.push_back({'D', cd.path(), true});
   run.HostScript("TOOL", "#!/bin/sh\necho \"hallo $1\"\nexit 3\n");
-  run.c.Write("T.BAT",
-              "@ECHO OFF\r\nTOOL welt > OUT.TXT\r\nIF ERRORLEVEL 3 ECHO drei>> OUT.TXT\r\n"
-              "IF NOT ERRORLEVEL 4 TOOL anhang >> OUT.TXT\r\nTOOL > D:\\X.TXT\r\n");
+  run.HostScript("UPPER", "#!/bin/sh\ntr a-z A-Z\n");
+  run.c.Write("IN.TXT", "von der eingabe\r\n");
+  run.c.Write(
+      "T.BAT",
+      "@ECHO OFF\r\nTOOL welt > OUT.TXT\r\nIF ERRORLEVEL 3 ECHO drei>> OUT.TXT\r\n"
+      "IF NOT ERRORLEVEL 4 TOOL anhang >> OUT.TXT\r\nTOOL > D:\\X.TXT\r\nUPPER < IN.TXT >> OUT.TXT\r\n");
   run.Run("", "T.BAT");
-  EXPECT_EQ(run.c.Read("OUT.TXT"), "hallo welt\r\ndrei\r\nhallo anhang\r\n");
+  EXPECT_EQ(run.c.Read("OUT.TXT"), "hallo welt\r\ndrei\r\nhallo anhang\r\nVON DER EINGABE\r\n");
   EXPECT_NE(run.console.str().find("Zugriff verweigert\r\n"), std::string::npos) << run.console.str();
   EXPECT_EQ(run.console.str().find("hallo"), std::string::npos) << run.console.str();
   EXPECT_TRUE(cd.Files("").empty());
