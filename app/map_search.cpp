@@ -11,7 +11,7 @@
 
 #include "app/data_dir.h"
 #include "app/options.h"
-#include "catalogue/catalogue.h"
+#include "state/catalogue.h"
 #include "catalogue/disc_index.h"
 #include "catalogue/map_file.h"
 #include "platform/cp437.h"

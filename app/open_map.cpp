@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "catalogue/catalogue.h"
+#include "state/catalogue.h"
 #include "catalogue/config.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"

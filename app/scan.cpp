@@ -7,7 +7,7 @@
 #include "app/data_dir.h"
 #include "app/options.h"
 #include "app/scan_steps.h"
-#include "catalogue/catalogue.h"
+#include "state/catalogue.h"
 #include "catalogue/disc_index.h"
 #include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"

@@ -7,7 +7,7 @@
 
 #include "app/scan.h"
 #include "app/scan_steps.h"
-#include "catalogue/catalogue.h"
+#include "state/catalogue.h"
 #include "catalogue/disc_index.h"
 #include "platform/cp437.h"
 

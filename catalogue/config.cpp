@@ -4,12 +4,12 @@
 #include <charconv>
 #include <string>
 
-#include "catalogue/catalogue.h"
+#include "state/catalogue.h"
 #include "catalogue/changer.h"
 #include "catalogue/map_file.h"
 #include "dialogs/dialog.h"
 #include "platform/dos.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -8,7 +8,7 @@
 #include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dialogs/dialog.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

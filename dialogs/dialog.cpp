@@ -10,7 +10,7 @@
 #include "graphics/screen_mode.h"
 #include "platform/cp437.h"
 #include "saver/screen_saver.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

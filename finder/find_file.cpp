@@ -11,7 +11,7 @@
 #include "graphics/mouse_call.h"
 #include "platform/cp437.h"
 #include "saver/screen_saver.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "saver/screen_saver.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

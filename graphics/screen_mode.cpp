@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

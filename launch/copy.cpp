@@ -12,7 +12,7 @@
 #include "graphics/palette.h"
 #include "graphics/screen_mode.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

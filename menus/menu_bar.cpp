@@ -13,7 +13,7 @@
 #include "menus/bar_menus.h"
 #include "menus/collections.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -4,7 +4,7 @@
 
 #include "graphics/box.h"
 #include "graphics/mouse_call.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

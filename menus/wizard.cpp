@@ -7,7 +7,7 @@
 #include "graphics/mouse_call.h"
 #include "menus/wizard_steps.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

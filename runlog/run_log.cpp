@@ -2,7 +2,7 @@
 
 #include "dialogs/dialog.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -13,7 +13,7 @@
 #include "graphics/mouse_call.h"
 #include "graphics/palette.h"
 #include "graphics/screen_mode.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

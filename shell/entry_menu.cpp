@@ -12,7 +12,7 @@
 #include "launch/launch.h"
 #include "platform/cp437.h"
 #include "shell/cd_tray.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -8,7 +8,7 @@
 #include "platform/cp437.h"
 #include "saver/screen_saver.h"
 #include "shell/entry_list.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 #include "shell/main_loop.h"
 
 namespace lumiroad {

@@ -17,7 +17,7 @@
 #include "shell/cd_tray.h"
 #include "shell/entry_list.h"
 #include "shell/keys.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -8,10 +8,11 @@
 #include "graphics/mouse_call.h"
 #include "graphics/palette.h"
 #include "graphics/screen_mode.h"
+#include "launch/launch.h"
 #include "platform/cp437.h"
 #include "runlog/run_log.h"
 #include "shell/cd_tray.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 #include "shell/main_loop.h"
 
 namespace lumiroad {

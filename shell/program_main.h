@@ -11,9 +11,6 @@ namespace lumiroad {
 
 struct Launcher;
 
-// The nine bytes of the restart switch that RUN.BAT passes back.
-inline const std::string kRestartSwitch = std::string("-RUN.BAT") + '\xFF';
-
 // Runs the launcher on the PC; ends the program (never returns normally).
 [[noreturn]] void ProgramMain(pc::Pc& pc);
 

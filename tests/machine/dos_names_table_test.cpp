@@ -21,7 +21,7 @@
 #include "platform/dos.h"
 #include "tests/support/disc_image.h"
 #include "runlog/run_log.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 #include "tests/support/harness.h"
 
 namespace {

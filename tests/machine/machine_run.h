@@ -16,7 +16,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
 #include "runlog/run_log.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 #include "tests/support/harness.h"
 
 namespace support {

@@ -16,7 +16,7 @@
 #include "machine/host_process.h"
 #include "platform/cp437.h"
 #include "runlog/run_log.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 #include "shell/program_main.h"
 #include "tests/support/disc_image.h"
 #include "tests/machine/machine_run.h"

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/catalogue.h"
+#include "state/catalogue.h"
+#include "state/colour_scheme.h"
 #include "platform/pc.h"
 
 namespace lumiroad {
@@ -24,12 +25,6 @@ struct ClockMemory {
 struct IdleMemory {
   std::uint16_t buttons = 0, x = 0, y = 0;
   std::uint32_t keystrokes = 0;  // the keyboard's count of arrived keystrokes
-};
-
-struct ColourScheme {
-  std::string BaseColour = "rGb";
-  std::string ButtonColour = "RGB";
-  std::uint8_t PaletteDimLevel = 0;
 };
 
 struct Launcher {
