@@ -10,7 +10,6 @@
 #include "graphics/box.h"
 #include "graphics/mouse_call.h"
 #include "platform/cp437.h"
-#include "saver/screen_saver.h"
 #include "state/launcher.h"
 
 namespace lumiroad {
@@ -292,7 +291,7 @@ void LoopPass(Launcher& l, Finder& f) {
   MouseCall(l, 3);
   // The finder has no keyboard control: keys are taken and dropped.
   if (keyboard.KeyPressed()) keyboard.ReadKey();
-  if (ButtonClicked(l, 20, 0, 39, 19, "O")) ScreenSaver(l);
+  ScreenSaverButtonStep(l);
   TitleBarStep(l, f.w, kTitle, f.backgroundFile, [&] { DrawFinder(l, f); });
 
   if (Clicked(l, PreviousDrive(f), ShadeD(l), kUp)) DriveArrow(l, f, -1);

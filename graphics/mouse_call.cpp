@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "saver/screen_saver.h"
+#include "graphics/box.h"
 #include "state/launcher.h"
 
 namespace lumiroad {
@@ -76,7 +76,7 @@ void MouseCall(Launcher& l, std::uint8_t code) {
     Driver(l, 1);
   }
 
-  if (l.idleCount > 30) ScreenSaver(l);
+  if (l.idleCount > 30) StartScreenSaver(l);
 
   if (code == 101 || code == 103) {
     Driver(l, 2);
@@ -90,6 +90,14 @@ void MouseCall(Launcher& l, std::uint8_t code) {
 
 void FlushKeyboard(Launcher& l) {
   while (l.pc.keyboard.KeyPressed()) l.pc.keyboard.ReadKey();
+}
+
+void StartScreenSaver(Launcher& l) {
+  if (l.hooks.screenSaver) l.hooks.screenSaver(l);
+}
+
+void ScreenSaverButtonStep(Launcher& l) {
+  if (ButtonClicked(l, 20, 0, 39, 19, "O")) StartScreenSaver(l);
 }
 
 }  // namespace lumiroad

@@ -14,6 +14,10 @@ struct Launcher;
 // Runs the launcher on the PC; ends the program (never returns normally).
 [[noreturn]] void ProgramMain(pc::Pc& pc);
 
+// Installs what the lower floors call upwards through Launcher::hooks: the screen saver and the file
+// finder. Every Launcher that runs the screens needs them.
+void InstallLauncherHooks(Launcher& l);
+
 // The write probe and the memory check; returns only when both pass.
 void StartupChecks(Launcher& l);
 // Deletes every ordinary file of TEMPORY\ that can be opened.

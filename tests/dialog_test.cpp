@@ -11,6 +11,7 @@
 #include "graphics/mouse_call.h"
 #include "graphics/palette.h"
 #include "platform/cp437.h"
+#include "shell/program_main.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -472,6 +473,7 @@ TEST(ShowDialog, NestedDialogsDimTo14AndBackAndRestoreEachOther) {
   c.hostRoot = drive.path();
   ASSERT_TRUE(pc.dos.Mount(c));
   lumiroad::Launcher l(pc);
+  lumiroad::InstallLauncherHooks(l);
   pc.graph.InitGraph(pc.graph.InstallUserDriver("VGAVESA"), 2, "GRAPH");
   ASSERT_EQ(pc.graph.GraphResult(), 0);
   pc.graph.SetTextStyle(0, 0, 2);

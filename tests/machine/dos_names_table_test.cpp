@@ -21,6 +21,7 @@
 #include "platform/dos.h"
 #include "tests/support/disc_image.h"
 #include "runlog/run_log.h"
+#include "shell/program_main.h"
 #include "state/launcher.h"
 #include "tests/support/harness.h"
 
@@ -236,6 +237,7 @@ TEST(DosNamesTable, AScanOfAnImageWritesCheckFilesThatTheLauncherStarts) {
   config.launcher = [&](pc::Pc& pc) {
     ++starts;
     lumiroad::Launcher l(pc);
+    lumiroad::InstallLauncherHooks(l);
     lumiroad::StartGraphics(l);
     lumiroad::MouseCall(l, 0);
     lumiroad::MouseCall(l, 1);

@@ -198,6 +198,7 @@ LauncherFixture::LauncherFixture(const std::string& script, std::int64_t clockMs
   c.hostRoot = drive.path();
   pc->dos.Mount(c);
   launcher = std::make_unique<lumiroad::Launcher>(*pc);
+  lumiroad::InstallLauncherHooks(*launcher);
   pc->graph.InitGraph(pc->graph.InstallUserDriver("VGAVESA"), 2, "GRAPH");
   if (pc->graph.GraphResult() != 0) throw std::runtime_error("graphics did not start");
   pc->graph.SetTextStyle(0, 0, 2);
