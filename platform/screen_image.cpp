@@ -8,7 +8,7 @@
 #endif
 
 #include "platform/font.h"
-#include "platform/headless/png_shot.h"
+#include "platform/indexed_png.h"
 
 namespace pc {
 

@@ -7,7 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/font.h"
-#include "platform/headless/png_shot.h"
+#include "platform/indexed_png.h"
 
 namespace pc::headless {
 

@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "platform/cp437.h"
-#include "platform/headless/png_shot.h"
+#include "platform/indexed_png.h"
 #include "platform/keyboard.h"
 
 namespace pc::sdl {

@@ -15,7 +15,7 @@
 #include "graphics/palette.h"
 #include "machine/machine.h"
 #include "platform/cp437.h"
-#include "platform/headless/png_shot.h"
+#include "platform/indexed_png.h"
 #include "shell/program_main.h"
 
 extern char** environ;
