@@ -77,6 +77,8 @@ class SdlBackend final : public Backend {
   void Beep();
   bool OpenAudio();
   void CloseIdleAudio();
+  // Lets a beep that is still sounding end, then closes the sound device.
+  void CloseAudio();
   static void AudioCallback(void* self, std::uint8_t* stream, int length);
 
   WindowConfig config_;
