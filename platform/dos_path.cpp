@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.h"
+#include "platform/dos_path.h"
 
 namespace pc::dospath {
 
