@@ -13,8 +13,8 @@ namespace lumiroad {
 
 namespace {
 
-constexpr char kInputEnd = static_cast<char>(219);  // ends the preset of an input dialog
-constexpr std::uint8_t kInputKind = DlgInput + DlgOkCancel;                    // 12
+constexpr char kInputEnd = static_cast<char>(219);           // ends the preset of an input dialog
+constexpr std::uint8_t kInputKind = DlgInput + DlgOkCancel;  // 12
 constexpr std::uint8_t kSearchInputKind = DlgSearch + DlgInput + DlgOkCancel;  // 112
 
 std::string PadTo(std::string_view text, std::size_t width) {
@@ -115,13 +115,13 @@ bool RewriteBatch(Launcher& l) {
 }
 
 void EditName(Launcher& l) {
-  EditField(l, {"Den Namen des Programmes ändern"_cp, "Geben Sie den Namen ein:", "", kInputKind, kNameWidth, 0,
-                [](Catalogue& c) -> std::string& { return c.RowNames[c.SelectedRow]; }});
+  EditField(l, {"Den Namen des Programmes ändern"_cp, "Geben Sie den Namen ein:", "", kInputKind, kNameWidth,
+                0, [](Catalogue& c) -> std::string& { return c.RowNames[c.SelectedRow]; }});
 }
 
 void EditMedium(Launcher& l) {
-  EditField(l, {"Das Medium ändern"_cp, "Geben Sie den Mediumname", "des Programmes ein:", kInputKind, kFieldWidth,
-                1, [](Catalogue& c) -> std::string& { return c.Medium; }});
+  EditField(l, {"Das Medium ändern"_cp, "Geben Sie den Mediumname", "des Programmes ein:", kInputKind,
+                kFieldWidth, 1, [](Catalogue& c) -> std::string& { return c.Medium; }});
 }
 
 void EditArt(Launcher& l) {

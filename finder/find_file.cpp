@@ -181,7 +181,8 @@ void EnterDirectory(pc::Dos& dos, const std::string& name) {
   const bool down = name != "\\" && name != "..";
   const auto id = down ? dos.DirectoryIdentity(name) : std::nullopt;
   if (id) {
-    std::vector<std::string> path = {current.substr(0, 3)};  // the root, the directories below, the current one
+    std::vector<std::string> path = {
+        current.substr(0, 3)};  // the root, the directories below, the current one
     for (std::size_t i = 3; i < current.size(); ++i)
       if (current[i] == '\\') path.push_back(current.substr(0, i));
     if (current.size() > 3) path.push_back(current);

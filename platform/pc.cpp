@@ -82,10 +82,17 @@ void Pc::Intr(std::uint8_t number, Registers& regs) {
           regs.bx = static_cast<std::uint16_t>(mouse.Reset());
           regs.ax = 0xFFFF;
           break;
-        case 1: mouse.Show(); break;
-        case 2: mouse.Hide(); break;
-        case 3: mouse.Poll(regs.bx, regs.cx, regs.dx); break;
-        default: break;
+        case 1:
+          mouse.Show();
+          break;
+        case 2:
+          mouse.Hide();
+          break;
+        case 3:
+          mouse.Poll(regs.bx, regs.cx, regs.dx);
+          break;
+        default:
+          break;
       }
       break;
     default:

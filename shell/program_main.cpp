@@ -14,8 +14,8 @@
 #include "runlog/run_log.h"
 #include "saver/screen_saver.h"
 #include "shell/cd_tray.h"
-#include "state/launcher.h"
 #include "shell/main_loop.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

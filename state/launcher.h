@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc.h"
 #include "state/catalogue.h"
 #include "state/colour_scheme.h"
-#include "platform/pc.h"
 
 namespace lumiroad {
 

@@ -1,10 +1,10 @@
 // The window backend's console and sound: standard output, the PC speaker's square wave and the beep.
-#include "platform/sdl/sdl_backend.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+
+#include "platform/sdl/sdl_backend.h"
 
 namespace pc::sdl {
 

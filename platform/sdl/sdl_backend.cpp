@@ -14,7 +14,8 @@ SdlBackend::SdlBackend(WindowConfig config) : config_(std::move(config)) {
   std::time_t t = std::chrono::system_clock::to_time_t(wall);
   std::tm local{};
   localtime_r(&t, &local);
-  auto subsecond = std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count() % 1000;
+  auto subsecond =
+      std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count() % 1000;
   startMs_ = (local.tm_hour * 3600LL + local.tm_min * 60 + local.tm_sec) * 1000 + subsecond;
   const char* busy = std::getenv("LUMIROAD_BUSY_POLL");
   busyPoll_ = busy && std::strcmp(busy, "1") == 0;
@@ -52,7 +53,8 @@ bool SdlBackend::Open(std::string* error) {
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
-    frameInterval_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / mode.refresh_rate));
+    frameInterval_ =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / mode.refresh_rate));
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   return true;

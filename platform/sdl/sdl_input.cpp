@@ -1,7 +1,5 @@
 // The window backend's input and time: SDL events to mouse and keys, and the polls and waits paced so
 // that an idle program sleeps.
-#include "platform/sdl/sdl_backend.h"
-
 #include <chrono>
 #include <optional>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace pc::sdl {
 
@@ -19,42 +18,71 @@ namespace {
 constexpr int kPollsPerButtonState = 32;
 constexpr auto kUnpumpedWait = 20ms;
 
-bool IsButtonEvent(const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP; }
+bool IsButtonEvent(const SDL_Event& e) {
+  return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+}
 
 // The name of a key that types no text, as the keyboard layer knows it; empty for any other key.
 std::string NameOfKey(SDL_Keycode sym, Uint16 mod) {
   if (sym >= SDLK_F1 && sym <= SDLK_F12) return "F" + std::to_string(sym - SDLK_F1 + 1);
   switch (sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return "Enter";
-    case SDLK_ESCAPE: return "Esc";
-    case SDLK_TAB: return "Tab";
-    case SDLK_BACKSPACE: return "Backspace";
-    case SDLK_UP: return "Up";
-    case SDLK_DOWN: return "Down";
-    case SDLK_LEFT: return "Left";
-    case SDLK_RIGHT: return "Right";
-    case SDLK_HOME: return "Home";
-    case SDLK_END: return "End";
-    case SDLK_PAGEUP: return "PgUp";
-    case SDLK_PAGEDOWN: return "PgDn";
-    case SDLK_INSERT: return "Ins";
-    case SDLK_DELETE: return "Del";
-    default: break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return "Enter";
+    case SDLK_ESCAPE:
+      return "Esc";
+    case SDLK_TAB:
+      return "Tab";
+    case SDLK_BACKSPACE:
+      return "Backspace";
+    case SDLK_UP:
+      return "Up";
+    case SDLK_DOWN:
+      return "Down";
+    case SDLK_LEFT:
+      return "Left";
+    case SDLK_RIGHT:
+      return "Right";
+    case SDLK_HOME:
+      return "Home";
+    case SDLK_END:
+      return "End";
+    case SDLK_PAGEUP:
+      return "PgUp";
+    case SDLK_PAGEDOWN:
+      return "PgDn";
+    case SDLK_INSERT:
+      return "Ins";
+    case SDLK_DELETE:
+      return "Del";
+    default:
+      break;
   }
   if (!(mod & KMOD_NUM)) {
     // The numeric pad without Num Lock: the cursor keys printed on it.
     switch (sym) {
-      case SDLK_KP_8: return "Up";
-      case SDLK_KP_2: return "Down";
-      case SDLK_KP_4: return "Left";
-      case SDLK_KP_6: return "Right";
-      case SDLK_KP_7: return "Home";
-      case SDLK_KP_1: return "End";
-      case SDLK_KP_9: return "PgUp";
-      case SDLK_KP_3: return "PgDn";
-      case SDLK_KP_0: return "Ins";
-      case SDLK_KP_PERIOD: return "Del";
-      default: break;
+      case SDLK_KP_8:
+        return "Up";
+      case SDLK_KP_2:
+        return "Down";
+      case SDLK_KP_4:
+        return "Left";
+      case SDLK_KP_6:
+        return "Right";
+      case SDLK_KP_7:
+        return "Home";
+      case SDLK_KP_1:
+        return "End";
+      case SDLK_KP_9:
+        return "PgUp";
+      case SDLK_KP_3:
+        return "PgDn";
+      case SDLK_KP_0:
+        return "Ins";
+      case SDLK_KP_PERIOD:
+        return "Del";
+      default:
+        break;
     }
   }
   return {};
@@ -96,8 +124,8 @@ bool SdlBackend::Handle(const SDL_Event& e) {
       auto [x, y] = WindowToScreen(FitScreen(w, h), wx, wy);
       input_->MouseMoved(x, y);
       if (e.type != SDL_MOUSEMOTION) {
-        std::uint16_t bit = e.button.button == SDL_BUTTON_LEFT    ? 1
-                            : e.button.button == SDL_BUTTON_RIGHT ? 2
+        std::uint16_t bit = e.button.button == SDL_BUTTON_LEFT     ? 1
+                            : e.button.button == SDL_BUTTON_RIGHT  ? 2
                             : e.button.button == SDL_BUTTON_MIDDLE ? 4
                                                                    : 0;
         if (!bit) return true;
@@ -144,7 +172,8 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& key) {
   }
   const char* prefix = alt ? "Alt+" : ctrl ? "Ctrl+" : shift ? "Shift+" : "";
   std::string name = NameOfKey(sym, mod);
-  if (name.empty() && (alt || ctrl) && sym >= 32 && sym < 127) name = sym == ' ' ? "Space" : std::string(1, static_cast<char>(sym));
+  if (name.empty() && (alt || ctrl) && sym >= 32 && sym < 127)
+    name = sym == ' ' ? "Space" : std::string(1, static_cast<char>(sym));
   if (name.empty()) {
     // A character key: its text arrives as text input, except with Alt or Ctrl held.
     swallowText_ = (alt || ctrl) && sym >= 32;
@@ -164,9 +193,14 @@ void SdlBackend::HandleText(const char* utf8) {
   std::size_t i = 0;
   while (i < text.size()) {
     auto b = static_cast<unsigned char>(text[i]);
-    std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    std::size_t n = b < 0x80             ? 1
+                    : (b & 0xE0) == 0xC0 ? 2
+                    : (b & 0xF0) == 0xE0 ? 3
+                    : (b & 0xF8) == 0xF0 ? 4
+                                         : 1;
     char32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t k = 1; k < n && i + k < text.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     i += n;
     if (c < 0x20 || c == 0x7F) continue;
     if (auto cp437 = Cp437FromUnicode(c)) Deliver(KeyFromCharacter(*cp437));

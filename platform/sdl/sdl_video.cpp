@@ -1,7 +1,5 @@
 // The window backend's screen: presenting frames (only the changed parts in graphics mode), screenshots,
 // full screen.
-#include "platform/sdl/sdl_backend.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,13 +9,15 @@
 #include <tuple>
 
 #include "platform/indexed_png.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace pc::sdl {
 
 namespace {
 
 std::int64_t EpochMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -78,9 +78,11 @@ void SdlBackend::Present() {
   if (surface->format->BytesPerPixel != 4) {
     // A window of another depth: scale into a 32-bit picture and let SDL convert it.
     ComposeScreen(d, true, image_);
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
     if (!picture) return;
-    ScaleInto(image_, box, static_cast<std::uint32_t*>(picture->pixels), picture->w, picture->h, picture->pitch / 4);
+    ScaleInto(image_, box, static_cast<std::uint32_t*>(picture->pixels), picture->w, picture->h,
+              picture->pitch / 4);
     SDL_BlitSurface(picture, nullptr, surface, nullptr);
     SDL_FreeSurface(picture);
     SDL_UpdateWindowSurface(window_);
@@ -92,8 +94,8 @@ void SdlBackend::Present() {
   // In graphics mode with the palette unchanged only what changed since the last frame is composed and
   // sent to the window (a star field changes a few hundred pixels a frame); anything else is drawn whole.
   const bool partial = !wholeFrame_ && surface == presentedSurface_ && surface->w == presentedWidth_ &&
-                       surface->h == presentedHeight_ && d.GraphicsMode() && shownGraphics_ && d.Dac() == shownDac_ &&
-                       image_.height == kScreenHeight;
+                       surface->h == presentedHeight_ && d.GraphicsMode() && shownGraphics_ &&
+                       d.Dac() == shownDac_ && image_.height == kScreenHeight;
   std::vector<PictureRect> rects;
   if (partial) {
     rects = ChangedRects(shownPixels_.data(), d.Pixels(), kScreenWidth, kScreenHeight);
@@ -104,8 +106,9 @@ void SdlBackend::Present() {
                                 d.Pointer().cursorMask != shownShape_.cursorMask;
     // The pointer is drawn over a fresh copy of its square whenever anything is drawn.
     if (pointerChanged || !rects.empty()) {
-      for (auto [visible, x, y, shape] : {std::tuple{shownPointer_, shownPointerX_, shownPointerY_, shownShape_},
-                                          std::tuple{d.PointerVisible(), d.PointerX(), d.PointerY(), d.Pointer()}}) {
+      for (auto [visible, x, y, shape] :
+           {std::tuple{shownPointer_, shownPointerX_, shownPointerY_, shownShape_},
+            std::tuple{d.PointerVisible(), d.PointerX(), d.PointerY(), d.Pointer()}}) {
         PictureRect r = PointerRect(x, y, shape);
         if (visible && r.x1 > r.x0) rects.push_back(r);
       }
@@ -203,7 +206,8 @@ void SdlBackend::Screenshot() {
   if (ok)
     std::fprintf(stderr, "lumiroad: screenshot %s\n", file.string().c_str());
   else
-    std::fprintf(stderr, "lumiroad: screenshot failed: %s\n", error.empty() ? file.string().c_str() : error.c_str());
+    std::fprintf(stderr, "lumiroad: screenshot failed: %s\n",
+                 error.empty() ? file.string().c_str() : error.c_str());
 }
 
 bool SdlBackend::FullScreen() const {
