@@ -11,11 +11,11 @@
 
 #include "app/data_dir.h"
 #include "app/options.h"
-#include "catalogue/catalogue.h"
 #include "catalogue/disc_index.h"
 #include "catalogue/map_file.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "state/catalogue.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "catalogue/catalogue.h"
 #include "catalogue/config.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "state/catalogue.h"
 
 namespace app {
 

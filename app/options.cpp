@@ -7,7 +7,8 @@
 namespace app {
 
 const char* const kUsage =
-    "usage: lumiroad [--headless] [--config FILE] [--drive L=DIR[,cdrom|,readonly|,native] ...] [--start 'C:\\DIR']\n"
+    "usage: lumiroad [--headless] [--config FILE] [--drive L=DIR[,cdrom|,readonly|,native] ...] [--start "
+    "'C:\\DIR']\n"
     "                [--drive L=IMAGE.iso,cdrom ...] [--drive L=FOLDER-OF-IMAGES,cdrom,changer]\n"
     "                [--command 'LINE'] [--heap BYTES] [--font FILE] [--scale N] [--fullscreen]\n"
     "                [--clock HH:MM:SS] [--script FILE] [--timeout SECONDS]\n"

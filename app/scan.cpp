@@ -7,13 +7,13 @@
 #include "app/data_dir.h"
 #include "app/options.h"
 #include "app/scan_steps.h"
-#include "catalogue/catalogue.h"
 #include "catalogue/disc_index.h"
 #include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
 #include "platform/cp437.h"
 #include "platform/disc_images.h"
 #include "platform/dos.h"
+#include "state/catalogue.h"
 
 namespace app {
 

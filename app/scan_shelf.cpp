@@ -7,9 +7,9 @@
 
 #include "app/scan.h"
 #include "app/scan_steps.h"
-#include "catalogue/catalogue.h"
 #include "catalogue/disc_index.h"
 #include "platform/cp437.h"
+#include "state/catalogue.h"
 
 namespace app {
 

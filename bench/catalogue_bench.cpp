@@ -59,8 +59,8 @@ double CatMs(const fs::path& from, const fs::path& to, bool sync) {
     char* argv[] = {const_cast<char*>("cat"), path.data(), nullptr};
     pid_t pid = 0;
     int status = 0;
-    bool ok = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) == 0 && ::waitpid(pid, &status, 0) == pid &&
-              WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool ok = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) == 0 &&
+              ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (sync) ::fsync(out);
     ::close(out);
@@ -94,8 +94,10 @@ struct BigMap {
         block = "Programm Nummer " + std::to_string(i) +
                 "\r\nPC Player CD 07/96\r\nStrategie\r\nMS-DOS 5.0\r\n****\r\nD:\\PROG\\START.EXE\r\n" +
                 std::string(lumiroad::kDescriptionHeader) + "\r\n";
-        for (int d = 0; d < 6; ++d) block += "Eine Zeile der Beschreibung, Nummer " + std::to_string(d) + "\r\n";
-        block += std::string(lumiroad::kBatchHeader) + "\r\nD:\r\nCD \\PROG\r\nSTART.EXE\r\n" + lumiroad::kSeparator + "\r\n";
+        for (int d = 0; d < 6; ++d)
+          block += "Eine Zeile der Beschreibung, Nummer " + std::to_string(d) + "\r\n";
+        block += std::string(lumiroad::kBatchHeader) + "\r\nD:\r\nCD \\PROG\r\nSTART.EXE\r\n" +
+                 lumiroad::kSeparator + "\r\n";
         put();
       }
     }
@@ -117,7 +119,8 @@ struct BigMap {
   // The passes of one view change with the list at `top`: the whole file, then up to the last row.
   double ViewPasses(int top) const {
     int last = std::min(Entries(), top + lumiroad::kListRows - 1);
-    return 1.0 + static_cast<double>(blockEnd[static_cast<std::size_t>(last)]) / static_cast<double>(blockEnd.back());
+    return 1.0 + static_cast<double>(blockEnd[static_cast<std::size_t>(last)]) /
+                     static_cast<double>(blockEnd.back());
   }
   void At(int top) {
     l().idleCount = 0;  // the screen saver stays away from the virtual clock's many seconds
@@ -155,11 +158,7 @@ void Measure(benchmark::State& state, BigMap& m, Before before, Op op, double pa
 void BM_FirstMainScreen(benchmark::State& state) {
   BigMap& m = MapOf(static_cast<int>(state.range(0)));
   Measure(
-      state, m, [&] { m.At(1); },
-      [&] {
-        lumiroad::OpenMap(m.l(), "BENCH");
-      },
-      m.ViewPasses(1), 0);
+      state, m, [&] { m.At(1); }, [&] { lumiroad::OpenMap(m.l(), "BENCH"); }, m.ViewPasses(1), 0);
 }
 
 void BM_PageDownTop(benchmark::State& state) {

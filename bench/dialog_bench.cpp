@@ -19,7 +19,9 @@ struct Bench {
   // True when the dialog closed by the Esc (and not by the script running out).
   bool Dialog() {
     f.SetScript(escape);
-    return f.Run([&] { lumiroad::ShowDialog(f.l(), "Hinweis", "Die Konfiguration wurde gespeichert.", "", lumiroad::DlgOk); });
+    return f.Run([&] {
+      lumiroad::ShowDialog(f.l(), "Hinweis", "Die Konfiguration wurde gespeichert.", "", lumiroad::DlgOk);
+    });
   }
   void FullScreenBar(int colour) {
     f.pc->graph.SetFillStyle(1, colour);

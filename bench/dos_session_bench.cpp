@@ -27,7 +27,8 @@ double BareDosBoxStart(const fs::path& dosbox, const support::TempDir& dir) {
   command.workingDirectory = dir.path();
   command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
   auto start = Clock::now();
-  machine::RunHostProcess(command, [](std::string_view) {}, [] {});
+  machine::RunHostProcess(
+      command, [](std::string_view) {}, [] {});
   return Since(start);
 }
 
@@ -62,7 +63,8 @@ void BM_DosSessionRoundTrip(benchmark::State& state) {
   support::TempDir dir;
   Drives session("@ECHO OFF\r\nHALLO\r\nHALLO\r\nHALLO\r\n");
   // The machine's own shell runs each program: a DOSBox for each, as every DOS program had before.
-  Drives separate("@ECHO OFF\r\nC:\\COMMAND.COM /C HALLO\r\nC:\\COMMAND.COM /C HALLO\r\nC:\\COMMAND.COM /C HALLO\r\n");
+  Drives separate(
+      "@ECHO OFF\r\nC:\\COMMAND.COM /C HALLO\r\nC:\\COMMAND.COM /C HALLO\r\nC:\\COMMAND.COM /C HALLO\r\n");
   double bare = 1e9, one = 1e9, three = 1e9;
   for (auto _ : state) {
     bare = std::min(bare, BareDosBoxStart(*dosbox, dir));

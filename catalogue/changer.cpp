@@ -5,7 +5,7 @@
 #include "catalogue/disc_index.h"
 #include "platform/cp437.h"
 #include "platform/disc_images.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -4,12 +4,12 @@
 #include <charconv>
 #include <string>
 
-#include "catalogue/catalogue.h"
 #include "catalogue/changer.h"
 #include "catalogue/map_file.h"
 #include "dialogs/dialog.h"
 #include "platform/dos.h"
-#include "shell/launcher.h"
+#include "state/catalogue.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -74,7 +74,8 @@ void LoadConfiguration(Launcher& l) {
   LoadCatalogue(l);
 }
 
-std::string ConfigurationText(std::string_view baseColour, std::string_view buttonColour, const Catalogue& c) {
+std::string ConfigurationText(std::string_view baseColour, std::string_view buttonColour,
+                              const Catalogue& c) {
   const std::array<std::string, 19> lines = {
       BoxEdge('\xDF'),
       "\xDB Lumiroad Version 10 Configuration File \xDB",
@@ -111,8 +112,7 @@ bool SaveConfiguration(Launcher& l) {
     ini.Write(text);
     saved = ini.Close();
   }
-  if (!saved)
-    ShowDialog(l, "Fehlermeldung", "Die Konfiguration konnte nicht", "gespeichert werden!", DlgOk);
+  if (!saved) ShowDialog(l, "Fehlermeldung", "Die Konfiguration konnte nicht", "gespeichert werden!", DlgOk);
   return saved;
 }
 

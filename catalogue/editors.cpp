@@ -7,14 +7,14 @@
 #include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
 namespace {
 
-constexpr char kInputEnd = static_cast<char>(219);  // ends the preset of an input dialog
-constexpr std::uint8_t kInputKind = DlgInput + DlgOkCancel;                    // 12
+constexpr char kInputEnd = static_cast<char>(219);           // ends the preset of an input dialog
+constexpr std::uint8_t kInputKind = DlgInput + DlgOkCancel;  // 12
 constexpr std::uint8_t kSearchInputKind = DlgSearch + DlgInput + DlgOkCancel;  // 112
 
 std::string PadTo(std::string_view text, std::size_t width) {
@@ -65,63 +65,48 @@ bool PaneLine(const Launcher& l, int xRight, int& index) {
 }  // namespace
 
 bool RewriteField(Launcher& l, int linesAhead, std::string_view value) {
-  MapFiles f;
-  if (!OpenMapForRewrite(l, f)) return false;
-  CopyToSelected(l, f);
-  for (int i = 0; i < linesAhead; ++i) CopyLine(f);
-  SkipLine(f);
-  PutLine(f, value);
-  CopyRest(f);
-  if (!CloseRewrite(l, f)) return false;
-  LoadCatalogue(l);
-  return true;
+  return RewriteSelected(l, [&](MapFiles& f) {
+    for (int i = 0; i < linesAhead; ++i) CopyLine(f);
+    SkipLine(f);
+    PutLine(f, value);
+  });
 }
 
 bool RewriteDescription(Launcher& l, int line) {
   const Catalogue& c = l.catalogue;
-  MapFiles f;
-  if (!OpenMapForRewrite(l, f)) return false;
-  CopyToSelected(l, f);
-  for (int i = 0; i < 7; ++i) CopyLine(f);  // the six fields and the description header
-  for (int i = 1; i <= kDescriptionLines; ++i)
-    if (i <= line || !c.Beschreibung[i].empty()) PutLine(f, c.Beschreibung[i]);
-  while (!f.MapIn->Eof())
-    if (f.MapIn->ReadLine() == kBatchHeader) break;
-  PutLine(f, kBatchHeader);
-  CopyRest(f);
-  if (!CloseRewrite(l, f)) return false;
-  LoadCatalogue(l);
-  return true;
+  return RewriteSelected(l, [&](MapFiles& f) {
+    for (int i = 0; i < 7; ++i) CopyLine(f);  // the six fields and the description header
+    for (int i = 1; i <= kDescriptionLines; ++i)
+      if (i <= line || !c.Beschreibung[i].empty()) PutLine(f, c.Beschreibung[i]);
+    while (!f.MapIn->Eof())
+      if (f.MapIn->ReadLine() == kBatchHeader) break;
+    PutLine(f, kBatchHeader);
+  });
 }
 
 bool RewriteBatch(Launcher& l) {
   const Catalogue& c = l.catalogue;
-  MapFiles f;
-  if (!OpenMapForRewrite(l, f)) return false;
-  CopyToSelected(l, f);
-  while (!f.MapIn->Eof()) {
-    std::string line = f.MapIn->ReadLine();
-    PutLine(f, line);
-    if (line == kBatchHeader) break;
-  }
-  for (int i = 1; i <= kBatchLines; ++i)
-    if (!c.Batch[i].empty()) PutLine(f, c.Batch[i]);
-  SkipBlock(f);
-  PutLine(f, kSeparator);
-  CopyRest(f);
-  if (!CloseRewrite(l, f)) return false;
-  LoadCatalogue(l);
-  return true;
+  return RewriteSelected(l, [&](MapFiles& f) {
+    while (!f.MapIn->Eof()) {
+      std::string line = f.MapIn->ReadLine();
+      PutLine(f, line);
+      if (line == kBatchHeader) break;
+    }
+    for (int i = 1; i <= kBatchLines; ++i)
+      if (!c.Batch[i].empty()) PutLine(f, c.Batch[i]);
+    SkipBlock(f);
+    PutLine(f, kSeparator);
+  });
 }
 
 void EditName(Launcher& l) {
-  EditField(l, {"Den Namen des Programmes ändern"_cp, "Geben Sie den Namen ein:", "", kInputKind, kNameWidth, 0,
-                [](Catalogue& c) -> std::string& { return c.RowNames[c.SelectedRow]; }});
+  EditField(l, {"Den Namen des Programmes ändern"_cp, "Geben Sie den Namen ein:", "", kInputKind, kNameWidth,
+                0, [](Catalogue& c) -> std::string& { return c.RowNames[c.SelectedRow]; }});
 }
 
 void EditMedium(Launcher& l) {
-  EditField(l, {"Das Medium ändern"_cp, "Geben Sie den Mediumname", "des Programmes ein:", kInputKind, kFieldWidth,
-                1, [](Catalogue& c) -> std::string& { return c.Medium; }});
+  EditField(l, {"Das Medium ändern"_cp, "Geben Sie den Mediumname", "des Programmes ein:", kInputKind,
+                kFieldWidth, 1, [](Catalogue& c) -> std::string& { return c.Medium; }});
 }
 
 void EditArt(Launcher& l) {

@@ -15,8 +15,8 @@ std::array<std::string, 3> WizardBatchLines(std::string_view path) {
 }
 
 std::vector<std::string> EntryLines(const NewEntry& e) {
-  std::vector<std::string> lines{e.name, e.medium, e.art, e.system, e.bewertung, e.pruefdatei,
-                                 std::string(kDescriptionHeader)};
+  std::vector<std::string> lines{
+      e.name, e.medium, e.art, e.system, e.bewertung, e.pruefdatei, std::string(kDescriptionHeader)};
   for (auto& d : e.description) lines.push_back(d);
   lines.emplace_back(kBatchHeader);
   for (auto& b : WizardBatchLines(e.pruefdatei)) lines.push_back(b);

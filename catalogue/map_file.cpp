@@ -8,7 +8,7 @@
 #include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -237,33 +237,33 @@ bool SelectedRowIsEmpty(const Launcher& l) {
   return BlocksAheadOfSelected(l.catalogue) + 1 > l.catalogue.BlockCount - 1;
 }
 
-bool InsertTemplateEntry(Launcher& l) {
+bool RewriteSelected(Launcher& l, const std::function<void(MapFiles&)>& change) {
   MapFiles f;
   if (!OpenMapForRewrite(l, f)) return false;
   CopyToSelected(l, f);
-  // On an empty row the template goes after the last entry; a last block cut short before its
-  // separator is closed first, so that it stays a block of its own.
-  if (f.MapIn->Eof() && !f.separatorLast) PutLine(f, kSeparator);
-  static constexpr std::array<std::string_view, 8> kTemplate = {
-      "@Name", "@Medium", "@Art", "@System", "@Bewertung", "@Prüfdatei"_cp, kDescriptionHeader, kBatchHeader};
-  for (std::string_view line : kTemplate) PutLine(f, line);
-  PutLine(f, kSeparator);
+  change(f);
   CopyRest(f);
   if (!CloseRewrite(l, f)) return false;
   LoadCatalogue(l);
   return true;
 }
 
+bool InsertTemplateEntry(Launcher& l) {
+  return RewriteSelected(l, [&](MapFiles& f) {
+    // On an empty row the template goes after the last entry; a last block cut short before its
+    // separator is closed first, so that it stays a block of its own.
+    if (f.MapIn->Eof() && !f.separatorLast) PutLine(f, kSeparator);
+    static constexpr std::array<std::string_view, 8> kTemplate = {
+        "@Name",         "@Medium",          "@Art",      "@System", "@Bewertung",
+        "@Prüfdatei"_cp, kDescriptionHeader, kBatchHeader};
+    for (std::string_view line : kTemplate) PutLine(f, line);
+    PutLine(f, kSeparator);
+  });
+}
+
 bool RemoveSelectedEntry(Launcher& l) {
   if (SelectedRowIsEmpty(l)) return false;
-  MapFiles f;
-  if (!OpenMapForRewrite(l, f)) return false;
-  CopyToSelected(l, f);
-  SkipBlock(f);
-  CopyRest(f);
-  if (!CloseRewrite(l, f)) return false;
-  LoadCatalogue(l);
-  return true;
+  return RewriteSelected(l, [&](MapFiles& f) { SkipBlock(f); });
 }
 
 void InsertEntry(Launcher& l) {

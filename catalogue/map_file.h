@@ -6,6 +6,7 @@
 // lines and the separator. A block runs up to and including the next separator (or the end of the file).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ bool OpenMapForRewrite(Launcher& l, MapFiles& f);
 // Closes MapIn and commits MapOut. When the commit fails the old map stays whole and the message
 // "Die MAP-Datei konnte nicht angelegt werden." is shown; the result says whether the new map is in place.
 bool CloseRewrite(Launcher& l, MapFiles& f);
+
+// The frame of every change of the selected entry: opens the rewrite, copies up to the selected entry,
+// lets `change` write the entry's new lines (reading the old ones from MapIn), copies the rest, commits
+// and reads the catalogue again. False, with the message shown, when the map could not be rewritten.
+bool RewriteSelected(Launcher& l, const std::function<void(MapFiles&)>& change);
 
 // Copy steps from MapIn to MapOut. CopyLine at the end of MapIn writes an empty line; CopyBlock and
 // CopyRest write nothing once MapIn is at its end.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dialogs/dialog.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -17,10 +17,10 @@ std::string Line(int blanks, std::string_view text) { return std::string(blanks,
 // 156,150 to 484,330 with "OK" at 270..370 × 305..325.
 CreditsTexts Credits() {
   const std::string cr(1, kCR);
-  const std::string text1 = cr + Line(10, "Lumiroad Version 10.2") + cr + cr + Line(13, "programmiert von") + cr +
-                            Line(13, "Till Ostermeyer-Fahl");
-  const std::string text2 =
-      cr + Line(4, "(C) 1998 Quendelhof Software-Team") + "   " + cr + Line(12, "Alle Rechte vorbehalten.") + cr;
+  const std::string text1 = cr + Line(10, "Lumiroad Version 10.2") + cr + cr + Line(13, "programmiert von") +
+                            cr + Line(13, "Till Ostermeyer-Fahl");
+  const std::string text2 = cr + Line(4, "(C) 1998 Quendelhof Software-Team") + "   " + cr +
+                            Line(12, "Alle Rechte vorbehalten.") + cr;
   return {"Credits", text1, text2};
 }
 

@@ -4,13 +4,11 @@
 #include <array>
 
 #include "dialogs/window.h"
-#include "finder/find_file.h"
 #include "graphics/box.h"
 #include "graphics/mouse_call.h"
 #include "graphics/screen_mode.h"
 #include "platform/cp437.h"
-#include "saver/screen_saver.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -189,11 +187,11 @@ struct Dialog {
     auto centre = [this] { Recentre(); };
     while (true) {
       MouseCall(l, 3);
-      if (ButtonClicked(l, 20, 0, 39, 19, "O")) ScreenSaver(l);
+      ScreenSaverButtonStep(l);
       TitleBarStep(l, w, title, file, redraw);
       if (CentredOk(kind) && CentredClicked("OK")) w.state = kWindowConfirmed;
       if (CentredSearch(kind) && CentredClicked("Suche")) {
-        std::string path = FindFile(l);
+        std::string path = l.hooks.findFile ? l.hooks.findFile(l) : std::string();
         if (!path.empty()) {
           EmptyField();
           FillField(path);

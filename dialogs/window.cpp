@@ -8,7 +8,7 @@
 #include "graphics/palette.h"
 #include "graphics/screen_mode.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -68,7 +68,8 @@ std::vector<Strip> DrawOutline(Launcher& l, int left, int top, int right, int bo
 
 // Puts the pixels under the outline back, the last strip first, and frees them.
 void EraseOutline(Launcher& l, std::vector<Strip>& strips) {
-  for (auto it = strips.rbegin(); it != strips.rend(); ++it) l.pc.graph.PutImage(it->x1, it->y1, it->under.data(), 0);
+  for (auto it = strips.rbegin(); it != strips.rend(); ++it)
+    l.pc.graph.PutImage(it->x1, it->y1, it->under.data(), 0);
   strips.clear();
 }
 

@@ -10,8 +10,7 @@
 #include "graphics/box.h"
 #include "graphics/mouse_call.h"
 #include "platform/cp437.h"
-#include "saver/screen_saver.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -182,7 +181,8 @@ void EnterDirectory(pc::Dos& dos, const std::string& name) {
   const bool down = name != "\\" && name != "..";
   const auto id = down ? dos.DirectoryIdentity(name) : std::nullopt;
   if (id) {
-    std::vector<std::string> path = {current.substr(0, 3)};  // the root, the directories below, the current one
+    std::vector<std::string> path = {
+        current.substr(0, 3)};  // the root, the directories below, the current one
     for (std::size_t i = 3; i < current.size(); ++i)
       if (current[i] == '\\') path.push_back(current.substr(0, i));
     if (current.size() > 3) path.push_back(current);
@@ -292,7 +292,7 @@ void LoopPass(Launcher& l, Finder& f) {
   MouseCall(l, 3);
   // The finder has no keyboard control: keys are taken and dropped.
   if (keyboard.KeyPressed()) keyboard.ReadKey();
-  if (ButtonClicked(l, 20, 0, 39, 19, "O")) ScreenSaver(l);
+  ScreenSaverButtonStep(l);
   TitleBarStep(l, f.w, kTitle, f.backgroundFile, [&] { DrawFinder(l, f); });
 
   if (Clicked(l, PreviousDrive(f), ShadeD(l), kUp)) DriveArrow(l, f, -1);

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   drive.dos.GetAttributes(path);
   drive.dos.FullPath(path);
   pc::SearchRec rec;
-  for (bool found = drive.dos.FindFirst(path, pc::kAttrDirectory, rec); found; found = drive.dos.FindNext(rec)) {
+  for (bool found = drive.dos.FindFirst(path, pc::kAttrDirectory, rec); found;
+       found = drive.dos.FindNext(rec)) {
   }
   pc::TextFile f(drive.dos, path);
   if (f.Reset()) {

@@ -4,7 +4,7 @@
 
 #include "graphics/box.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -26,7 +26,8 @@ void StartGraphics(Launcher& l) {
 
 // The segment of the text screen, from the equipment byte's initial video mode.
 static std::uint16_t ScreenSegment(Launcher& l) {
-  return (l.pc.bios.Peek(pc::Bios::kEquipment) & 0x30) == 0x30 ? pc::Vga::kMonoSegment : pc::Vga::kColourSegment;
+  return (l.pc.bios.Peek(pc::Bios::kEquipment) & 0x30) == 0x30 ? pc::Vga::kMonoSegment
+                                                               : pc::Vga::kColourSegment;
 }
 
 static void NoSuchSlot(Launcher& l, std::uint8_t slot) {

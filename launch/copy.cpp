@@ -12,7 +12,7 @@
 #include "graphics/palette.h"
 #include "graphics/screen_mode.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -147,8 +147,9 @@ namespace {
 
 using DirectoryIds = std::set<std::pair<std::uint64_t, std::uint64_t>>;
 
-void CopyTree(Launcher& l, const std::string& source, const std::string& target, const std::string& sourceRoot,
-              CopyFailures& failures, const std::string& below, DirectoryIds& entered) {
+void CopyTree(Launcher& l, const std::string& source, const std::string& target,
+              const std::string& sourceRoot, CopyFailures& failures, const std::string& below,
+              DirectoryIds& entered) {
   auto& dos = l.pc.dos;
   pc::SearchRec rec;
   // The plain files the first search saw: any the second search no longer finds (the medium was

@@ -4,7 +4,7 @@
 #include "launch/launch.h"
 #include "launch/user_file.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -9,8 +9,7 @@
 #include "graphics/mouse_call.h"
 #include "platform/cp437.h"
 #include "runlog/run_log.h"
-#include "shell/launcher.h"
-#include "shell/program_main.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -9,6 +9,9 @@ namespace lumiroad {
 
 struct Launcher;
 
+// The nine bytes of the restart switch that RUN.BAT passes back.
+inline const std::string kRestartSwitch = std::string("-RUN.BAT") + '\xFF';
+
 void LaunchEntry(Launcher& l);
 // Puts the command and a CR into the BIOS keyboard buffer and ends the program.
 [[noreturn]] void StuffKeyboardAndHalt(Launcher& l, std::string_view command);

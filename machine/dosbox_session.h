@@ -58,8 +58,8 @@ enum class SessionOutcome {
 
 // Runs the lines in one DOSBox process and waits for it to end. `write` gets console text (CP437);
 // `idle` is called while DOSBox runs (the machine's backend keeps polling) and may throw, which ends
-// DOSBox and passes the exception on. DOSBox runs in the sandbox, with secure mode switched on after our mounts, so that a program can mount
-// nothing further. `why` gets the sandbox's refusal or note (CP437).
+// DOSBox and passes the exception on. DOSBox runs in the sandbox, with secure mode switched on after our
+// mounts, so that a program can mount nothing further. `why` gets the sandbox's refusal or note (CP437).
 SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, const SessionRequest& request,
                                 const std::function<void(std::string_view)>& write,
                                 const std::function<void()>& idle, std::string& why);

@@ -10,7 +10,7 @@ namespace lumiroad {
 namespace {
 
 constexpr std::array<std::string_view, 11> kTopshotsCaptions = {
-    "Rollenspiele", "Adventures",  "Strategie",   "Action",       "Geschicklichkeit", "Denkspiele",
+    "Rollenspiele", "Adventures", "Strategie",   "Action",       "Geschicklichkeit", "Denkspiele",
     "Simulationen", "Jump'n'Run", "Sportspiele", "Kartenspiele", "Programme"};
 constexpr std::array<std::string_view, 11> kTopshotsMaps = {"TS_RPG", "TS_ADV", "TS_STR", "TS_ACT",
                                                             "TS_GES", "TS_DEN", "TS_SIM", "TS_JNR",
@@ -96,7 +96,9 @@ void Build(Menus& s) {
 
 }  // namespace
 
-std::string IssueCaption(int year, int month) { return "Ausgabe " + TwoDigits(month) + "/" + TwoDigits(year); }
+std::string IssueCaption(int year, int month) {
+  return "Ausgabe " + TwoDigits(month) + "/" + TwoDigits(year);
+}
 
 const PullDownMenu& CollectionMenuData() {
   // Built in place once: the items point at their submenus.

@@ -13,7 +13,7 @@
 #include "menus/bar_menus.h"
 #include "menus/collections.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -53,14 +53,15 @@ void ChangeColours(Launcher& l) {
   const std::string_view example = "(Bsp.: RgB für Lila, rgB für Blau ..)"_cp;
   l.DialogInput = c.BaseColour + '\xDB';
   if (ShowDialog(l, std::string("Die Farben ändern 1/2"_cp),
-                 std::string("Geben Sie die Grundfarbe nach dem RGB-Modell ein:"), std::string(example), DlgInput + DlgOkCancel))
+                 std::string("Geben Sie die Grundfarbe nach dem RGB-Modell ein:"), std::string(example),
+                 DlgInput + DlgOkCancel))
     c.BaseColour = Cut(l.DialogInput, 3);
   c.PaletteDimLevel = 0;
   ApplyColourScheme(l);
   l.DialogInput = c.ButtonColour + '\xDB';
   if (ShowDialog(l, std::string("Die Farben ändern 2/2"_cp),
-                 std::string("Geben Sie die Farbe für die Knöpfe nach dem RGB-Modell ein:"_cp), std::string(example),
-                 DlgInput + DlgOkCancel))
+                 std::string("Geben Sie die Farbe für die Knöpfe nach dem RGB-Modell ein:"_cp),
+                 std::string(example), DlgInput + DlgOkCancel))
     c.ButtonColour = Cut(l.DialogInput, 3);
   c.PaletteDimLevel = 0;
   ApplyColourScheme(l);
@@ -69,22 +70,22 @@ void ChangeColours(Launcher& l) {
 }  // namespace
 
 const PullDownMenu& FileMenuData() {
-  static const PullDownMenu menu = MakeMenu(
-      "MDATEI", kFileTitle, "-", 0, 140, 40,
-      Commands({"MAP-Datei öffnen"_cp, "Datei starten", "Eintrag starten", "Eintrag kopieren", "DOS-Shell",
-                "Beenden"},
-               101),
-      kFileTitle, {kGamesTitle, kProgramsTitle, kCollectionTitle});
+  static const PullDownMenu menu =
+      MakeMenu("MDATEI", kFileTitle, "-", 0, 140, 40,
+               Commands({"MAP-Datei öffnen"_cp, "Datei starten", "Eintrag starten", "Eintrag kopieren",
+                         "DOS-Shell", "Beenden"},
+                        101),
+               kFileTitle, {kGamesTitle, kProgramsTitle, kCollectionTitle});
   return menu;
 }
 
 const PullDownMenu& GamesMenuData() {
-  static const PullDownMenu menu = MakeMenu(
-      "MSPIELE", kGamesTitle, "Spiele", 20, 160, 40,
-      Commands({"Rollenspiele", "Adventures", "Strategie", "Action", "Geschicklichkeit", "Denkspiele",
-                "Simulationen", "Sportspiele", "Jump'n'Run", "Kartenspiele"},
-               101),
-      kGamesTitle, {kFileTitle, kProgramsTitle, kCollectionTitle});
+  static const PullDownMenu menu =
+      MakeMenu("MSPIELE", kGamesTitle, "Spiele", 20, 160, 40,
+               Commands({"Rollenspiele", "Adventures", "Strategie", "Action", "Geschicklichkeit",
+                         "Denkspiele", "Simulationen", "Sportspiele", "Jump'n'Run", "Kartenspiele"},
+                        101),
+               kGamesTitle, {kFileTitle, kProgramsTitle, kCollectionTitle});
   return menu;
 }
 

@@ -4,7 +4,7 @@
 
 #include "graphics/box.h"
 #include "graphics/mouse_call.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -33,7 +33,8 @@ void OpenMenu(Launcher& l, const PullDownMenu& menu) {
   Rect c = menu.Column();
   StashArea(l, c.x1, c.y1, c.x2, c.y2, menu.identifier);
   DrawButton(l, menu.anchor, menu.anchorCaption, true);
-  for (std::size_t k = 0; k < menu.items.size(); ++k) DrawButton(l, menu.Item(k), menu.items[k].caption, false);
+  for (std::size_t k = 0; k < menu.items.size(); ++k)
+    DrawButton(l, menu.Item(k), menu.items[k].caption, false);
   MouseCall(l, 1);
 }
 

@@ -7,7 +7,7 @@
 #include "graphics/mouse_call.h"
 #include "menus/wizard_steps.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -84,9 +84,10 @@ void NewMapWizard(Launcher& l) {
   const std::string checkPrompt = std::string(checkText) + std::string(31, ' ');
   if (!AskField(l, 6, checkPrompt, kPruefdateiWidth, e.pruefdatei)) return;
 
-  ShowDialog(l, "Hinweis", std::string("Die Beschreibung müssen Sie manuell eintragen, indem"_cp),
-             std::string("Sie auf Bechreibung klicken und dann in das große Feld"_cp) + kCR + "nochmals klicken.",
-             DlgOk);
+  ShowDialog(
+      l, "Hinweis", std::string("Die Beschreibung müssen Sie manuell eintragen, indem"_cp),
+      std::string("Sie auf Bechreibung klicken und dann in das große Feld"_cp) + kCR + "nochmals klicken.",
+      DlgOk);
 
   // The append is committed only by a successful close; a failed one leaves the file as it was.
   pc::TextFile file(l.pc.dos, MapPath(name));

@@ -22,7 +22,7 @@ class InputSink {
   virtual ~InputSink() = default;
   virtual void MouseMoved(int x, int y) = 0;             // screen pixels, clamped by the PC
   virtual void MouseButtons(std::uint16_t buttons) = 0;  // bit 0 left, 1 right, 2 middle
-  virtual void KeyTyped(Keystroke key) = 0;               // into the BIOS keyboard buffer
+  virtual void KeyTyped(Keystroke key) = 0;              // into the BIOS keyboard buffer
   // Whether the BIOS keyboard buffer can take another keystroke (a script's keys wait for room).
   virtual bool KeyboardHasRoom() const { return true; }
 };

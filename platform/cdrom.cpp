@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/pc.h"
+#include "platform/registers.h"
 
 #ifdef LUMIROAD_HAVE_CDIO
 #include <cdio/cdio.h>

@@ -23,8 +23,8 @@ class CdRom {
   // Request header offsets and command codes.
   static constexpr int kHeaderLength = 0;
   static constexpr int kHeaderCommand = 2;
-  static constexpr int kHeaderStatus = 3;      // word: bit 15 error, bit 8 done, low byte error code
-  static constexpr int kHeaderTransfer = 14;   // far address of the control block: offset, segment
+  static constexpr int kHeaderStatus = 3;     // word: bit 15 error, bit 8 done, low byte error code
+  static constexpr int kHeaderTransfer = 14;  // far address of the control block: offset, segment
   static constexpr int kHeaderTransferLength = 18;
   static constexpr std::uint8_t kIoctlInput = 3;
   static constexpr std::uint8_t kIoctlOutput = 12;

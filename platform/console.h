@@ -15,7 +15,9 @@ class Console {
   explicit Console(Pc& pc) : pc_(pc) {}
   void Write(std::string_view cp437);
   void WriteLine(std::string_view cp437);
-  void SetTextColour(std::uint8_t colour) { attribute_ = static_cast<std::uint8_t>((attribute_ & 0xF0) | (colour & 0x0F)); }
+  void SetTextColour(std::uint8_t colour) {
+    attribute_ = static_cast<std::uint8_t>((attribute_ & 0xF0) | (colour & 0x0F));
+  }
   std::uint8_t Attribute() const { return attribute_; }
   // Cursor position, 1-based as the run-time counts it.
   void GotoXY(int column, int row);

@@ -373,7 +373,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Dos::DirectoryIdentity(st
   auto r = impl_->Resolve(path, false);
   if (!r || !r->entry->isDir) return std::nullopt;
   const Impl::Drive& d = impl_->DriveOf(*r);
-  if (d.volume->IsImage()) return std::make_pair(std::uint64_t{0}, std::uint64_t{r->IsRoot() ? d.volume->RootExtent() : r->entry->extent});
+  if (d.volume->IsImage())
+    return std::make_pair(std::uint64_t{0},
+                          std::uint64_t{r->IsRoot() ? d.volume->RootExtent() : r->entry->extent});
   struct stat st;
   if (::stat(r->host.c_str(), &st) != 0) return std::nullopt;
   return std::make_pair(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
@@ -482,7 +484,8 @@ bool Dos::FindFirst(std::string_view pattern, std::uint8_t attributes, SearchRec
             [](const HostEntry& a, const HostEntry& b) { return a.dosName < b.dosName; });
   for (const HostEntry& e : entries) {
     if (e.isDir && !withDirs) continue;
-    if (!dospath::Matches(wildcard, e.dosName) || PathLength(r->parts, e.dosName.size()) > kMaxPathLength) continue;
+    if (!dospath::Matches(wildcard, e.dosName) || PathLength(r->parts, e.dosName.size()) > kMaxPathLength)
+      continue;
     std::uint32_t size = static_cast<std::uint32_t>(std::min<std::uint64_t>(e.size, UINT32_MAX));
     rec.pending.push_back(DirEntry{e.dosName, Impl::Attributes(d, e), size});
   }
@@ -655,7 +658,8 @@ struct Dos::OpenFile::State {
       const char* end = base + limit;
       bool refilled = false;
       while (p < end) {
-        const char* q = static_cast<const char*>(std::memchr(p, marker[0], static_cast<std::size_t>(end - p)));
+        const char* q =
+            static_cast<const char*>(std::memchr(p, marker[0], static_cast<std::size_t>(end - p)));
         if (!q) break;
         p = q + 1;
         if (q != base + inBegin && !IsLineBreak(q[-1])) continue;
@@ -1062,7 +1066,8 @@ void TextFile::Write(std::string_view text) {
 }
 
 void TextFile::WriteLine(std::string_view text) {
-  if (!file_ || !writing_ || !file_->Write(text.data(), text.size()) || !file_->Write("\r\n", 2)) failed_ = true;
+  if (!file_ || !writing_ || !file_->Write(text.data(), text.size()) || !file_->Write("\r\n", 2))
+    failed_ = true;
 }
 
 bool TextFile::Close() { return CloseHandle(file_, writing_, failed_); }

@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_path.h"
+
 namespace pc {
 
 enum DosAttribute : std::uint8_t {
@@ -267,21 +269,5 @@ class BinaryFile {
   bool writing_ = false;
   bool failed_ = false;
 };
-
-// Pure path rules, exposed for tests and for the machine.
-namespace dospath {
-// True for a valid 8.3 name: 1-8 name characters, optionally '.', 1-3 extension characters. Name
-// characters are those both DOS and DOSBox's DOS take in a path: letters, digits,
-// ! # $ % & ' ( ) - @ ^ _ ` { } ~ and the bytes A0h BDh E5h F6h FFh (no blank, no CP437 letter such as
-// \x8E, which DOSBox refuses).
-bool IsValidName(std::string_view name);
-// DOS upper case of a CP437 string (a-z only, as DOS does for names).
-std::string Upper(std::string_view name);
-// Whether an 8.3 name matches an 8.3 wildcard pattern ("*.*", "*.EXE", "A?C.*").
-bool Matches(std::string_view pattern, std::string_view name);
-// Whether a name (before its last dot) is a DOS device DOSBox opens instead of any file of that name:
-// CON, NUL, AUX, PRN, LPT1, COM1-COM4, EMMXXXX0, MSCD001.
-bool IsDeviceName(std::string_view name);
-}  // namespace dospath
 
 }  // namespace pc

@@ -149,7 +149,8 @@ void HostNames::Add(const std::string& hostName) {
   short_.push_back(std::move(shortName));
   numbers_.push_back(number);
   sorted_.insert(
-      sorted_.begin() + static_cast<std::ptrdiff_t>(InsertPosition(sorted_, short_, short_[index], true)), index);
+      sorted_.begin() + static_cast<std::ptrdiff_t>(InsertPosition(sorted_, short_, short_[index], true)),
+      index);
   if (aliasAt != npos && aliasesSorted_) {
     const std::string& now = short_[index];
     if ((aliasAt > 0 && Compare(short_[aliases_[aliasAt - 1]], now) > 0) ||
@@ -196,7 +197,9 @@ unsigned HostNames::NextNumber(std::string_view name) const {
   std::ptrdiff_t high = static_cast<std::ptrdiff_t>(aliases_.size()) - 1;
   while (low <= high) {
     std::ptrdiff_t mid = (low + high) / 2;
-    auto at = [&](std::ptrdiff_t i) -> const std::string& { return short_[aliases_[static_cast<std::size_t>(i)]]; };
+    auto at = [&](std::ptrdiff_t i) -> const std::string& {
+      return short_[aliases_[static_cast<std::size_t>(i)]];
+    };
     int c = CompareWithAlias(name, at(mid));
     if (c > 0) {
       low = mid + 1;

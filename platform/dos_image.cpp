@@ -48,7 +48,8 @@ std::optional<Record> ParseRecord(const unsigned char* data, std::size_t room) {
   const std::size_t length = data[0];
   if (length < 33 || length > room) return std::nullopt;
   const std::size_t identLength = data[32];
-  if (data[1] != 0 || data[26] != 0 || data[27] != 0) return std::nullopt;  // extended attributes, interleaving
+  if (data[1] != 0 || data[26] != 0 || data[27] != 0)
+    return std::nullopt;  // extended attributes, interleaving
   if (length < 33 + identLength || identLength > 200) return std::nullopt;
   Record r;
   r.extent = Le32(data + 2);
@@ -167,14 +168,16 @@ class ImageVolume final : public Volume {
     std::vector<Record> records;
     const std::uint64_t begin = static_cast<std::uint64_t>(directory.extent) * ISO_BLOCKSIZE;
     if (begin + directory.size > imageBytes_) return records;
-    const std::uint64_t blocks = std::max<std::uint64_t>(1, (directory.size + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE);
+    const std::uint64_t blocks =
+        std::max<std::uint64_t>(1, (directory.size + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE);
     std::vector<unsigned char> block(ISO_BLOCKSIZE);
     for (std::uint64_t b = 0; b < blocks; ++b) {
       if (iso9660_iso_seek_read(iso_, block.data(), static_cast<lsn_t>(directory.extent + b), 1) !=
           ISO_BLOCKSIZE)
         return records;
       // A zero length, or a record that would cross the block's end, moves on to the next block.
-      for (std::size_t pos = 0; pos < ISO_BLOCKSIZE && block[pos] != 0 && pos + block[pos] <= ISO_BLOCKSIZE;) {
+      for (std::size_t pos = 0;
+           pos < ISO_BLOCKSIZE && block[pos] != 0 && pos + block[pos] <= ISO_BLOCKSIZE;) {
         auto r = ParseRecord(block.data() + pos, ISO_BLOCKSIZE - pos);
         if (!r) return records;
         pos += block[pos];

@@ -1,10 +1,10 @@
 // The 8.3 name rules: validity, upper case, wildcard matching and device names.
+#include "platform/dos_path.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
-
-#include "platform/dos.h"
 
 namespace pc::dospath {
 
@@ -87,8 +87,8 @@ bool Matches(std::string_view pattern, std::string_view name) {
 
 bool IsDeviceName(std::string_view name) {
   std::string base = Upper(name.substr(0, std::min(name.rfind('.'), name.size())));
-  for (std::string_view device : {"CON", "NUL", "AUX", "PRN", "LPT1", "COM1", "COM2", "COM3", "COM4",
-                                  "EMMXXXX0", "MSCD001"})
+  for (std::string_view device :
+       {"CON", "NUL", "AUX", "PRN", "LPT1", "COM1", "COM2", "COM3", "COM4", "EMMXXXX0", "MSCD001"})
     if (base == device) return true;
   return false;
 }

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/dos.h"
+#include "platform/dos_path.h"
 
 namespace pc::dosvolume {
 

@@ -48,11 +48,11 @@ class HostNames {
 
   std::vector<std::string> host_;
   std::vector<std::string> short_;
-  std::vector<unsigned> numbers_;       // the N of an alias, 0 for a name kept as it is
-  std::vector<std::size_t> sorted_;     // every entry, ordered by short name as DOSBox keeps them (always
-                                        // in order: each is placed with its final name)
-  std::vector<std::size_t> aliases_;    // the entries with an alias, likewise
-  bool aliasesSorted_ = true;           // false once dropping a final dot has put one out of order
+  std::vector<unsigned> numbers_;     // the N of an alias, 0 for a name kept as it is
+  std::vector<std::size_t> sorted_;   // every entry, ordered by short name as DOSBox keeps them (always
+                                      // in order: each is placed with its final name)
+  std::vector<std::size_t> aliases_;  // the entries with an alias, likewise
+  bool aliasesSorted_ = true;         // false once dropping a final dot has put one out of order
 };
 
 class Volume {

@@ -121,7 +121,8 @@ void Graph::Line(int x1, int y1, int x2, int y2) {
   // The bevels of every box are horizontal and vertical lines: draw those as runs.
   if (y1 == y2) {
     int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), kW - 1);
-    std::memset(vga_.Pixels() + static_cast<std::size_t>(y1) * kW + left, colour, static_cast<std::size_t>(right - left + 1));
+    std::memset(vga_.Pixels() + static_cast<std::size_t>(y1) * kW + left, colour,
+                static_cast<std::size_t>(right - left + 1));
     vga_.MarkChanged();
     return;
   }

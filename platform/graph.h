@@ -50,9 +50,9 @@ class Graph {
   int GetColor() const { return colour_; }
   void SetFillStyle(int pattern, int colour);
 
-  void Line(int x1, int y1, int x2, int y2);       // both ends included
-  void Rectangle(int x1, int y1, int x2, int y2);  // outline in the drawing colour
-  void Bar(int x1, int y1, int x2, int y2);        // fill in the fill colour, no outline
+  void Line(int x1, int y1, int x2, int y2);                        // both ends included
+  void Rectangle(int x1, int y1, int x2, int y2);                   // outline in the drawing colour
+  void Bar(int x1, int y1, int x2, int y2);                         // fill in the fill colour, no outline
   void Bar3D(int x1, int y1, int x2, int y2, int depth, bool top);  // fill plus outline
 
   void MoveTo(int x, int y);

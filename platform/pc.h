@@ -18,6 +18,7 @@
 #include "platform/keyboard.h"
 #include "platform/low_memory.h"
 #include "platform/mouse.h"
+#include "platform/registers.h"
 #include "platform/speaker.h"
 #include "platform/vga.h"
 
@@ -43,11 +44,6 @@ struct TimeOfDay {
 struct Date {
   int year = 1996, month = 7, day = 1;
   int weekday = 1;  // 0 Sunday .. 6 Saturday
-};
-
-// The register record of a software-interrupt call.
-struct Registers {
-  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, es = 0, ds = 0, flags = 0;
 };
 
 class Pc final : public Display, public InputSink {

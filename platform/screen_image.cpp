@@ -8,7 +8,7 @@
 #endif
 
 #include "platform/font.h"
-#include "platform/headless/png_shot.h"
+#include "platform/indexed_png.h"
 
 namespace pc {
 
@@ -56,7 +56,8 @@ void DrawTextScreen(const Display& display, bool pointer, ScreenImage& out) {
       for (int r = 0; r < Font::kHeight; ++r) {
         std::uint8_t bits = font ? font->Row(c, r) : 0;
         if (cursorCell && r >= 14) bits = 0xFF;
-        std::uint8_t* line = &out.indices[static_cast<std::size_t>(row * Font::kHeight + r) * out.width + col * 8];
+        std::uint8_t* line =
+            &out.indices[static_cast<std::size_t>(row * Font::kHeight + r) * out.width + col * 8];
         for (int b = 0; b < 8; ++b) line[b] = (bits & (0x80 >> b)) ? fg : bg;
       }
     }
@@ -115,7 +116,8 @@ void ScaleInto(const ScreenImage& image, const Letterbox& box, std::uint32_t* ta
                int pitch) {
   // Which source column and row each target column and row shows.
   std::vector<int> sourceX(static_cast<std::size_t>(std::max(box.width, 0)));
-  for (int x = 0; x < box.width; ++x) sourceX[x] = static_cast<int>(static_cast<long long>(x) * image.width / box.width);
+  for (int x = 0; x < box.width; ++x)
+    sourceX[x] = static_cast<int>(static_cast<long long>(x) * image.width / box.width);
   for (int y = 0; y < height; ++y) {
     std::uint32_t* line = target + static_cast<std::size_t>(y) * pitch;
     int ty = y - box.y;
@@ -195,7 +197,8 @@ PictureRect PointerRect(int x, int y, const PointerShape& shape) {
   return r;
 }
 
-void ComposeRects(const Display& display, bool pointer, const std::vector<PictureRect>& rects, ScreenImage& out) {
+void ComposeRects(const Display& display, bool pointer, const std::vector<PictureRect>& rects,
+                  ScreenImage& out) {
   for (const PictureRect& r : rects)
     for (int y = r.y0; y < r.y1; ++y)
       std::memcpy(&out.indices[static_cast<std::size_t>(y) * out.width + r.x0],
@@ -205,12 +208,14 @@ void ComposeRects(const Display& display, bool pointer, const std::vector<Pictur
 }
 
 PictureRect WindowRect(const ScreenImage& image, const Letterbox& box, const PictureRect& rect) {
-  return {box.x + FirstTarget(rect.x0, box.width, image.width), box.y + FirstTarget(rect.y0, box.height, image.height),
-          box.x + FirstTarget(rect.x1, box.width, image.width), box.y + FirstTarget(rect.y1, box.height, image.height)};
+  return {box.x + FirstTarget(rect.x0, box.width, image.width),
+          box.y + FirstTarget(rect.y0, box.height, image.height),
+          box.x + FirstTarget(rect.x1, box.width, image.width),
+          box.y + FirstTarget(rect.y1, box.height, image.height)};
 }
 
-void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const PictureRect& rect, std::uint32_t* target,
-                   int pitch) {
+void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const PictureRect& rect,
+                   std::uint32_t* target, int pitch) {
   const PictureRect t = WindowRect(image, box, rect);
   std::vector<int> sourceX(static_cast<std::size_t>(std::max(0, t.x1 - t.x0)));
   for (int x = t.x0; x < t.x1; ++x)

@@ -25,13 +25,15 @@ struct ScreenImage {
 };
 
 // A DAC component (0..63) as 8 bits: the 6 bits repeated into the low ones, so 63 gives 255.
-constexpr std::uint8_t Dac8(std::uint8_t v) { return static_cast<std::uint8_t>(((v & 63) << 2) | ((v & 63) >> 4)); }
+constexpr std::uint8_t Dac8(std::uint8_t v) {
+  return static_cast<std::uint8_t>(((v & 63) << 2) | ((v & 63) >> 4));
+}
 
 // The display as the monitor shows it: graphics mode 640×480 through the DAC, text mode 640×400 drawn
-// with the display's font in the 16 text colours (blanks when it has no font), the text cursor as an underline. With `pointer`,
-// the mouse pointer is drawn over it when visible: in graphics mode from its AND/XOR masks (on the
-// palette indices, the XOR with index 15 so the default arrow is white edged black); in text mode as
-// the inverted character cell under it.
+// with the display's font in the 16 text colours (blanks when it has no font), the text cursor as an
+// underline. With `pointer`, the mouse pointer is drawn over it when visible: in graphics mode from its
+// AND/XOR masks (on the palette indices, the XOR with index 15 so the default arrow is white edged black); in
+// text mode as the inverted character cell under it.
 void ComposeScreen(const Display& display, bool pointer, ScreenImage& out);
 
 // Where the 4:3 picture goes in a window of `width`×`height`: `scale` is the largest whole factor of
@@ -58,7 +60,8 @@ struct PictureRect {
 
 // Where two framebuffers of `width`×`height` palette indices differ: in each 16×16 tile with a change,
 // the smallest rectangle around the changed pixels.
-std::vector<PictureRect> ChangedRects(const std::uint8_t* before, const std::uint8_t* after, int width, int height);
+std::vector<PictureRect> ChangedRects(const std::uint8_t* before, const std::uint8_t* after, int width,
+                                      int height);
 
 // The 16×16 square the graphics pointer covers, clipped to the screen (empty when it lies outside).
 PictureRect PointerRect(int x, int y, const PointerShape& shape);
@@ -66,13 +69,14 @@ PictureRect PointerRect(int x, int y, const PointerShape& shape);
 // ComposeScreen for graphics mode within `rects` only: `out` holds the composition of an earlier frame
 // in graphics mode with the same palette, and the pointer's square, where the pointer is drawn, must be
 // one of the rects.
-void ComposeRects(const Display& display, bool pointer, const std::vector<PictureRect>& rects, ScreenImage& out);
+void ComposeRects(const Display& display, bool pointer, const std::vector<PictureRect>& rects,
+                  ScreenImage& out);
 
 // The window pixels that show `rect` of the picture, inside the letterbox.
 PictureRect WindowRect(const ScreenImage& image, const Letterbox& box, const PictureRect& rect);
 
 // ScaleInto for the window pixels of `rect` only (the bars are left alone).
-void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const PictureRect& rect, std::uint32_t* target,
-                   int pitch);
+void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const PictureRect& rect,
+                   std::uint32_t* target, int pitch);
 
 }  // namespace pc

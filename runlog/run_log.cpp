@@ -2,7 +2,7 @@
 
 #include "dialogs/dialog.h"
 #include "platform/cp437.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -75,8 +75,8 @@ class LogWalk {
     std::string lines[kPageLines];
     for (std::string& line : lines) line = log_.Eof() ? std::string() : log_.ReadLine(kLogLineWidth);
     std::string n = std::to_string(++pages_);
-    return {"Lumiroad Log-Inspector 10.2" + std::string(29, ' ') + n + "/" + totalText_, lines[0] + kCR + lines[1],
-            lines[2] + kCR + lines[3]};
+    return {"Lumiroad Log-Inspector 10.2" + std::string(29, ' ') + n + "/" + totalText_,
+            lines[0] + kCR + lines[1], lines[2] + kCR + lines[3]};
   }
   void Skip() {
     SkipLines();

@@ -13,7 +13,7 @@
 #include "graphics/mouse_call.h"
 #include "graphics/palette.h"
 #include "graphics/screen_mode.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -73,7 +73,8 @@ struct BandPlace {
   int y1, y2;
 };
 constexpr BandPlace kBands[5] = {
-    {"SAVE001", 0, 99}, {"SAVE002", 100, 199}, {"SAVE003", 200, 299}, {"SAVE004", 300, 399}, {"SAVE005", 400, 479},
+    {"SAVE001", 0, 99},    {"SAVE002", 100, 199}, {"SAVE003", 200, 299},
+    {"SAVE004", 300, 399}, {"SAVE005", 400, 479},
 };
 
 // In the launcher's own TEMPORY\: the screen saver also starts from inside the finder, which may have
@@ -145,13 +146,14 @@ class Saver {
   // just delivered any input, so the key test reads the BIOS buffer without polling a second time.
   bool Woken() {
     Driver(3);
-    return l_.pc.bios.KeyAvailable() || l_.mouse.buttons != reference_.buttons || l_.mouse.x != reference_.x ||
-           l_.mouse.y != reference_.y;
+    return l_.pc.bios.KeyAvailable() || l_.mouse.buttons != reference_.buttons ||
+           l_.mouse.x != reference_.x || l_.mouse.y != reference_.y;
   }
 
   void Seed() {
     pc::TimeOfDay t = l_.pc.GetTime();
-    random_.Seed(static_cast<std::uint32_t>(((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths));
+    random_.Seed(
+        static_cast<std::uint32_t>(((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths));
   }
 
   bool SaveBands(std::vector<SavedBand>& bands) {
@@ -167,7 +169,8 @@ class Saver {
         bands.clear();
         Driver(1);
         ShowDialog(l_, "Bildschirmschoner-Fehler", "Der Bildschirmschoner konnte nicht eingeschaltet",
-                   std::string("werden, weil auf ihrem Laufwerk nicht geschrieben") + kCR + "werden darf!", DlgOk);
+                   std::string("werden, weil auf ihrem Laufwerk nicht geschrieben") + kCR + "werden darf!",
+                   DlgOk);
         // The next attempt comes after a whole idle period, however long the message stood.
         l_.idleCount = 0;
         return false;
@@ -277,7 +280,8 @@ class Saver {
     EdgeMidpoint(x2, y1, x2, y2, x2, my);
     EdgeMidpoint(x1, y2, x2, y2, mx, y2);
     EdgeMidpoint(x1, y1, x1, y2, x1, my);
-    g.PutPixel(mx, my, (g.GetPixel(x1, y1) + g.GetPixel(x2, y1) + g.GetPixel(x2, y2) + g.GetPixel(x1, y2)) / 4);
+    g.PutPixel(mx, my,
+               (g.GetPixel(x1, y1) + g.GetPixel(x2, y1) + g.GetPixel(x2, y2) + g.GetPixel(x1, y2)) / 4);
     Subdivide(x1, y1, mx, my);
     Subdivide(mx, y1, x2, my);
     Subdivide(mx, my, x2, y2);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "graphics/mouse_call.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

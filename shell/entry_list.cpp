@@ -10,7 +10,7 @@
 #include "graphics/mouse_call.h"
 #include "platform/cp437.h"
 #include "shell/entry_menu.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 

@@ -12,7 +12,7 @@
 #include "launch/launch.h"
 #include "platform/cp437.h"
 #include "shell/cd_tray.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -47,7 +47,8 @@ void EntryMenu(Launcher& l) {
   if (under) g.GetImage(left, y - 10, right, y + 89, under->data());
 
   for (const Button& b : kButtons)
-    DrawBox(l, left, static_cast<std::int16_t>(y + b.top), right, Packed(y + b.top + 19, b.shade), b.caption, false);
+    DrawBox(l, left, static_cast<std::int16_t>(y + b.top), right, Packed(y + b.top + 19, b.shade), b.caption,
+            false);
   MouseCall(l, 1);
 
   do {
@@ -82,7 +83,8 @@ void EntryMenu(Launcher& l) {
       EditName(l);
       break;
     case 104:
-      if (ShowDialog(l, std::string("Einen Eintrag einfügen"_cp), "Wollen Sie wirklich vor diesem Eintrag einen",
+      if (ShowDialog(l, std::string("Einen Eintrag einfügen"_cp),
+                     "Wollen Sie wirklich vor diesem Eintrag einen",
                      std::string("neuen Eintrag einfügen?"_cp), DlgYesNo))
         InsertEntry(l);
       break;

@@ -8,8 +8,8 @@
 #include "platform/cp437.h"
 #include "saver/screen_saver.h"
 #include "shell/entry_list.h"
-#include "shell/launcher.h"
 #include "shell/main_loop.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -34,8 +34,8 @@ void ExtendedKey(Launcher& l, std::uint8_t scan) {
       if (SaveConfiguration(l)) ShowDialog(l, "Hinweis", "Die Konfiguration wurde gespeichert.", "", DlgOk);
       break;
     case 61:  // F3
-      if (ShowDialog(l, std::string("Eine benutzerdef. MAP-Datei Öffnen  "_cp), "Geben Sie den Namen der MAP-Datei",
-                     "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel))
+      if (ShowDialog(l, std::string("Eine benutzerdef. MAP-Datei Öffnen  "_cp),
+                     "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel))
         OpenMap(l, l.DialogInput);
       break;
     case 72:  // cursor up

@@ -17,7 +17,7 @@
 #include "shell/cd_tray.h"
 #include "shell/entry_list.h"
 #include "shell/keys.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -67,7 +67,7 @@ void MainLoopPass(Launcher& l) {
 
   // Title bar.
   if (ButtonClicked(l, 0, 0, 19, 19, "o")) ScreenPause(l);
-  if (ButtonClicked(l, 20, 0, 39, 19, "O")) ScreenSaver(l);
+  ScreenSaverButtonStep(l);
   if (ButtonClicked(l, 620, 0, 639, 19, "x")) l.QuitState = 5;
 
   // Menu bar: the titles open on hovering.

@@ -4,15 +4,18 @@
 
 #include "catalogue/config.h"
 #include "dialogs/credits.h"
+#include "finder/find_file.h"
 #include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
 #include "graphics/palette.h"
 #include "graphics/screen_mode.h"
+#include "launch/launch.h"
 #include "platform/cp437.h"
 #include "runlog/run_log.h"
+#include "saver/screen_saver.h"
 #include "shell/cd_tray.h"
-#include "shell/launcher.h"
 #include "shell/main_loop.h"
+#include "state/launcher.h"
 
 namespace lumiroad {
 
@@ -74,8 +77,14 @@ void RemoveLeftoverWorkingFiles(Launcher& l) {
     l.pc.dos.RemoveStaleWorkingFiles(directory);
 }
 
+void InstallLauncherHooks(Launcher& l) {
+  l.hooks.screenSaver = [](Launcher& launcher) { ScreenSaver(launcher); };
+  l.hooks.findFile = FindFile;
+}
+
 void ProgramMain(pc::Pc& pc) {
   Launcher l(pc);
+  InstallLauncherHooks(l);
   l.homeDirectory = pc.dos.CurrentDirectory();
   pc.dos.SetScratchDirectory(ScratchPath(l, "."));
   RemoveLeftoverWorkingFiles(l);

@@ -11,11 +11,12 @@ namespace lumiroad {
 
 struct Launcher;
 
-// The nine bytes of the restart switch that RUN.BAT passes back.
-inline const std::string kRestartSwitch = std::string("-RUN.BAT") + '\xFF';
-
 // Runs the launcher on the PC; ends the program (never returns normally).
 [[noreturn]] void ProgramMain(pc::Pc& pc);
+
+// Installs what the lower floors call upwards through Launcher::hooks: the screen saver and the file
+// finder. Every Launcher that runs the screens needs them.
+void InstallLauncherHooks(Launcher& l);
 
 // The write probe and the memory check; returns only when both pass.
 void StartupChecks(Launcher& l);

@@ -1,8 +1,9 @@
 // Boxes and buttons: the packed bottom, the colours and caption places of DrawBox in a headless
 // framebuffer, and ButtonClicked driven by scripted mouse and keyboard input.
+#include "graphics/box.h"
+
 #include <gtest/gtest.h>
 
-#include "graphics/box.h"
 #include "graphics/mouse_call.h"
 #include "tests/support/harness.h"
 
@@ -18,9 +19,9 @@ TEST(UnpackBottom, Examples) {
     std::int32_t packed, y2, shade;
   };
   const Case cases[] = {
-      {19, 19, 0},        {10479, 479, 10},  {70039, 39, 70}, {323019, 19, 323},
-      {-9521, 479, -10},  {1000, 1000, 0},   {1001, 1, 1},    {0, 0, 0},
-      {-1000, 1000, -2},  {-1, 999, -1},     {2000, 0, 2},
+      {19, 19, 0},       {10479, 479, 10}, {70039, 39, 70}, {323019, 19, 323},
+      {-9521, 479, -10}, {1000, 1000, 0},  {1001, 1, 1},    {0, 0, 0},
+      {-1000, 1000, -2}, {-1, 999, -1},    {2000, 0, 2},
   };
   for (const Case& c : cases) {
     auto u = UnpackBottom(c.packed);
@@ -41,7 +42,7 @@ TEST(DrawBox, RaisedStartButtonInShade10) {
   LauncherFixture f;
   auto& l = f.l();
   DrawBox(l, 0, 460, 55, 10479, "Start!", false);
-  EXPECT_EQ(f.Pixel(0, 460), 78);   // outer top and left: 68 + 10
+  EXPECT_EQ(f.Pixel(0, 460), 78);  // outer top and left: 68 + 10
   EXPECT_EQ(f.Pixel(0, 478), 78);
   EXPECT_EQ(f.Pixel(1, 461), 68);   // inner top and left: 58 + 10
   EXPECT_EQ(f.Pixel(0, 479), 40);   // outer bottom: 30 + 10
@@ -63,10 +64,10 @@ TEST(DrawBox, PressedTitleBarOfShade323) {
   LauncherFixture f;
   auto& l = f.l();
   DrawBox(l, 40, 0, 619, 323019, "Lumiroad 10.2 - Spiele", true);
-  EXPECT_EQ(f.Pixel(40, 0), 99);    // outer top and left: 32 + 323
-  EXPECT_EQ(f.Pixel(41, 1), 104);   // inner top and left: 37 + 323
-  EXPECT_EQ(f.Pixel(40, 19), 121);  // outer bottom and right: 54 + 323
-  EXPECT_EQ(f.Pixel(41, 18), 116);  // inner bottom and right: 49 + 323
+  EXPECT_EQ(f.Pixel(40, 0), 99);     // outer top and left: 32 + 323
+  EXPECT_EQ(f.Pixel(41, 1), 104);    // inner top and left: 37 + 323
+  EXPECT_EQ(f.Pixel(40, 19), 121);   // outer bottom and right: 54 + 323
+  EXPECT_EQ(f.Pixel(41, 18), 116);   // inner bottom and right: 49 + 323
   EXPECT_EQ(f.Pixel(600, 10), 111);  // face: 44 + 323
   auto box = Area(f, 42, 2, 617, 17);
 

@@ -23,7 +23,12 @@ struct Entry {
 
 // The lines of one entry block, separator included.
 inline std::vector<std::string> EntryLines(const Entry& e) {
-  std::vector<std::string> lines = {e.name, e.medium, e.art, e.system, e.bewertung, e.pruefdatei,
+  std::vector<std::string> lines = {e.name,
+                                    e.medium,
+                                    e.art,
+                                    e.system,
+                                    e.bewertung,
+                                    e.pruefdatei,
                                     std::string(lumiroad::kDescriptionHeader)};
   lines.insert(lines.end(), e.description.begin(), e.description.end());
   lines.emplace_back(lumiroad::kBatchHeader);

@@ -1,8 +1,9 @@
+#include "shell/cd_tray.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "shell/cd_tray.h"
 #include "tests/support/harness.h"
 
 using lumiroad::CdTray;
@@ -58,7 +59,8 @@ TEST(CdTray, ModesOnlyEjectOrOnlyClose) {
     bool openAfter;
   };
   const Case cases[] = {
-      {false, 1, true}, {true, 1, true}, {false, 2, false}, {true, 2, false}, {true, 0, false}, {false, 0, true},
+      {false, 1, true}, {true, 1, true},  {false, 2, false},
+      {true, 2, false}, {true, 0, false}, {false, 0, true},
   };
   for (const Case& c : cases) {
     TrayFixture f("E");

@@ -1,11 +1,12 @@
 // The collection menus' tables: every choice code and the map it opens, and the layout of all the menus
 // (columns, hot areas and their exceptions).
+#include "menus/collections.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "menus/bar_menus.h"
-#include "menus/collections.h"
 
 namespace {
 
@@ -56,9 +57,10 @@ TEST(CollectionMaps, EveryIssueInTheMenusOpensItsOwnMap) {
 
 TEST(CollectionMaps, FixedCodesAndCodesWithoutAMap) {
   const std::map<int, std::string> fixed = {
-      {101, "TS_RPG"}, {102, "TS_ADV"}, {103, "TS_STR"}, {104, "TS_ACT"}, {105, "TS_GES"},   {106, "TS_DEN"},
-      {107, "TS_SIM"}, {108, "TS_JNR"}, {109, "TS_SPO"}, {110, "TS_CAR"}, {111, "TS_PRG"},   {301, "GAMESTAR"},
-      {401, "PC-GAMES"}, {501, "BRENVIKC"}, {201, "PCPL9401"}, {212, "PCPL9412"}, {292, "PCPL9812"}};
+      {101, "TS_RPG"},   {102, "TS_ADV"},   {103, "TS_STR"},   {104, "TS_ACT"},   {105, "TS_GES"},
+      {106, "TS_DEN"},   {107, "TS_SIM"},   {108, "TS_JNR"},   {109, "TS_SPO"},   {110, "TS_CAR"},
+      {111, "TS_PRG"},   {301, "GAMESTAR"}, {401, "PC-GAMES"}, {501, "BRENVIKC"}, {201, "PCPL9401"},
+      {212, "PCPL9412"}, {292, "PCPL9812"}};
   for (const auto& [code, name] : fixed) EXPECT_EQ(CollectionMapName(code), name) << code;
   // April to September 1994, months 13 and above, the gaps between the years, and everything else.
   for (int code : {0, 100, 112, 200, 204, 209, 213, 220, 233, 240, 253, 273, 293, 300, 302, 402, 502})
@@ -109,7 +111,8 @@ TEST(MenuLayout, ColumnsAnchorsAndStayRectangles) {
   EXPECT_EQ(all.at("MPROG")->stay[0], (Rect{77, 20, 167, 39}));
   EXPECT_EQ(all.at("MPROG")->hold, (Rect{77, 20, 167, 39}));
   EXPECT_EQ(all.at("MOPT")->hold, (Rect{77, 80, 167, 99}));
-  for (const char* id : {"MDATEI", "MSPIELE", "MMENU", "MM01", "MM02", "MM0203"}) EXPECT_FALSE(all.at(id)->hold) << id;
+  for (const char* id : {"MDATEI", "MSPIELE", "MMENU", "MM01", "MM02", "MM0203"})
+    EXPECT_FALSE(all.at(id)->hold) << id;
   EXPECT_EQ(all.at("MMENU")->closing.back(), (Rect{207, 20, 639, 39}));
 }
 

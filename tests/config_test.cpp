@@ -1,10 +1,11 @@
 // LUMIROAD.INI: the exact bytes written, the round trip, the positional reader's fallbacks, and a save
 // that fails at any write leaves the previous file whole.
+#include "catalogue/config.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "catalogue/config.h"
 #include "tests/catalogue_fixture.h"
 
 namespace {
@@ -17,14 +18,10 @@ using cattest::Numbered;
 std::string ExpectedIni(const std::string& base, const std::string& button, const std::string& map,
                         const std::string& row, const std::string& tab, const std::string& top) {
   const std::string top40(40, '\xDF'), div40(40, '\xC4'), bottom40(40, '\xDC');
-  return "\xDB" + top40 + "\xDB\r\n" +
-         "\xDB Lumiroad Version 10 Configuration File \xDB\r\n" +
-         "\xDB" + div40 + "\xDB\r\n" +
-         "\xDB Copyright (c) 1996 Timo Harkenberg     \xDB\r\n" +
-         "\xDB Alle Rechte vorbehalten.               \xDB\r\n" +
-         "\xDB" + div40 + "\xDB\r\n" +
-         "\xDB Programmiert von Timo Harkenberg       \xDB\r\n" +
-         "\xDB" + bottom40 + "\xDB\r\n" +
+  return "\xDB" + top40 + "\xDB\r\n" + "\xDB Lumiroad Version 10 Configuration File \xDB\r\n" + "\xDB" +
+         div40 + "\xDB\r\n" + "\xDB Copyright (c) 1996 Timo Harkenberg     \xDB\r\n" +
+         "\xDB Alle Rechte vorbehalten.               \xDB\r\n" + "\xDB" + div40 + "\xDB\r\n" +
+         "\xDB Programmiert von Timo Harkenberg       \xDB\r\n" + "\xDB" + bottom40 + "\xDB\r\n" +
          "\r\n"
          "@Colors\r\n" +
          base + "\r\n" + button + "\r\n" +
@@ -94,9 +91,9 @@ TEST(Configuration, PositionalReaderAndFallbacks) {
     MapFixture m;
     m.WriteMap(MapOf(Numbered(60)), "KARTE");
     // Lines 1 to 10 hold anything, even nothing; only their count matters.
-    std::vector<std::string> lines = {"x", "", "beliebig", "", "", "", "", "", "", "kein @Colors",
-                                      "Rgbxyz", "BGR", "", "", "KARTE", c.numbers[0], c.numbers[1],
-                                      c.numbers[2]};
+    std::vector<std::string> lines = {"x",     "",           "beliebig",     "",          "",    "", "",
+                                      "",      "",           "kein @Colors", "Rgbxyz",    "BGR", "", "",
+                                      "KARTE", c.numbers[0], c.numbers[1],   c.numbers[2]};
     std::string text = support::MapText(lines);
     m.fx.drive.Write("LUMIROAD.INI", text);
     lumiroad::LoadConfiguration(m.l());
@@ -159,8 +156,8 @@ TEST(Configuration, AFailedSaveKeepsThePreviousFile) {
   // A read-only file cannot be replaced.
   m.fx.pc->dos.faultHook = nullptr;
   m.fx.drive.Write("LUMIROAD.INI", old);
-  std::filesystem::permissions(m.fx.drive.path() / "LUMIROAD.INI", std::filesystem::perms::owner_read |
-                                                                        std::filesystem::perms::group_read);
+  std::filesystem::permissions(m.fx.drive.path() / "LUMIROAD.INI",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   bool saved = true;
   EXPECT_TRUE(m.ShowsMessage([&] { saved = lumiroad::SaveConfiguration(l); }));
   EXPECT_FALSE(saved);

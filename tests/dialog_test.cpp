@@ -1,5 +1,7 @@
 // The universal dialog and the window mechanics under it: size and place, drawing, keys, buttons,
 // moving, the window menu, nesting, and what happens when memory or the scratch directory fail.
+#include "dialogs/dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,10 +9,10 @@
 #include <utility>
 
 #include "dialogs/credits.h"
-#include "dialogs/dialog.h"
 #include "graphics/mouse_call.h"
 #include "graphics/palette.h"
 #include "platform/cp437.h"
+#include "shell/program_main.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -84,7 +86,9 @@ TEST(Credits, TheCopyrightLineIsFortyCharactersAndTheLongest) {
 
 // Events take effect one per poll, and a poll that follows no drawing jumps to the next second, so a
 // held button is kept for a few seconds to be seen by the loop passes that follow.
-std::string Move(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 300\n"; }
+std::string Move(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 300\n";
+}
 std::string Click(int x, int y) { return Move(x, y) + "down\nwait 5000\nup\nwait 300\n"; }
 // Press on the title bar, move while holding, release.
 std::string Drag(int fx, int fy, int tx, int ty) {
@@ -112,7 +116,8 @@ std::vector<std::uint8_t> Screen(LauncherFixture& f) {
 }
 
 std::array<std::uint8_t, 768> Scheme(lumiroad::Launcher& l, int dim) {
-  return lumiroad::ComputePalette(l.colours.BaseColour, l.colours.ButtonColour, static_cast<std::uint8_t>(dim));
+  return lumiroad::ComputePalette(l.colours.BaseColour, l.colours.ButtonColour,
+                                  static_cast<std::uint8_t>(dim));
 }
 
 std::array<std::uint8_t, 768> ShotPaletteAsDac(const support::Shot& shot) {
@@ -128,7 +133,8 @@ struct Session {
 
   // Opens the dialog and runs it to its end; fails the test when the script ran out first.
   bool Show(const std::string& title, const std::string& text1, const std::string& text2, int kind) {
-    bool returned = f.Run([&] { result = ShowDialog(f.l(), title, text1, text2, static_cast<std::uint8_t>(kind)); });
+    bool returned =
+        f.Run([&] { result = ShowDialog(f.l(), title, text1, text2, static_cast<std::uint8_t>(kind)); });
     EXPECT_TRUE(returned) << "the dialog was still open when the script ended";
     return result;
   }
@@ -225,10 +231,10 @@ TEST(ShowDialog, KeysTheDialogDoesNotTakeBeep) {
     int beeps;
   };
   const Case cases[] = {
-      {1, "key a\nkey Enter\n", 1},           // no field
-      {1, "key Backspace\nkey Enter\n", 0},   // Backspace without a field: nothing
-      {12, "key Ctrl+A\nkey Enter\n", 1},     // a control character
-      {12, "key Up\nkey Enter\n", 1},         // one beep for both halves of an extended key
+      {1, "key a\nkey Enter\n", 1},                         // no field
+      {1, "key Backspace\nkey Enter\n", 0},                 // Backspace without a field: nothing
+      {12, "key Ctrl+A\nkey Enter\n", 1},                   // a control character
+      {12, "key Up\nkey Enter\n", 1},                       // one beep for both halves of an extended key
       {12, Type(std::string(40, 'x')) + "key Enter\n", 0},  // a full field drops silently
   };
   for (const Case& c : cases) {
@@ -255,18 +261,26 @@ TEST(ShowDialog, Buttons) {
     bool result;
   };
   const Case cases[] = {
-      {1, Centre, true},   {2, Left, true},    {2, Right, false}, {3, Left, true},    {3, Right, false},
-      {11, Centre, true},  {12, Left, true},   {13, Right, false}, {112, Left, true}, {113, Right, false},
-      {1, Close, false},   {12, Close, false},
+      {1, Centre, true}, {2, Left, true},     {2, Right, false}, {3, Left, true},
+      {3, Right, false}, {11, Centre, true},  {12, Left, true},  {13, Right, false},
+      {112, Left, true}, {113, Right, false}, {1, Close, false}, {12, Close, false},
   };
   for (const Case& c : cases) {
     DialogRect r = ComputeDialogRect(kHinweis, kSaved, "", static_cast<std::uint8_t>(c.kind));
     int x = 0, y = r.y2 - 15;
     switch (c.place) {
-      case Left: x = r.x1 + 55; break;
-      case Right: x = r.x2 - 55; break;
-      case Centre: x = (r.x1 + r.x2) / 2; break;
-      case Close: x = r.x2 - 11, y = r.y1 + 11; break;
+      case Left:
+        x = r.x1 + 55;
+        break;
+      case Right:
+        x = r.x2 - 55;
+        break;
+      case Centre:
+        x = (r.x1 + r.x2) / 2;
+        break;
+      case Close:
+        x = r.x2 - 11, y = r.y1 + 11;
+        break;
     }
     Session s(Click(x, y));
     s.f.l().DialogInput = std::string("C:\\SPIEL\\START.EXE") + '\xDB';
@@ -462,9 +476,10 @@ TEST(ShowDialog, NestedDialogsDimTo14AndBackAndRestoreEachOther) {
   support::MakeInstallation(drive);
   std::vector<pc::headless::ScriptEvent> events;
   pc::headless::ScriptError error;
-  ASSERT_TRUE(pc::headless::ParseScript("wait 100\nshot inner.png\nkey d\nkey Enter\nwait 300\nshot outer.png\n"
-                                        "key Esc\nwait 2000\n",
-                                        events, error));
+  ASSERT_TRUE(
+      pc::headless::ParseScript("wait 100\nshot inner.png\nkey d\nkey Enter\nwait 300\nshot outer.png\n"
+                                "key Esc\nwait 2000\n",
+                                events, error));
   std::ostringstream console;
   NestingBackend backend(std::move(events), console, drive.path());
   pc::Pc pc(backend, pc::PcConfig{});
@@ -472,6 +487,7 @@ TEST(ShowDialog, NestedDialogsDimTo14AndBackAndRestoreEachOther) {
   c.hostRoot = drive.path();
   ASSERT_TRUE(pc.dos.Mount(c));
   lumiroad::Launcher l(pc);
+  lumiroad::InstallLauncherHooks(l);
   pc.graph.InitGraph(pc.graph.InstallUserDriver("VGAVESA"), 2, "GRAPH");
   ASSERT_EQ(pc.graph.GraphResult(), 0);
   pc.graph.SetTextStyle(0, 0, 2);
@@ -484,7 +500,8 @@ TEST(ShowDialog, NestedDialogsDimTo14AndBackAndRestoreEachOther) {
   std::string innerInput;
   backend.atPoll = [&] {
     EXPECT_EQ(l.colours.PaletteDimLevel, 7);
-    inner = ShowDialog(l, std::string("Laufwerk ändern"_cp), "Geben Sie den Laufwerksbuchstaben ein:", "", 12);
+    inner =
+        ShowDialog(l, std::string("Laufwerk ändern"_cp), "Geben Sie den Laufwerksbuchstaben ein:", "", 12);
     innerInput = l.DialogInput;
     EXPECT_EQ(l.colours.PaletteDimLevel, 7);
   };
@@ -509,7 +526,8 @@ TEST(ShowDialog, NestedDialogsDimTo14AndBackAndRestoreEachOther) {
   EXPECT_EQ(outerShot.At(320, 228), 112) << "its body where the inner one was";
   EXPECT_EQ(pc.vga.Dac(), Scheme(l, 0));
   for (int y = 0; y < 460; ++y)
-    for (int x = 0; x < 640; ++x) ASSERT_EQ(pc.vga.Pixels()[y * 640 + x], before[y * 640 + x]) << x << "," << y;
+    for (int x = 0; x < 640; ++x)
+      ASSERT_EQ(pc.vga.Pixels()[y * 640 + x], before[y * 640 + x]) << x << "," << y;
   EXPECT_TRUE(drive.Exists("TEMPORY/SFENSTER.TMP"));
   EXPECT_TRUE(drive.Exists("TEMPORY/FENSTER.TMP"));
 }

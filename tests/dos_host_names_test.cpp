@@ -32,7 +32,7 @@ TEST(DosHostNamesTest, ShortNamesAsDosBoxGivesThem) {
         {".hidden", "HIDDEN~1"},
         {".hiddenfile", "HIDDEN~2"},
         {"longfilename4.txt", "LONGFI~1.TXT"},
-        {"LONGFI~1.TXT", "LONGFI~2.TXT"},  // taken by the alias before it
+        {"LONGFI~1.TXT", "LONGFI~2.TXT"},   // taken by the alias before it
         {"Ärger.txt", "\xC3\x84RGER.TXT"},  // UTF-8 bytes as they are
         {"a b", "AB~1"},
         {"FILE", "FILE"},

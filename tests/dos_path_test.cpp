@@ -25,7 +25,7 @@ TEST(DosPathTest, ValidNames) {
       {"A~1.TXT", true},
       {"{}~`", true},
       {"#$%&'()!.@^_", true},
-      {"\xA0\xBD\xE5\xF6\xFF.A", true},   // the bytes above 7Fh that DOSBox takes in a path
+      {"\xA0\xBD\xE5\xF6\xFF.A", true},       // the bytes above 7Fh that DOSBox takes in a path
       {std::string("ÄNDERN.DAT"_cp), false},  // a CP437 letter: DOSBox refuses it in a path
       {"", false},
       {".", false},
@@ -101,10 +101,11 @@ TEST(DosPathTest, WildcardMatching) {
 }
 
 TEST(DosPathTest, DeviceNames) {
-  for (const char* name : {"CON", "con.txt", "NUL.BAT", "AUX", "PRN.X", "LPT1", "COM1", "COM4.DAT", "EMMXXXX0",
-                           "MSCD001"})
+  for (const char* name :
+       {"CON", "con.txt", "NUL.BAT", "AUX", "PRN.X", "LPT1", "COM1", "COM4.DAT", "EMMXXXX0", "MSCD001"})
     EXPECT_TRUE(IsDeviceName(name)) << name;
-  for (const char* name : {"CONFIG.SYS", "COM5", "LPT2", "NULL", "A.CON", "CO"}) EXPECT_FALSE(IsDeviceName(name)) << name;
+  for (const char* name : {"CONFIG.SYS", "COM5", "LPT2", "NULL", "A.CON", "CO"})
+    EXPECT_FALSE(IsDeviceName(name)) << name;
 }
 
 }  // namespace

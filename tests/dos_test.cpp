@@ -273,21 +273,27 @@ TEST_F(DosTest, HiddenHostEntriesDoNotExist) {
 // Host names get DOSBox's short names, numbered in readdir order (dos_host_names_test.cpp has the rules);
 // names DOSBox cannot reach are not offered.
 TEST_F(DosTest, HostNamesFollowReaddirOrderAndOnlyReachableOnesAreOffered) {
-  for (const char* name : {"readme.txt", "README.TXT", "ReadMe.txt", "Long Name.text", "Long Named.txt", "café.txt",
-                           "日本.txt", "a b", "x.y.z", "con.txt", "Müll/INNEN.TXT"})
+  for (const char* name : {"readme.txt", "README.TXT", "ReadMe.txt", "Long Name.text", "Long Named.txt",
+                           "café.txt", "日本.txt", "a b", "x.y.z", "con.txt", "Müll/INNEN.TXT"})
     Put(std::string("c/") + name, name);
   // The host names in the order the directory lists them.
   Strings order;
   for (const auto& e : fs::directory_iterator(Host("c"))) order.push_back(e.path().filename().string());
-  auto rank = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+  auto rank = [&](const std::string& name) {
+    return std::find(order.begin(), order.end(), name) - order.begin();
+  };
   Strings readmes = {"readme.txt", "README.TXT", "ReadMe.txt"};
   std::sort(readmes.begin(), readmes.end(), [&](auto& a, auto& b) { return rank(a) < rank(b); });
   const bool textFirst = rank("Long Name.text") < rank("Long Named.txt");
 
   // The first of the names that differ in case keeps the plain name; the long names share their
   // numbers, in the order listed. UTF-8 names (é, 日本, ü), "x.y.z" and the device CON are not offered.
-  Strings expected = {"README.TXT", "README~1.TXT", "README~2.TXT", textFirst ? "LONGNA~1.TEX" : "LONGNA~2.TEX",
-                      textFirst ? "LONGNA~2.TXT" : "LONGNA~1.TXT", "AB~1"};
+  Strings expected = {"README.TXT",
+                      "README~1.TXT",
+                      "README~2.TXT",
+                      textFirst ? "LONGNA~1.TEX" : "LONGNA~2.TEX",
+                      textFirst ? "LONGNA~2.TXT" : "LONGNA~1.TXT",
+                      "AB~1"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Find("*.*", pc::kAttrDirectory), expected);
   const std::pair<std::string, std::string> owners[] = {
@@ -298,7 +304,8 @@ TEST_F(DosTest, HostNamesFollowReaddirOrderAndOnlyReachableOnesAreOffered) {
       {"AB~1", "a b"},
   };
   for (const auto& [dosName, hostName] : owners) EXPECT_EQ(ReadLines(dosName), Strings{hostName}) << dosName;
-  for (const std::string& path : {std::string("CON.TXT"), std::string("CAF\x82.TXT"), std::string("M\x81LL\\INNEN.TXT")})
+  for (const std::string& path :
+       {std::string("CON.TXT"), std::string("CAF\x82.TXT"), std::string("M\x81LL\\INNEN.TXT")})
     EXPECT_EQ(dos_.GetAttributes(path), std::nullopt) << path;
   // The same names from a second instance.
   Dos other;
@@ -375,7 +382,8 @@ TEST_F(DosTest, CreatedNamesAreUpperCaseOnTheHost) {
   ASSERT_TRUE(f.Close());
   // Names DOSBox could not reach by the same name are refused: a CP437 letter, a byte above 7Fh (as
   // UTF-8 on the host it would be another name there), a device.
-  for (const std::string& name : {std::string("\\ÄNDERN.dat"_cp), std::string("\\\xA0.TXT"), std::string("CON.TXT")}) {
+  for (const std::string& name :
+       {std::string("\\ÄNDERN.dat"_cp), std::string("\\\xA0.TXT"), std::string("CON.TXT")}) {
     pc::TextFile g(dos_, name);
     EXPECT_FALSE(g.Rewrite()) << name;
   }

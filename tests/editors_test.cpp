@@ -1,8 +1,9 @@
 // The field editors' rewrites: one field replaced in place, the description and batch sections with their
 // empty-line rules, and the editors that must not touch the file.
+#include "catalogue/editors.h"
+
 #include <gtest/gtest.h>
 
-#include "catalogue/editors.h"
 #include "tests/catalogue_fixture.h"
 
 namespace {
@@ -138,10 +139,14 @@ TEST(Editors, NoEditOffThePaneOrOnAnEmptyRow) {
 
   m.Load(1, 7);
   m.l().mouse = {0, 400, 100};
-  void (*editors[])(lumiroad::Launcher&) = {lumiroad::EditName,           lumiroad::EditMedium,
-                                            lumiroad::EditArt,            lumiroad::EditSystem,
-                                            lumiroad::EditBewertung,      lumiroad::EditPruefdatei,
-                                            lumiroad::EditDescriptionLine, lumiroad::EditBatchLine};
+  void (*editors[])(lumiroad::Launcher&) = {lumiroad::EditName,
+                                            lumiroad::EditMedium,
+                                            lumiroad::EditArt,
+                                            lumiroad::EditSystem,
+                                            lumiroad::EditBewertung,
+                                            lumiroad::EditPruefdatei,
+                                            lumiroad::EditDescriptionLine,
+                                            lumiroad::EditBatchLine};
   for (auto edit : editors) EXPECT_FALSE(m.ShowsMessage([&] { edit(m.l()); }));
   EXPECT_EQ(m.ReadMap(), map);
 }

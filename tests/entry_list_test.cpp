@@ -9,8 +9,8 @@
 #include "catalogue/map_file.h"
 #include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
-#include "shell/launcher.h"
 #include "shell/main_loop.h"
+#include "state/launcher.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -107,7 +107,8 @@ TEST(EntryList, ReleaseOutsideTheTextLinesRepaintsThePaneAndOpensNoEditor) {
     f.SetScript(Move(400, 200) + "down\nwait 3000\n" + Move(c.x, c.y) + "up\nwait 3000\n" + kPark);
     f.Run([&] { lumiroad::MainLoop(f.l()); });
     // The editor's dialog is open (the screen behind it dimmed); otherwise the pane is painted raised again.
-    EXPECT_EQ(f.l().colours.PaletteDimLevel, c.edits ? 7 : 0) << "tab " << int(c.tab) << " at " << c.x << "," << c.y;
+    EXPECT_EQ(f.l().colours.PaletteDimLevel, c.edits ? 7 : 0)
+        << "tab " << int(c.tab) << " at " << c.x << "," << c.y;
     if (!c.edits) {
       EXPECT_EQ(f.Pixel(610, 390), 50 + 54) << "tab " << int(c.tab) << " at " << c.x << "," << c.y;
     }

@@ -13,9 +13,9 @@ namespace {
 
 using support::kClick;
 using support::LauncherFixture;
-using support::RunFromPointer;
 using support::MapText;
 using support::Moves;
+using support::RunFromPointer;
 
 TEST(KeyTest, MessageNamesTheCharacterAndItsCode) {
   struct Case {
@@ -35,7 +35,6 @@ TEST(KeyTest, MessageNamesTheCharacterAndItsCode) {
     EXPECT_EQ(line2, c.line2) << int(c.code);
   }
 }
-
 
 TEST(Keys, AKeyWithoutACommandRingsTheBellFirstThenAsks) {
   for (const char* key : {"a", "F10"}) {
@@ -61,7 +60,8 @@ TEST(Keys, AltXEndsTheLoopAndTheCursorKeysStayInsideTheList) {
 }
 
 TEST(Keys, F3OpensTheMapTypedByItsFirstEightCharacters) {
-  LauncherFixture f("wait 10\nkey F3\n" + support::kRest + support::Type("SPIELE123") + "key Enter\n" + support::kTail);
+  LauncherFixture f("wait 10\nkey F3\n" + support::kRest + support::Type("SPIELE123") + "key Enter\n" +
+                    support::kTail);
   f.drive.Write("MAPS/SPIELE12.MAP", MapText({"Zwoelf", lumiroad::kSeparator}));
   ASSERT_TRUE(RunFromPointer(f, lumiroad::HandleKey));
   EXPECT_EQ(f.l().catalogue.MapName, "SPIELE12");

@@ -55,7 +55,8 @@ TEST(JourneyLaunch, StartRunsTheDemoEntryAndTheLauncherComesBackWithTheLastLogPa
   CopyDrive("D", d);
   // Four older runs: with the new one the log has two pages, and only the second may be shown.
   std::string older;
-  for (int i = 1; i <= 4; ++i) older += "\xAFProgramm " + std::to_string(i) + "\xAE von 10:00:00 bis 10:30:00\r\n";
+  for (int i = 1; i <= 4; ++i)
+    older += "\xAFProgramm " + std::to_string(i) + "\xAE von 10:00:00 bis 10:30:00\r\n";
   c.Write("INSPECT.LOG", older);
 
   support::RunOptions run;
@@ -155,7 +156,8 @@ TEST(JourneyLaunch, ProgramCopyFromTheDemoCdImageAndTheLaunchAfterIt) {
   // then "Start!" on the same entry.
   run.script = std::string(kCloseCredits) +
                "click 557 49\nwait 300\nclick 560 129\nwait 500\ntype C:\\SPIELE\\STERNE\\\nkey Enter\n"
-               "wait 2000\nkey Enter\nwait 500\n" + kStart + "wait 2000\n";
+               "wait 2000\nkey Enter\nwait 500\n" +
+               kStart + "wait 2000\n";
   auto r = support::RunMachine(c, run);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(c.Files("SPIELE/STERNE"), (std::vector<std::string>{"STERNE.BAT"}));

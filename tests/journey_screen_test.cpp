@@ -50,11 +50,14 @@ std::string Frame(const support::Shot& s, int x1, int y1, int x2, int y2, int sh
     int ax, ay, bx, by, colour;
   };
   int light = !pressed && (shade == 14 || shade == 21) ? 80 - shade : 68;
-  std::vector<Edge> edges = {
-      {x1, y1, x2 - 1, y1, pressed ? 32 : light},         {x1, y1 + 1, x1, y2 - 1, pressed ? 32 : light},
-      {x1 + 1, y1 + 1, x2 - 2, y1 + 1, pressed ? 37 : 58}, {x1 + 1, y1 + 2, x1 + 1, y2 - 2, pressed ? 37 : 58},
-      {x1, y2, x2, y2, pressed ? 54 : 30},                 {x2, y1, x2, y2 - 1, pressed ? 54 : 30},
-      {x1 + 1, y2 - 1, x2 - 1, y2 - 1, pressed ? 49 : 40}, {x2 - 1, y1 + 1, x2 - 1, y2 - 2, pressed ? 49 : 40}};
+  std::vector<Edge> edges = {{x1, y1, x2 - 1, y1, pressed ? 32 : light},
+                             {x1, y1 + 1, x1, y2 - 1, pressed ? 32 : light},
+                             {x1 + 1, y1 + 1, x2 - 2, y1 + 1, pressed ? 37 : 58},
+                             {x1 + 1, y1 + 2, x1 + 1, y2 - 2, pressed ? 37 : 58},
+                             {x1, y2, x2, y2, pressed ? 54 : 30},
+                             {x2, y1, x2, y2 - 1, pressed ? 54 : 30},
+                             {x1 + 1, y2 - 1, x2 - 1, y2 - 1, pressed ? 49 : 40},
+                             {x2 - 1, y1 + 1, x2 - 1, y2 - 2, pressed ? 49 : 40}};
   std::ostringstream bad;
   for (const Edge& e : edges)
     for (int y = e.ay; y <= e.by; ++y)
@@ -63,7 +66,7 @@ std::string Frame(const support::Shot& s, int x1, int y1, int x2, int y2, int sh
           bad << "(" << x << "," << y << ") is " << int(s.At(x, y)) << " not " << (e.colour + shade) << "; ";
           goto next;  // one report per edge
         }
-  next:;
+next:;
   return bad.str();
 }
 
@@ -164,14 +167,17 @@ TEST_F(Journey, ListTabsAndPause) {
 // leaving to the right closes them all and gives back the screen, a click opens PCPL9607. A collection
 // without a map file gives the map message and an empty list.
 TEST_F(Journey, CollectionMenusToAnIssue) {
-  const std::string toIssue = "move 180 30\nwait 200\nmove 200 70\nwait 200\nmove 400 110\nwait 200\n"
-                              "move 500 110\nwait 100\nmove 500 230\nwait 200\n";
+  const std::string toIssue =
+      "move 180 30\nwait 200\nmove 200 70\nwait 200\nmove 400 110\nwait 200\n"
+      "move 500 110\nwait 100\nmove 500 230\nwait 200\n";
   Run("key Esc\nwait 500\nmove 597 50\nwait 300\nshot start.png\n" + toIssue + "shot open.png\n" +
       "move 600 230\nwait 300\nmove 597 50\nwait 300\nshot closed.png\n" + toIssue +
-      "click 500 230\nwait 500\nkey F2\nwait 300\nkey Enter\nwait 300\nmove 597 50\nwait 300\nshot issue.png\n"
+      "click 500 230\nwait 500\nkey F2\nwait 300\nkey Enter\nwait 300\nmove 597 50\nwait 300\nshot "
+      "issue.png\n"
       // Topshots -> Adventures: no TS_ADV.MAP on the demo drive.
       "move 180 30\nwait 200\nmove 200 50\nwait 200\nmove 400 50\nwait 100\nmove 400 70\nwait 100\n"
-      "click 400 70\nwait 300\nshot message.png\nkey Enter\nwait 300\nmove 597 50\nwait 300\nshot empty.png\n");
+      "click 400 70\nwait 300\nshot message.png\nkey Enter\nwait 300\nmove 597 50\nwait 300\nshot "
+      "empty.png\n");
 
   auto open = Shot("open.png");
   EXPECT_EQ(Frame(open, 158, 20, 206, 39, 0, true), "") << "the title Menüs pressed";
@@ -223,17 +229,21 @@ TEST_F(Journey, WizardAndEditorsWriteTheMap) {
   const std::string sep = Separator() + "\r\n";
   const std::string head = "Meine Spiele\r\n" + sep + "Gr\x81ne W\x81ste\r\nCD 12/98\r\nAction\r\nMS-DOS\r\n";
   const std::string batch = "----------Batch----------\r\nD:\r\nCD \\STERNE\r\nCALL STERNE.BAT\r\n";
-  EXPECT_EQ(c.Read("MAPS/TESTMAPX.MAP"), head + "***\r\nD:\\STERNE\\STERNE.BAT\r\n"
-                                            "----------Beschreibung----------\r\nEine neue Zeile\r\n" +
-                                            batch + sep);
+  EXPECT_EQ(c.Read("MAPS/TESTMAPX.MAP"), head +
+                                             "***\r\nD:\\STERNE\\STERNE.BAT\r\n"
+                                             "----------Beschreibung----------\r\nEine neue Zeile\r\n" +
+                                             batch + sep);
   // The new entry is in the first row and selected; its description is empty.
   auto wizard = Shot("wizard.png");
   ExpectRows(wizard, 1, 0, "after the wizard");
   ExpectListThumb(wizard, 1, 2, "one entry");
   for (int x = 322; x <= 637; ++x) ASSERT_EQ(wizard.At(x, 90), 50 + 54) << "description text at " << x;
 
-  const std::string template_ = "@Name\r\n@Medium\r\n@Art\r\n@System\r\n@Bewertung\r\n@Pr\x81" "fdatei\r\n"
-                                "----------Beschreibung----------\r\n----------Batch----------\r\n" + sep;
+  const std::string template_ =
+      "@Name\r\n@Medium\r\n@Art\r\n@System\r\n@Bewertung\r\n@Pr\x81"
+      "fdatei\r\n"
+      "----------Beschreibung----------\r\n----------Batch----------\r\n" +
+      sep;
   Run("key Esc\nwait 500\nkey F3\nwait 300\ntype TESTMAPX\nkey Enter\nwait 500\n"
       // The rating by its value box; then batch line 5 (below the last of three) on tab 2.
       "click 500 70\nwait 300\nkey Backspace\nkey Enter\nwait 500\n"

@@ -1,7 +1,8 @@
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/bios.h"
-#include "platform/keyboard.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -13,10 +14,11 @@ TEST(KeyNames, KeystrokesOfAPcKeyboard) {
     int scan;
   };
   const Case cases[] = {
-      {"a", 'a', 0x1E},   {"A", 'A', 0x1E},    {"1", '1', 0x02},     {"Enter", 13, 0x1C}, {"Esc", 27, 0x01},
-      {"Tab", 9, 0x0F},   {"Backspace", 8, 0x0E}, {"Space", 32, 0x39}, {"Up", 0, 72},     {"Down", 0, 80},
-      {"F1", 0, 59},      {"F10", 0, 68},      {"F12", 0, 0x86},     {"Alt+X", 0, 45},    {"alt+x", 0, 45},
-      {"Alt+F5", 0, 108}, {"Ctrl+F5", 0, 0x62}, {"Shift+F5", 0, 0x58}, {"Ctrl+C", 3, 0x2E}, {"Shift+a", 'A', 0x1E},
+      {"a", 'a', 0x1E},     {"A", 'A', 0x1E},      {"1", '1', 0x02},       {"Enter", 13, 0x1C},
+      {"Esc", 27, 0x01},    {"Tab", 9, 0x0F},      {"Backspace", 8, 0x0E}, {"Space", 32, 0x39},
+      {"Up", 0, 72},        {"Down", 0, 80},       {"F1", 0, 59},          {"F10", 0, 68},
+      {"F12", 0, 0x86},     {"Alt+X", 0, 45},      {"alt+x", 0, 45},       {"Alt+F5", 0, 108},
+      {"Ctrl+F5", 0, 0x62}, {"Shift+F5", 0, 0x58}, {"Ctrl+C", 3, 0x2E},    {"Shift+a", 'A', 0x1E},
   };
   for (const auto& c : cases) {
     auto k = pc::KeyFromName(c.name);
@@ -24,7 +26,8 @@ TEST(KeyNames, KeystrokesOfAPcKeyboard) {
     EXPECT_EQ(k->character, c.character) << c.name;
     EXPECT_EQ(k->scan, c.scan) << c.name;
   }
-  for (const char* bad : {"", "Alt+", "Hyper+A", "F13", "Enterr", "\x01"}) EXPECT_FALSE(pc::KeyFromName(bad)) << bad;
+  for (const char* bad : {"", "Alt+", "Hyper+A", "F13", "Enterr", "\x01"})
+    EXPECT_FALSE(pc::KeyFromName(bad)) << bad;
 }
 
 TEST(KeyNames, GermanLettersArriveAsTheirCodePage437Codes) {

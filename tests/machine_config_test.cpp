@@ -1,10 +1,11 @@
 // The machine configuration file, the command line over it, and the built-in drives.
+#include "app/machine_config.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/machine_config.h"
 #include "app/options.h"
 #include "tests/support/harness.h"
 
@@ -139,9 +140,10 @@ TEST(MachineConfig, CommandLineOverridesTheFile) {
   dir.MakeDir("d");
   app::Options o;
   std::string error;
-  ASSERT_TRUE(app::ParseMachineConfig("drive.C = a\ndrive.D = d, cdrom\nwindow.scale = 2\nstart = D:\\\n", dir.path(),
-                                      o, error));
-  ASSERT_TRUE(app::ParseOptions({"--drive", "C=" + (dir.path() / "b").string(), "--scale", "3"}, o, error)) << error;
+  ASSERT_TRUE(app::ParseMachineConfig("drive.C = a\ndrive.D = d, cdrom\nwindow.scale = 2\nstart = D:\\\n",
+                                      dir.path(), o, error));
+  ASSERT_TRUE(app::ParseOptions({"--drive", "C=" + (dir.path() / "b").string(), "--scale", "3"}, o, error))
+      << error;
   ASSERT_EQ(o.drives.size(), 2u);
   EXPECT_EQ(fs::path(Find(o, 'C')->hostRoot), dir.path() / "b");
   EXPECT_TRUE(Find(o, 'D')->cdrom) << "a drive the command line leaves alone stays";
@@ -149,7 +151,8 @@ TEST(MachineConfig, CommandLineOverridesTheFile) {
   EXPECT_EQ(o.startDirectory, "D:\\");
   // The same letter twice on the command line itself is still refused.
   EXPECT_FALSE(app::ParseOptions(
-      {"--drive", "C=" + (dir.path() / "a").string(), "--drive", "c=" + (dir.path() / "b").string()}, o, error));
+      {"--drive", "C=" + (dir.path() / "a").string(), "--drive", "c=" + (dir.path() / "b").string()}, o,
+      error));
   EXPECT_NE(error.find("mapped twice"), std::string::npos);
 }
 

@@ -9,7 +9,7 @@
 
 #include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 #include "tests/support/harness.h"
 
 namespace {

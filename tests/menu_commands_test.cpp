@@ -14,16 +14,15 @@ namespace {
 
 using support::kClick;
 using support::LauncherFixture;
-using support::RunFromPointer;
 using support::MapText;
 using support::Moves;
+using support::RunFromPointer;
 
 std::string OneEntryMap(const std::string& title, const std::string& name) {
   return MapText({title, lumiroad::kSeparator, name, "CD", "Demo", "DOS", "***", "D:\\X\\X.EXE",
-                  std::string(lumiroad::kDescriptionHeader), std::string(lumiroad::kBatchHeader), "D:",
-                  lumiroad::kSeparator});
+                  std::string(lumiroad::kDescriptionHeader), std::string(lumiroad::kBatchHeader),
+                  "D:", lumiroad::kSeparator});
 }
-
 
 TEST(MenuCommands, PcPlayerJuly96OpensItsMapAfterAllThreeMenusHaveClosed) {
   // "PC Player plus CD-ROM", "Jahrgang 1996", then a click on "Ausgabe 07/96".
@@ -47,9 +46,9 @@ TEST(MenuCommands, GamesAndProgramsOpenTheirCategoryMaps) {
     const char* map;
   };
   const Case cases[] = {
-      {lumiroad::GamesMenu, 40, 90, 110, "ACT"},   // "Action", row 3
-      {lumiroad::GamesMenu, 40, 90, 230, "CAR"},   // "Kartenspiele", the last row
-      {lumiroad::GamesMenu, 40, 90, 190, "SPO"},   // "Sportspiele" before "Jump'n'Run"
+      {lumiroad::GamesMenu, 40, 90, 110, "ACT"},  // "Action", row 3
+      {lumiroad::GamesMenu, 40, 90, 230, "CAR"},  // "Kartenspiele", the last row
+      {lumiroad::GamesMenu, 40, 90, 190, "SPO"},  // "Sportspiele" before "Jump'n'Run"
       {lumiroad::ProgramsMenu, 100, 120, 70, "UTI"},
   };
   for (const Case& c : cases) {
@@ -75,8 +74,10 @@ TEST(MenuCommands, BeendenAsksFirst) {
 
 TEST(MenuCommands, ColourCodesAreCutToThreeAndCancelStillUndimsThePalette) {
   // "Optionen", "Farben"; the first dialog gets a five-letter code, the second is cancelled.
-  const std::string edit = "key Backspace\nkey Backspace\nkey Backspace\ntype RgBxy\nwait 20\nkey Enter\nwait 100\n";
-  LauncherFixture f(Moves({{100, 30}, {100, 90}, {200, 90}}) + kClick + "wait 100\n" + edit + "key Esc\n" + support::kTail);
+  const std::string edit =
+      "key Backspace\nkey Backspace\nkey Backspace\ntype RgBxy\nwait 20\nkey Enter\nwait 100\n";
+  LauncherFixture f(Moves({{100, 30}, {100, 90}, {200, 90}}) + kClick + "wait 100\n" + edit + "key Esc\n" +
+                    support::kTail);
   ASSERT_TRUE(RunFromPointer(f, lumiroad::ProgramsMenu));
   EXPECT_EQ(f.l().colours.BaseColour, "RgB");
   EXPECT_EQ(f.l().colours.ButtonColour, "RGB");
@@ -85,7 +86,8 @@ TEST(MenuCommands, ColourCodesAreCutToThreeAndCancelStillUndimsThePalette) {
 }
 
 TEST(MenuCommands, LadenClosesBothMenusAndReloadsTheConfiguration) {
-  LauncherFixture f(Moves({{100, 30}, {100, 90}, {200, 130}}) + kClick + "wait 100\nkey Enter\n" + support::kTail);
+  LauncherFixture f(Moves({{100, 30}, {100, 90}, {200, 130}}) + kClick + "wait 100\nkey Enter\n" +
+                    support::kTail);
   std::string ini;
   for (int i = 0; i < 10; ++i) ini += "\r\n";
   ini += "Rgb\r\nrgB\r\n\r\n@Map\r\nRPG\r\n1\r\n1\r\n1\r\n\r\n@End";

@@ -27,12 +27,12 @@ TEST(MenuSession, SlidingAlongTheBarOpensAndClosesEachMenuInTurn) {
   for (std::size_t i = 0; i < shots.size(); ++i)
     for (std::size_t t = 0; t < std::size(faces); ++t) {
       const bool open = i >= 1 && i <= 4 && t == i - 1;
-      EXPECT_EQ(shots[i].At(faces[t].first, faces[t].second), open ? 44 : 50) << "shot " << i << ", title " << t;
+      EXPECT_EQ(shots[i].At(faces[t].first, faces[t].second), open ? 44 : 50)
+          << "shot " << i << ", title " << t;
     }
   // Once all have closed, the screen under the columns is as it was before.
   for (int y = 40; y < 270; ++y)
-    for (int x = 0; x < 346; ++x)
-      ASSERT_EQ(shots[5].At(x, y), shots[0].At(x, y)) << x << "," << y;
+    for (int x = 0; x < 346; ++x) ASSERT_EQ(shots[5].At(x, y), shots[0].At(x, y)) << x << "," << y;
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST(Options, ACdromDriveMayStandOnADiscImageFile) {
   const std::string image = (c.path() / "games.iso").string();
   app::Options o;
   std::string error;
-  ASSERT_TRUE(app::ParseOptions({"--drive", "C=" + c.path().string(), "--drive", "D=" + image + ",cdrom"}, o, error))
+  ASSERT_TRUE(
+      app::ParseOptions({"--drive", "C=" + c.path().string(), "--drive", "D=" + image + ",cdrom"}, o, error))
       << error;
   ASSERT_EQ(o.drives.size(), 2u);
   EXPECT_TRUE(o.drives[1].cdrom);
@@ -76,7 +77,8 @@ TEST(Options, ACdromDriveMayStandOnADiscImageFile) {
 TEST(Options, ClockParsing) {
   EXPECT_EQ(app::ParseClock("09:05:07"), (9 * 3600 + 5 * 60 + 7) * 1000);
   EXPECT_EQ(app::ParseClock("23:59:59"), (23 * 3600 + 59 * 60 + 59) * 1000);
-  for (const char* bad : {"24:00:00", "9:05:07", "09:60:00", "aa:bb:cc", ""}) EXPECT_FALSE(app::ParseClock(bad)) << bad;
+  for (const char* bad : {"24:00:00", "9:05:07", "09:60:00", "aa:bb:cc", ""})
+    EXPECT_FALSE(app::ParseClock(bad)) << bad;
 }
 
 }  // namespace

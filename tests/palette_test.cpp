@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "graphics/palette.h"
+
+#include <gtest/gtest.h>
 
 using lumiroad::ComputePalette;
 
@@ -10,7 +10,9 @@ struct Rgb {
   int r, g, b;
 };
 
-Rgb Entry(const std::array<std::uint8_t, 768>& dac, int i) { return {dac[i * 3], dac[i * 3 + 1], dac[i * 3 + 2]}; }
+Rgb Entry(const std::array<std::uint8_t, 768>& dac, int i) {
+  return {dac[i * 3], dac[i * 3 + 1], dac[i * 3 + 2]};
+}
 
 bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
@@ -40,17 +42,13 @@ TEST(Palette, CodesAndFallbacks) {
     Rgb expected;
   };
   const Case cases[] = {
-      {"rGb", "Rgb", 40, {24, 0, 0}},   // red buttons
-      {"rGb", "rgB", 40, {0, 0, 24}},
-      {"rGb", "RgB", 40, {24, 0, 24}},
+      {"rGb", "Rgb", 40, {24, 0, 0}},  // red buttons
+      {"rGb", "rgB", 40, {0, 0, 24}},    {"rGb", "RgB", 40, {24, 0, 24}},
       {"rGb", "rgb", 40, {24, 24, 24}},  // all off is not a known code: grey
       {"rGb", "RG", 40, {24, 24, 24}},   // another length: grey
-      {"rGb", "rGb", 40, {0, 24, 0}},
-      {"RgB", "RGB", 100, {19, 0, 19}},
-      {"RgB", "RGB", 170, {63, 24, 63}},
-      {"rgb", "RGB", 100, {0, 19, 0}},  // unknown base code: green
-      {"XYZ", "RGB", 170, {24, 63, 24}},
-      {"RGB", "RGB", 100, {19, 19, 19}},
+      {"rGb", "rGb", 40, {0, 24, 0}},    {"RgB", "RGB", 100, {19, 0, 19}},
+      {"RgB", "RGB", 170, {63, 24, 63}}, {"rgb", "RGB", 100, {0, 19, 0}},  // unknown base code: green
+      {"XYZ", "RGB", 170, {24, 63, 24}}, {"RGB", "RGB", 100, {19, 19, 19}},
       {"rgB", "RGB", 146, {0, 0, 63}},
   };
   for (const auto& c : cases)

@@ -1,5 +1,3 @@
-#include "platform/headless/png_shot.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include <fstream>
 
 #include "platform/font.h"
+#include "platform/indexed_png.h"
 #include "tests/support/psf.h"
 
 namespace pc {

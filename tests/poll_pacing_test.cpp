@@ -41,8 +41,10 @@ TEST(PollPacingTest, SequencesOfPolls) {
       // The main loop polls the mouse, reads the clock, polls the keyboard. After a redraw of the clock the
       // 32nd idle poll is a keyboard poll; when its sleep ends at the next second, the mouse poll that
       // follows must return so that the clock is read: a second sleep here drew only every other second.
-      {"after a wake-up the polls run again", "d" + Idle(32) + "w" + Idle(32), "-" + Returns(31) + "zw" + Returns(31) + "z"},
-      {"a wake-up by input also starts a run", Idle(32) + "wi" + Idle(32), Returns(31) + "zw-" + Returns(31) + "z"},
+      {"after a wake-up the polls run again", "d" + Idle(32) + "w" + Idle(32),
+       "-" + Returns(31) + "zw" + Returns(31) + "z"},
+      {"a wake-up by input also starts a run", Idle(32) + "wi" + Idle(32),
+       Returns(31) + "zw-" + Returns(31) + "z"},
   };
   for (const Row& row : rows) EXPECT_EQ(Paced(row.sequence), row.expected) << row.what;
 }
@@ -54,12 +56,17 @@ TEST(PollPacingTest, SleepsUntilJustAfterTheSecondOrUntilTheFrame) {
     int expected;
   };
   const std::vector<Row> rows = {
-      {43'200'250, std::nullopt, 751}, {43'200'999, std::nullopt, 2}, {43'201'000, std::nullopt, 1001},
-      {43'200'250, 10, 10},            {43'200'250, 0, 0},             {43'200'250, -5, 0},
+      {43'200'250, std::nullopt, 751},
+      {43'200'999, std::nullopt, 2},
+      {43'201'000, std::nullopt, 1001},
+      {43'200'250, 10, 10},
+      {43'200'250, 0, 0},
+      {43'200'250, -5, 0},
       {43'200'990, 500, 11},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(PollPacing::SleepMs(row.now, row.present), row.expected) << row.now << " " << row.present.value_or(-1);
+    EXPECT_EQ(PollPacing::SleepMs(row.now, row.present), row.expected)
+        << row.now << " " << row.present.value_or(-1);
 }
 
 // The main loop of an idle launcher against the pacing on a simulated clock: each pass polls the mouse,

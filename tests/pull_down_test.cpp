@@ -20,8 +20,6 @@ std::function<void(lumiroad::Launcher&)> Open(const PullDownMenu& menu) {
 }
 using support::Moves;
 
-
-
 TEST(PullDownMenu, StraysTenPixelsBesideTheColumnButNotEleven) {
   struct Case {
     const PullDownMenu& menu;
@@ -81,7 +79,8 @@ TEST(PullDownMenu, ReleasingOffTheItemChoosesNothingAndTheMenuStaysOpen) {
 
 TEST(PullDownMenu, KeysTypedWhileOpenAreThrownAway) {
   // F10 is an extended key: both of its halves go, so none reaches the main screen afterwards.
-  LauncherFixture f(Moves({{40, 30}}) + "key a\nkey F10\nkey Enter\nwait 20\n" + Moves({{300, 300}}) + "wait 100\n");
+  LauncherFixture f(Moves({{40, 30}}) + "key a\nkey F10\nkey Enter\nwait 20\n" + Moves({{300, 300}}) +
+                    "wait 100\n");
   ASSERT_TRUE(RunFromPointer(f, Open(lumiroad::GamesMenuData())));
   bool pending = true;
   f.Run([&] { pending = f.pc->keyboard.KeyPressed(); });
@@ -109,11 +108,17 @@ TEST(CollectionMenus, IssueSubmenusOpenAndCloseAsThePointerMoves) {
     std::vector<std::string> opened;
   };
   const Case cases[] = {
-      {"back into the year column onto 1997", Moves({{180, 30}, {200, 70}, {400, 110}, {500, 230}, {400, 130}}),
-       false, {"MMENU", "MM02", "MM0203", "MM0204"}},
-      {"right of x 565", Moves({{180, 30}, {200, 70}, {400, 110}, {500, 230}, {566, 230}}), true,
+      {"back into the year column onto 1997",
+       Moves({{180, 30}, {200, 70}, {400, 110}, {500, 230}, {400, 130}}),
+       false,
+       {"MMENU", "MM02", "MM0203", "MM0204"}},
+      {"right of x 565",
+       Moves({{180, 30}, {200, 70}, {400, 110}, {500, 230}, {566, 230}}),
+       true,
        {"MMENU", "MM02", "MM0203"}},
-      {"from Topshots down to PC Player", Moves({{180, 30}, {200, 50}, {200, 70}}), false,
+      {"from Topshots down to PC Player",
+       Moves({{180, 30}, {200, 50}, {200, 70}}),
+       false,
        {"MMENU", "MM01", "MM02"}},
   };
   for (const Case& c : cases) {

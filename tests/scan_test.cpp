@@ -1,10 +1,11 @@
 // lumiroad scan and lumiroad log: catalogues from media, and the run report.
+#include "app/scan.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "app/log_report.h"
-#include "app/scan.h"
 #include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
 #include "tests/support/harness.h"
@@ -38,7 +39,10 @@ TEST(Scan, ChoosesTheMainProgram) {
   };
   const Case cases[] = {
       {"DOOM", {{"SETUP.EXE", 900}, {"DOOM.EXE", 100}, {"DOOM.BAT", 5}}, "DOOM.EXE", false},
-      {"GAME", {{"INSTALL.EXE", 900}, {"PLAY.COM", 10}}, "PLAY.COM", false},  // an installer only as last resort
+      {"GAME",
+       {{"INSTALL.EXE", 900}, {"PLAY.COM", 10}},
+       "PLAY.COM",
+       false},  // an installer only as last resort
       {"GAME", {{"START.BAT", 9}, {"RUN.COM", 10}}, "RUN.COM", false},
       {"GAME", {{"SETUP.EXE", 9}}, "SETUP.EXE", false},
       {"GAME", {{"A.EXE", 9}, {"B.EXE", 90}}, "B.EXE", true},
@@ -58,12 +62,17 @@ TEST(Scan, TellsWindowsExecutablesByTheirHeader) {
   EXPECT_EQ(app::SystemOfExecutable(Executable("NE")), "Windows");
   EXPECT_EQ(app::SystemOfExecutable("MZ"), "DOS");
   EXPECT_EQ(app::SystemOfExecutable(""), "DOS");
-  EXPECT_EQ(app::SystemOfExecutable("\x7F" "ELF\x02\x01"), "Linux");
+  EXPECT_EQ(app::SystemOfExecutable("\x7F"
+                                    "ELF\x02\x01"),
+            "Linux");
   EXPECT_EQ(app::SystemOfExecutable("#!/bin/sh\n"), "Linux");
 }
 
 TEST(Scan, TextFromTheMediumCannotBreakTheMap) {
-  EXPECT_EQ(app::SafeMapLine("Ein\x1A" "Spiel\t  ", 39), "Ein Spiel");
+  EXPECT_EQ(app::SafeMapLine("Ein\x1A"
+                             "Spiel\t  ",
+                             39),
+            "Ein Spiel");
   EXPECT_NE(app::SafeMapLine(std::string(lumiroad::kBatchHeader), 39), lumiroad::kBatchHeader);
   EXPECT_EQ(app::SafeMapLine(std::string(50, 'x'), 39).size(), 39u);
 }
@@ -116,16 +125,58 @@ TEST_F(ScanMedium, WritesOneEntryPerProgramDirectoryAsTheWizardWould) {
   ASSERT_EQ(Scan({"--map", "cd1", "--title", "Meine CD", "--medium", "Heft 1/96"}, &out, &err), 0) << err;
   const std::string sep = lumiroad::kSeparator;
   std::string expected = support::MapText({
-      "Meine CD", sep,
+      "Meine CD",
+      sep,
       // The medium's own menu program in its root, named after the medium.
-      "Heft 1/96", "Heft 1/96", "", "DOS", "", "D:\\MENU.EXE", "----------Beschreibung----------",
-      "----------Batch----------", "D:", "CD ", "CALL MENU.EXE", sep,
-      "Doom Demo", "Heft 1/96", "", "DOS", "", "D:\\SPIELE\\DOOM\\DOOM.EXE", "----------Beschreibung----------",
-      "Schiessen im Labyrinth.", "----------Batch----------", "D:", "CD \\SPIELE\\DOOM", "CALL DOOM.EXE", sep,
-      "TETRIS~1", "Heft 1/96", "", "DOS", "", "D:\\SPIELE\\TETRIS~1\\TETRIS.COM", "----------Beschreibung----------",
-      "----------Batch----------", "D:", "CD \\SPIELE\\TETRIS~1", "CALL TETRIS.COM", sep,
-      "APP", "Heft 1/96", "", "Windows 95", "", "D:\\WIN\\APP\\APP.EXE", "----------Beschreibung----------",
-      "----------Batch----------", "D:", "CD \\WIN\\APP", "CALL APP.EXE", sep,
+      "Heft 1/96",
+      "Heft 1/96",
+      "",
+      "DOS",
+      "",
+      "D:\\MENU.EXE",
+      "----------Beschreibung----------",
+      "----------Batch----------",
+      "D:",
+      "CD ",
+      "CALL MENU.EXE",
+      sep,
+      "Doom Demo",
+      "Heft 1/96",
+      "",
+      "DOS",
+      "",
+      "D:\\SPIELE\\DOOM\\DOOM.EXE",
+      "----------Beschreibung----------",
+      "Schiessen im Labyrinth.",
+      "----------Batch----------",
+      "D:",
+      "CD \\SPIELE\\DOOM",
+      "CALL DOOM.EXE",
+      sep,
+      "TETRIS~1",
+      "Heft 1/96",
+      "",
+      "DOS",
+      "",
+      "D:\\SPIELE\\TETRIS~1\\TETRIS.COM",
+      "----------Beschreibung----------",
+      "----------Batch----------",
+      "D:",
+      "CD \\SPIELE\\TETRIS~1",
+      "CALL TETRIS.COM",
+      sep,
+      "APP",
+      "Heft 1/96",
+      "",
+      "Windows 95",
+      "",
+      "D:\\WIN\\APP\\APP.EXE",
+      "----------Beschreibung----------",
+      "----------Batch----------",
+      "D:",
+      "CD \\WIN\\APP",
+      "CALL APP.EXE",
+      sep,
   });
   EXPECT_EQ(launcher.Read("MAPS/CD1.MAP"), expected);
   EXPECT_NE(out.find("4 entries"), std::string::npos);
@@ -158,7 +209,9 @@ TEST_F(ScanMedium, NeverOverwritesUnlessAskedAndAppendsAfterTheLastSeparator) {
 // A Linux program named like a DOS one (a script or an ELF file) is catalogued as such and reported.
 TEST_F(ScanMedium, CataloguesLinuxProgramsAsLinuxAndSaysSo) {
   medium.Write("LINUX/SETUP/START.EXE", "#!/bin/sh\necho x\n");
-  medium.Write("LINUX/ELF/ELF.COM", "\x7F" "ELF\x02\x01\x01");
+  medium.Write("LINUX/ELF/ELF.COM",
+               "\x7F"
+               "ELF\x02\x01\x01");
   std::string out;
   ASSERT_EQ(Scan({"--map", "CD3", "--dry-run"}, nullptr, &out), 0);
   EXPECT_NE(out.find("D:\\LINUX\\SETUP\\START.EXE  (Linux)"), std::string::npos) << out;
@@ -199,7 +252,8 @@ TEST(LogReport, AddsUpRunsPerProgramLongestFirst) {
     return out.str();
   };
   EXPECT_EQ(run({"--csv"}), "program,runs,seconds\nDoom,3,2137\nTetris,1,1800\nDig ä Dug,1,60\n");
-  EXPECT_EQ(run({"--csv", "--since", "2026-12-20"}), "program,runs,seconds\nTetris,1,1800\nDig ä Dug,1,60\nDoom,2,40\n");
+  EXPECT_EQ(run({"--csv", "--since", "2026-12-20"}),
+            "program,runs,seconds\nTetris,1,1800\nDig ä Dug,1,60\nDoom,2,40\n");
   std::string table = run({});
   EXPECT_NE(table.find("0:35:37"), std::string::npos) << table;
   // The columns line up in characters, also after a name with a German letter.
@@ -228,9 +282,9 @@ TEST(ScanDemo, TheLauncherOpensListsAndLaunchesFromAScannedMap) {
   c.Write("INSPECT.LOG", "");
   app::ScanOptions o;
   std::string error;
-  ASSERT_TRUE(app::ParseScanOptions({std::string(LUMIROAD_SOURCE_DIR) + "/demo/D", "--map", "DEMOCD", "--launcher",
-                                     c.path().string()},
-                                    o, error))
+  ASSERT_TRUE(app::ParseScanOptions(
+      {std::string(LUMIROAD_SOURCE_DIR) + "/demo/D", "--map", "DEMOCD", "--launcher", c.path().string()}, o,
+      error))
       << error;
   std::ostringstream out, err;
   ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
@@ -268,21 +322,22 @@ TEST_F(ScanMedium, AnIsoImageGivesTheMapOfItsTreeWithItsIso9660Names) {
   if (std::system("command -v xorriso >/dev/null 2>&1") != 0) GTEST_SKIP() << "xorriso is not installed";
   support::TempDir images;
   std::string iso = (images.path() / "cd.iso").string();
-  std::string command = "xorriso -as mkisofs -quiet -R -J -V LUMICD -o '" + iso + "' '" + medium.path().string() +
-                        "' >/dev/null 2>&1";
+  std::string command = "xorriso -as mkisofs -quiet -R -J -V LUMICD -o '" + iso + "' '" +
+                        medium.path().string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_EQ(Scan({"--map", "TREE", "--medium", "Heft 1/96"}), 0);
   app::ScanOptions o;
   std::string error;
-  ASSERT_TRUE(app::ParseScanOptions({iso, "--map", "IMAGE", "--medium", "Heft 1/96", "--launcher", launcher.path().string()},
-                                    o, error));
+  ASSERT_TRUE(app::ParseScanOptions(
+      {iso, "--map", "IMAGE", "--medium", "Heft 1/96", "--launcher", launcher.path().string()}, o, error));
   std::ostringstream out, err;
   ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
   std::string tree = launcher.Read("MAPS/TREE.MAP");
   for (std::size_t at; (at = tree.find("TETRIS~1")) != std::string::npos;) tree.replace(at, 8, "TETRIS_C");
   EXPECT_EQ(launcher.Read("MAPS/IMAGE.MAP"), tree);
   // Without --medium, an image's volume label names the medium.
-  ASSERT_TRUE(app::ParseScanOptions({iso, "--map", "LABEL", "--launcher", launcher.path().string()}, o = {}, error));
+  ASSERT_TRUE(
+      app::ParseScanOptions({iso, "--map", "LABEL", "--launcher", launcher.path().string()}, o = {}, error));
   ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
   EXPECT_NE(launcher.Read("MAPS/LABEL.MAP").find("\r\nLUMICD\r\n"), std::string::npos);
 }

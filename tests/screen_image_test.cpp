@@ -1,11 +1,12 @@
 // The picture of the window: letterbox and scale, window positions as screen pixels, the frame through
 // the DAC with the pointer over it, and the text screen.
+#include "platform/screen_image.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/font.h"
-#include "platform/screen_image.h"
 #include "tests/support/psf.h"
 
 namespace {
@@ -70,10 +71,10 @@ TEST(ScreenImage, WindowPositionsBecomeScreenPixelsWhateverTheScale) {
     int wx, wy, x, y;
   };
   const Case cases[] = {
-      {full, 320, 60, 0, 0},       {full, 321, 61, 0, 0},      {full, 322, 62, 1, 1},
-      {full, 1599, 1019, 639, 479}, {full, 0, 0, 0, 0},         // in the bars: clamped to the edge
-      {full, 1919, 1079, 639, 479}, {full, 960, 540, 320, 240},
-      {shrunk, 100, 0, 0, 0},      {shrunk, 699, 449, 639, 479}, {shrunk, 400, 225, 320, 240},
+      {full, 320, 60, 0, 0},        {full, 321, 61, 0, 0},        {full, 322, 62, 1, 1},
+      {full, 1599, 1019, 639, 479}, {full, 0, 0, 0, 0},  // in the bars: clamped to the edge
+      {full, 1919, 1079, 639, 479}, {full, 960, 540, 320, 240},   {shrunk, 100, 0, 0, 0},
+      {shrunk, 699, 449, 639, 479}, {shrunk, 400, 225, 320, 240},
   };
   for (const auto& c : cases) {
     auto [x, y] = pc::WindowToScreen(c.box, c.wx, c.wy);
@@ -100,7 +101,8 @@ TEST(ScreenImage, FrameGoesThroughTheDacAndScalesWithBlackBars) {
   auto at = [&](int x, int y) { return target[static_cast<std::size_t>(y) * 1920 + x]; };
   EXPECT_EQ(at(319, 60), 0u);
   EXPECT_EQ(at(320, 59), 0u);
-  for (auto [x, y] : {std::pair{320, 60}, {321, 61}, {1598, 1018}, {1599, 1019}}) EXPECT_EQ(at(x, y), 0xFF8204u) << x << "," << y;
+  for (auto [x, y] : {std::pair{320, 60}, {321, 61}, {1598, 1018}, {1599, 1019}})
+    EXPECT_EQ(at(x, y), 0xFF8204u) << x << "," << y;
   EXPECT_EQ(at(322, 60), image.rgb[0]);
   EXPECT_EQ(at(1600, 1019), 0u);
   EXPECT_EQ(at(1919, 1079), 0u);
@@ -172,10 +174,13 @@ TEST(ScreenImage, TextScreenInItsColoursWithCursorAndPointerCell) {
   for (int r = 0; r < 16; ++r) {
     std::uint8_t bits = pc::test::SyntheticRow('A', r);
     for (int b = 0; b < 8; ++b)
-      ASSERT_EQ(image.indices[static_cast<std::size_t>(2 * 16 + r) * 640 + 3 * 8 + b], (bits & (0x80 >> b)) ? 14 : 1);
+      ASSERT_EQ(image.indices[static_cast<std::size_t>(2 * 16 + r) * 640 + 3 * 8 + b],
+                (bits & (0x80 >> b)) ? 14 : 1);
   }
   // The cursor: the last two rows of its cell in the foreground colour, the glyph above them.
-  auto px = [&](int row, int line, int x) { return image.indices[static_cast<std::size_t>(row * 16 + line) * 640 + x]; };
+  auto px = [&](int row, int line, int x) {
+    return image.indices[static_cast<std::size_t>(row * 16 + line) * 640 + x];
+  };
   for (int x = 0; x < 8; ++x) {
     EXPECT_EQ(px(5, 14, x), 7);
     EXPECT_EQ(px(5, 15, x), 7);
@@ -190,7 +195,8 @@ TEST(ScreenImage, TextScreenInItsColoursWithCursorAndPointerCell) {
   d.x = 639;
   d.y = 479;
   pc::ComposeScreen(d, true, image);
-  EXPECT_EQ(image.indices[static_cast<std::size_t>(24 * 16) * 640 + 639], 7) << "blank shown as its background";
+  EXPECT_EQ(image.indices[static_cast<std::size_t>(24 * 16) * 640 + 639], 7)
+      << "blank shown as its background";
   EXPECT_EQ(image.indices[static_cast<std::size_t>(24 * 16) * 640 + 639 - 8], 0);
 
   // Shown stretched to 4:3: the last window row shows the last text row.

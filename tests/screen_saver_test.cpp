@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "saver/screen_saver.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "graphics/palette.h"
-#include "saver/screen_saver.h"
 #include "tests/support/harness.h"
 
 using lumiroad::SaverChoice;
@@ -25,7 +25,8 @@ struct SaverFixture : support::LauncherFixture {
       : LauncherFixture(script, clockMs) {
     std::uint8_t* pixels = pc->vga.Pixels();
     for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) pixels[y * 640 + x] = static_cast<std::uint8_t>(x * 7 + y * 13 + (x * y) % 5);
+      for (int x = 0; x < 640; ++x)
+        pixels[y * 640 + x] = static_cast<std::uint8_t>(x * 7 + y * 13 + (x * y) % 5);
     pc->vga.MarkChanged();
     pc->mouse.Reset();
     pc->mouse.Show();
@@ -39,7 +40,8 @@ struct SaverFixture : support::LauncherFixture {
     bool same = true;
     for (int y = 0; y < 480; ++y)
       for (int x = 0; x < 640; ++x)
-        if (!(clockTicked && x >= 566 && y >= 460)) same = same && screen[y * 640 + x] == pc->vga.Pixels()[y * 640 + x];
+        if (!(clockTicked && x >= 566 && y >= 460))
+          same = same && screen[y * 640 + x] == pc->vga.Pixels()[y * 640 + x];
     EXPECT_TRUE(same) << "screen differs";
     EXPECT_EQ(pc->vga.Dac(), dac) << "palette differs";
     EXPECT_TRUE(pc->mouse.Visible());
@@ -184,7 +186,8 @@ TEST(ScreenSaver, StarFieldBuzzesAndLeavesTrailsAroundTheFullMinute) {
   }
   EXPECT_GT(sounded, 255 * 100);  // every star of about 200 frames
   // The buzz stops in second 1 and the speaker is silent at the end.
-  auto firstInSecondOne = std::find_if(tones.begin(), tones.end(), [&](const auto& t) { return t.atMs >= start + 4000; });
+  auto firstInSecondOne =
+      std::find_if(tones.begin(), tones.end(), [&](const auto& t) { return t.atMs >= start + 4000; });
   ASSERT_NE(firstInSecondOne, tones.end());
   EXPECT_EQ(firstInSecondOne->hertz, 0);
   EXPECT_LT(firstInSecondOne->atMs, start + 4100);
@@ -247,9 +250,9 @@ TEST(ScreenSaverMath, StarPoints) {
     int centre, expected;
   };
   const Case cases[] = {
-      {100, 200, 319, 447},   // 25600 / 200 + 319
-      {200, 255, 319, 263},   // 51200 wraps to −14336; −56.2 truncates to −56
-      {-1, 3, 239, 154},      // −256 / 3 = −85.3 truncates towards zero
+      {100, 200, 319, 447},    // 25600 / 200 + 319
+      {200, 255, 319, 263},    // 51200 wraps to −14336; −56.2 truncates to −56
+      {-1, 3, 239, 154},       // −256 / 3 = −85.3 truncates towards zero
       {-319, 1, 319, -15809},  // −81664 wraps to −16128
       {0, 77, 239, 239},
   };
@@ -267,7 +270,7 @@ TEST(ScreenSaverMath, StarPoints) {
 
 TEST(ScreenSaverMath, RingAndProductPixels) {
   EXPECT_EQ(saver::RingValue(320, 240, 1), 79);
-  EXPECT_EQ(saver::RingValue(0, 0, 1), 66);    // 160000 taken modulo 65536
+  EXPECT_EQ(saver::RingValue(0, 0, 1), 66);  // 160000 taken modulo 65536
   EXPECT_EQ(saver::RingValue(0, 0, 11), 65);
   EXPECT_EQ(saver::RingValue(639, 479, 5), 60);
   EXPECT_EQ(saver::RingValue(100, 50, 3), 37);
@@ -286,7 +289,7 @@ TEST(ScreenSaverMath, EdgeMidpointColours) {
   EXPECT_EQ(saver::EdgeColour(3, 2.5, 10, 0, 0), 1);       // below 1 clamps
   EXPECT_EQ(saver::EdgeColour(100, 2.9, 1, 180, 180), 180);
   EXPECT_EQ(saver::EdgeColour(4, 2.4, 9, 50, 21), 36);  // 9.6 → 10; (10 − 9 + 71) div 2
-  EXPECT_EQ(saver::EdgeColour(0, 2.0, 0, 40, 41), 40);   // a point edge: 81 div 2
+  EXPECT_EQ(saver::EdgeColour(0, 2.0, 0, 40, 41), 40);  // a point edge: 81 div 2
 }
 
 TEST(ScreenSaverMath, ColourWheel) {

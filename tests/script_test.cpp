@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/headless/script.h"
+
+#include <gtest/gtest.h>
 
 using namespace pc::headless;
 
@@ -9,8 +9,8 @@ namespace {
 TEST(Script, CommandsBecomeEvents) {
   std::vector<ScriptEvent> events;
   ScriptError error;
-  ASSERT_TRUE(ParseScript("# comment\n\nclick 10 20 right\nkey Alt+X\ntype äb\nwait 250\nshot a b.png\n", events,
-                          error));
+  ASSERT_TRUE(ParseScript("# comment\n\nclick 10 20 right\nkey Alt+X\ntype äb\nwait 250\nshot a b.png\n",
+                          events, error));
   ASSERT_EQ(events.size(), 11u);
   EXPECT_EQ(std::get<MoveEvent>(events[0]).x, 10);
   EXPECT_EQ(std::get<WaitEvent>(events[1]).ms, kClickHoldMs);
@@ -31,12 +31,9 @@ TEST(Script, BadLinesSayWhichAndWhy) {
     const char* why;
   };
   const Case cases[] = {
-      {"move 1\n", 1, "two whole numbers"},
-      {"wait 5\nmove 700 1\n", 2, "outside"},
-      {"down sideways\n", 1, "unknown button"},
-      {"key Foo\n", 1, "unknown key"},
-      {"wait -1\n", 1, "milliseconds"},
-      {"shot\n", 1, "file name"},
+      {"move 1\n", 1, "two whole numbers"},     {"wait 5\nmove 700 1\n", 2, "outside"},
+      {"down sideways\n", 1, "unknown button"}, {"key Foo\n", 1, "unknown key"},
+      {"wait -1\n", 1, "milliseconds"},         {"shot\n", 1, "file name"},
       {"\n\njump 1 2\n", 3, "unknown command"},
   };
   for (const auto& c : cases) {

@@ -111,8 +111,8 @@ TEST(Startup, NormalEndEmptiesTheScratchDirectoryAndGivesTheTextScreenBack) {
   MakeInstallation(c);
   c.Write("TEMPORY/OLD.TMP", "x");
   c.Write("TEMPORY/KEEP.TMP", "read-only");
-  std::filesystem::permissions(c.path() / "TEMPORY" / "KEEP.TMP", std::filesystem::perms::owner_read |
-                                                                      std::filesystem::perms::group_read);
+  std::filesystem::permissions(c.path() / "TEMPORY" / "KEEP.TMP",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   c.MakeDir("TEMPORY/SUB");
   RunOptions o;
   o.script = "key Esc\nwait 1000\nkey Alt+X\nwait 1000\ntextshot end.txt\n";  // Esc closes the credits

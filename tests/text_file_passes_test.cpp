@@ -28,8 +28,8 @@ const std::string kMarker = [] {
 const std::string kTail = kMarker + "\r\n" + "Name\r\n" + kMarker + "\n" + kMarker + "\r" + "\xDB" + "\r\n" +
                           kMarker + "x\r\n" + "x" + kMarker + "\r\n" + std::string(300, 'L') + "\r\n" +
                           kMarker + std::string(200, 'M') + "\r\n" + std::string(255, 'K') + "\r\n" +
-                          std::string(256, 'J') + "\r\n" + "a\rb\nc\r\n\r\n" + "\xDB\xB2\xB1" + "\r\n" + kMarker +
-                          "\r\n" + "last";
+                          std::string(256, 'J') + "\r\n" + "a\rb\nc\r\n\r\n" + "\xDB\xB2\xB1" + "\r\n" +
+                          kMarker + "\r\n" + "last";
 
 class TextFilePassesTest : public ::testing::Test {
  protected:
@@ -149,10 +149,14 @@ TEST_F(TextFilePassesTest, EndsOfTheData) {
       {"the marker alone", kMarker},
       {"the marker and a CR at the end", kMarker + "\r"},
       {"the marker before a Ctrl-Z", "T\r\n" + kMarker + "\x1A" + "after\r\n" + kMarker + "\r\n"},
-      {"a Ctrl-Z inside a line", "T\r\nab\x1A" "cd\r\n" + kMarker + "\r\n"},
+      {"a Ctrl-Z inside a line",
+       "T\r\nab\x1A"
+       "cd\r\n" +
+           kMarker + "\r\n"},
       {"a Ctrl-Z after a CR", "T\r\nab\r\x1A\n" + kMarker + "\r\n"},
       {"a Ctrl-Z first", "\x1A" + kMarker + "\r\n"},
-      {"a line longer than the buffer", "T\r\n" + std::string(70000, 'a') + kMarker + "\r\n" + kMarker + "\r\nE"},
+      {"a line longer than the buffer",
+       "T\r\n" + std::string(70000, 'a') + kMarker + "\r\n" + kMarker + "\r\nE"},
       {"a line longer than the buffer, ending in the marker's first byte",
        "T\r\n" + std::string(70000, '\xDB') + "\r\n" + kMarker + "\r\nE"},
   };
@@ -179,7 +183,9 @@ TEST_F(TextFilePassesTest, ACopyToAFailedWriterFailsItsCommit) {
   ASSERT_TRUE(in.Reset());
   ASSERT_TRUE(out.Rewrite());
   int writes = 0;
-  dos_.faultHook = [&](std::string_view operation, std::string_view) { return operation != "write" || ++writes < 2; };
+  dos_.faultHook = [&](std::string_view operation, std::string_view) {
+    return operation != "write" || ++writes < 2;
+  };
   in.CopyLinesTo(out, kMarker, false);
   EXPECT_FALSE(out.Close());
   EXPECT_FALSE(fs::exists(base_ / "T" / "OUT.TXT"));

@@ -1,11 +1,12 @@
 // The new map file wizard: the lines it writes for a new file and a new entry, where it stops when the
 // user cancels, and what a failed append leaves behind.
+#include "menus/wizard.h"
+
 #include <gtest/gtest.h>
 
+#include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
 #include "graphics/mouse_call.h"
-#include "menus/wizard.h"
-#include "catalogue/entry_lines.h"
 #include "tests/pointer_script.h"
 #include "tests/support/harness.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 using lumiroad::kSeparator;
 using support::LauncherFixture;
-using support::RunFromPointer;
 using support::MapText;
+using support::RunFromPointer;
 
 TEST(WizardLines, BatchLinesComeFromTheCheckFilesPath) {
   struct Case {
@@ -33,9 +34,7 @@ TEST(WizardLines, BatchLinesComeFromTheCheckFilesPath) {
   for (const Case& c : cases) EXPECT_EQ(lumiroad::WizardBatchLines(c.path), c.lines) << c.path;
 }
 
-std::string Answer(const std::string& text) {
-  return support::Type(text) + "key Enter\n" + support::kRest;
-}
+std::string Answer(const std::string& text) { return support::Type(text) + "key Enter\n" + support::kRest; }
 
 // The six entry dialogs and the closing note.
 std::string EntryAnswers(const std::string& name) {
@@ -44,11 +43,19 @@ std::string EntryAnswers(const std::string& name) {
 }
 
 std::vector<std::string> EntryLines(const std::string& name) {
-  return {name, "CD 3", "Action", "DOS", "****", "D:\\SPIELE\\DOOM\\DOOM.EXE",
-          "----------Beschreibung----------", "----------Batch----------", "D:", "CD \\SPIELE\\DOOM",
-          "CALL DOOM.EXE", kSeparator};
+  return {name,
+          "CD 3",
+          "Action",
+          "DOS",
+          "****",
+          "D:\\SPIELE\\DOOM\\DOOM.EXE",
+          "----------Beschreibung----------",
+          "----------Batch----------",
+          "D:",
+          "CD \\SPIELE\\DOOM",
+          "CALL DOOM.EXE",
+          kSeparator};
 }
-
 
 TEST(Wizard, NewFileWithOneEntryHoldsFourteenLinesAndShowsTheEntrySelected) {
   LauncherFixture f(Answer("TEST") + Answer("Meine Spiele") + EntryAnswers("Doom Demo") + support::kTail);
@@ -69,9 +76,17 @@ TEST(Wizard, NewFileWithOneEntryHoldsFourteenLinesAndShowsTheEntrySelected) {
 
 TEST(Wizard, ATenLetterNameAddsToTheExistingEightLetterFile) {
   LauncherFixture f(Answer("ABCDEFGHIJ") + Answer("") /* Ja */ + EntryAnswers("Neu") + support::kTail);
-  const std::vector<std::string> before = {"Alt",  kSeparator, "Erster",   "CD 1", "A", "DOS", "*",
-                                           "D:\\A.EXE", "----------Beschreibung----------",
-                                           "----------Batch----------", kSeparator};
+  const std::vector<std::string> before = {"Alt",
+                                           kSeparator,
+                                           "Erster",
+                                           "CD 1",
+                                           "A",
+                                           "DOS",
+                                           "*",
+                                           "D:\\A.EXE",
+                                           "----------Beschreibung----------",
+                                           "----------Batch----------",
+                                           kSeparator};
   f.drive.Write("MAPS/ABCDEFGH.MAP", MapText(before));
   f.l().catalogue.SelectedRow = 7;
   ASSERT_TRUE(RunFromPointer(f, lumiroad::NewMapWizard));
@@ -95,8 +110,9 @@ TEST(Wizard, StoppingEarlyWritesNothingOfTheEntry) {
   const Case cases[] = {
       {"name cancelled", "type TEST\nkey Esc\nwait 50\n", ""},
       {"4/6 cancelled", Answer("TEST") + Answer("Titel") + fourCancelled, MapText({"Titel", kSeparator})},
-      {"6/6 cancelled", Answer("TEST") + Answer("") + Answer("Eins") + Answer("CD") + Answer("Art") +
-                            Answer("DOS") + Answer("*") + "key Esc\nwait 50\n",
+      {"6/6 cancelled",
+       Answer("TEST") + Answer("") + Answer("Eins") + Answer("CD") + Answer("Art") + Answer("DOS") +
+           Answer("*") + "key Esc\nwait 50\n",
        MapText({"", kSeparator})},
   };
   for (const Case& c : cases) {

@@ -7,13 +7,16 @@
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/font.h"
-#include "platform/headless/png_shot.h"
+#include "platform/indexed_png.h"
 
 namespace pc::headless {
 
 HeadlessBackend::HeadlessBackend(std::vector<ScriptEvent> script, std::int64_t startMs, std::ostream& console,
                                  std::filesystem::path shotDirectory)
-    : script_(std::move(script)), nowUs_(startMs * 1000), console_(console), shotDirectory_(std::move(shotDirectory)) {}
+    : script_(std::move(script)),
+      nowUs_(startMs * 1000),
+      console_(console),
+      shotDirectory_(std::move(shotDirectory)) {}
 
 void HeadlessBackend::Attach(const Display& display, InputSink& input) {
   display_ = &display;
@@ -104,7 +107,8 @@ void HeadlessBackend::WriteShot(const ShotEvent& shot) {
       error = "no font for the text screen";
     } else {
       RenderTextScreen(display_->TextScreen(), *font, indices);
-      if (!WriteIndexedPng(file, kScreenWidth, kTextRows * Font::kHeight, indices.data(), TextPalette(), &error) &&
+      if (!WriteIndexedPng(file, kScreenWidth, kTextRows * Font::kHeight, indices.data(), TextPalette(),
+                           &error) &&
           error.empty())
         error = "cannot write " + file.string();
     }

@@ -33,9 +33,12 @@ bool ParseButton(const std::vector<std::string>& w, std::size_t index, std::uint
     why = "too many words";
     return false;
   }
-  if (w[index] == "left") button = 1;
-  else if (w[index] == "right") button = 2;
-  else if (w[index] == "middle") button = 4;
+  if (w[index] == "left")
+    button = 1;
+  else if (w[index] == "right")
+    button = 2;
+  else if (w[index] == "middle")
+    button = 4;
   else {
     why = "unknown button '" + w[index] + "' (left, right or middle)";
     return false;
@@ -76,13 +79,15 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, Scri
       if (x < 0 || x > 639 || y < 0 || y > 479) return fail("position outside 0..639 x 0..479");
       if (cmd == "move") {
         if (w.size() > 3) return fail("too many words");
-        events.emplace_back(std::in_place_type<MoveEvent>, MoveEvent{static_cast<int>(x), static_cast<int>(y)});
+        events.emplace_back(std::in_place_type<MoveEvent>,
+                            MoveEvent{static_cast<int>(x), static_cast<int>(y)});
       } else {
         std::uint16_t b;
         if (!ParseButton(w, 3, b, why)) return fail(why);
         // A click as a hand makes it: the pointer rests, the button is held, and it comes up; each step
         // lasts kClickHoldMs of virtual time, so that the program's polling loops see every one of them.
-        events.emplace_back(std::in_place_type<MoveEvent>, MoveEvent{static_cast<int>(x), static_cast<int>(y)});
+        events.emplace_back(std::in_place_type<MoveEvent>,
+                            MoveEvent{static_cast<int>(x), static_cast<int>(y)});
         events.emplace_back(std::in_place_type<WaitEvent>, WaitEvent{kClickHoldMs});
         events.emplace_back(std::in_place_type<ButtonEvent>, ButtonEvent{b, true});
         events.emplace_back(std::in_place_type<WaitEvent>, WaitEvent{kClickHoldMs});
@@ -106,7 +111,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, Scri
       events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{*k});
     } else if (cmd == "type") {
       std::string cp = Utf8ToCp437(Rest(line, "type"));
-      for (unsigned char c : cp) events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{KeyFromCharacter(c)});
+      for (unsigned char c : cp)
+        events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{KeyFromCharacter(c)});
     } else if (cmd == "wait") {
       std::int64_t ms;
       if (w.size() != 2 || !ParseInt(w[1], ms) || ms < 0) return fail("wait needs milliseconds");

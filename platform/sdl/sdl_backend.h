@@ -2,9 +2,9 @@
 // keyboard as the PC's, the speaker through the sound card, the real time of day.
 //
 // Idle costs next to nothing: after a run of polls in which nothing was drawn and no input arrived, a
-// poll sleeps until the next host event or the next change of the second (platform/poll_pacing.h); frames are presented at most once per display
-// refresh and a frame drawn is always presented. Presentation goes through the window surface with our
-// own scaling (no GL renderer). Closing the window switches the machine off.
+// poll sleeps until the next host event or the next change of the second (platform/poll_pacing.h); frames are
+// presented at most once per display refresh and a frame drawn is always presented. Presentation goes through
+// the window surface with our own scaling (no GL renderer). Closing the window switches the machine off.
 #pragma once
 
 #include <SDL.h>
@@ -77,6 +77,8 @@ class SdlBackend final : public Backend {
   void Beep();
   bool OpenAudio();
   void CloseIdleAudio();
+  // Lets a beep that is still sounding end, then closes the sound device.
+  void CloseAudio();
   static void AudioCallback(void* self, std::uint8_t* stream, int length);
 
   WindowConfig config_;

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,9 +19,10 @@
 #include "machine/host_process.h"
 #include "machine/machine.h"
 #include "platform/dos.h"
-#include "tests/support/disc_image.h"
 #include "runlog/run_log.h"
-#include "shell/launcher.h"
+#include "shell/program_main.h"
+#include "state/launcher.h"
+#include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST(DosNamesTable, EveryPathTheMachineListsOpensTheSameFileInDosBox) {
     const char* shape;
     Strings files;  // host paths below the fixture's root; each file holds a number and its path
     std::optional<support::ImageNames> image;  // the tree as a disc image of that kind
-    std::size_t offered;  // how many paths the machine lists
+    std::size_t offered;                       // how many paths the machine lists
   };
   const Row rows[] = {
       {"long names sharing a prefix",
@@ -131,27 +132,39 @@ TEST(DosNamesTable, EveryPathTheMachineListsOpensTheSameFileInDosBox) {
         "Program Version 5.exe", "Program Version 6.exe", "Program Version 7.exe", "Program Version 8.exe",
         "Program Version 9.exe", "Program Version 10.exe", "Program Version 11.exe", "PROGRAMMIERUNG.DOC",
         "Programm Setup/Setup Program.exe", "progr~10.exe", "PROGRA~1.EXE"},
-       std::nullopt, 15},  // DOSBox numbers one long name PROGR~10.EXE too, and opens the other file by it
+       std::nullopt,
+       15},  // DOSBox numbers one long name PROGR~10.EXE too, and opens the other file by it
       {"mixed case",
        {"readme.txt", "README.TXT", "ReadMe.txt", "Game.Exe", "toolongname.", "TOOLONGNAME", "file.", "FILE",
         "Sub/inner.TXT"},
-       std::nullopt, 10},
-      {"umlauts", {"Müll.txt", "Verzeichnis Müll/X.TXT", "Ärger/INNEN.TXT", "Größe über.dat", "plain.txt"}, std::nullopt, 3},
-      {"blanks", {"a b", "ab", " lead.txt", "Sub Dir/Inner File.txt", "data file.dat.bak", "x y z.t x t"}, std::nullopt, 7},
+       std::nullopt,
+       10},
+      {"umlauts",
+       {"Müll.txt", "Verzeichnis Müll/X.TXT", "Ärger/INNEN.TXT", "Größe über.dat", "plain.txt"},
+       std::nullopt,
+       3},
+      {"blanks",
+       {"a b", "ab", " lead.txt", "Sub Dir/Inner File.txt", "data file.dat.bak", "x y z.t x t"},
+       std::nullopt,
+       7},
       {"hidden files", {".hidden", ".hiddenfile", "hidden file", "HIDDEN~1", "hidden"}, std::nullopt, 3},
       {"a deep tree, its paths at DOSBox's length limit",
        {"A1234567/B1234567/C1234567/D1234567/E1234567/F1234567/G1234567/H1234567/X.TXT",
         "A1234567/B1234567/C1234567/D1234567/E1234567/F1234567/G1234567/H1234567/ABCDEF",
         "A1234567/B1234567/C1234567/D1234567/E1234567/F1234567/G1234567/H1234567/ABCDEFG",
         "A1234567/B1234567/C1234567/D1234567/E1234567/F1234567/G1234567/H1234567/I1234567/Y.TXT"},
-       std::nullopt, 10},
+       std::nullopt,
+       10},
       {"disc image with Joliet and Rock Ridge names",
        {"Long Directory Name/Mixed Case File.txt", "Long Directory Name/readme", "Game.exe", "Müll.txt",
         ".hidden", "Deep/er/and deeper/file.with.dots.txt", "README.TXT"},
-       support::ImageNames::RockRidgeJoliet, 11},
+       support::ImageNames::RockRidgeJoliet,
+       11},
       {"disc image with long ISO 9660 names",
-       {"verylongfilename.text", "Mixed.Case.Name.txt", "Long Directory Name/short.c", "readme", "Dir.With.Dots/A.TXT"},
-       support::ImageNames::LongIso, 2},
+       {"verylongfilename.text", "Mixed.Case.Name.txt", "Long Directory Name/short.c", "readme",
+        "Dir.With.Dots/A.TXT"},
+       support::ImageNames::LongIso,
+       2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.shape);
@@ -179,7 +192,8 @@ TEST(DosNamesTable, EveryPathTheMachineListsOpensTheSameFileInDosBox) {
 
     const Strings dosbox = Sorted(DosBoxListing(d));
     Strings missing, unexplained;
-    std::set_difference(machine.begin(), machine.end(), dosbox.begin(), dosbox.end(), std::back_inserter(missing));
+    std::set_difference(machine.begin(), machine.end(), dosbox.begin(), dosbox.end(),
+                        std::back_inserter(missing));
     for (const std::string& line : dosbox)
       if (!std::binary_search(machine.begin(), machine.end(), line) && !OnlyDosBoxReaches(line))
         unexplained.push_back(line);
@@ -199,7 +213,8 @@ TEST(DosNamesTable, AScanOfAnImageWritesCheckFilesThatTheLauncherStarts) {
   app::ScanOptions o;
   std::string error;
   ASSERT_TRUE(app::ParseScanOptions(
-      {(t.path() / "cd.iso").string(), "--map", "CD", "--medium", "CD", "--launcher", c.path().string()}, o, error))
+      {(t.path() / "cd.iso").string(), "--map", "CD", "--medium", "CD", "--launcher", c.path().string()}, o,
+      error))
       << error;
   std::ostringstream out, err;
   ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
@@ -236,6 +251,7 @@ TEST(DosNamesTable, AScanOfAnImageWritesCheckFilesThatTheLauncherStarts) {
   config.launcher = [&](pc::Pc& pc) {
     ++starts;
     lumiroad::Launcher l(pc);
+    lumiroad::InstallLauncherHooks(l);
     lumiroad::StartGraphics(l);
     lumiroad::MouseCall(l, 0);
     lumiroad::MouseCall(l, 1);

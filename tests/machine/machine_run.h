@@ -16,7 +16,8 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
 #include "runlog/run_log.h"
-#include "shell/launcher.h"
+#include "shell/program_main.h"
+#include "state/launcher.h"
 #include "tests/support/harness.h"
 
 namespace support {
@@ -40,6 +41,7 @@ struct MachineRun {
     config.dosbox.userConfig = std::filesystem::path();  // not the tester's own DOSBox configuration
     config.launcher = [this](pc::Pc& p) {
       lumiroad::Launcher l(p);
+      lumiroad::InstallLauncherHooks(l);
       params.push_back(p.ParamStr(1));
       startMs.push_back(p.backend.NowMs());
       lumiroad::StartGraphics(l);

@@ -16,17 +16,17 @@
 #include "machine/host_process.h"
 #include "platform/cp437.h"
 #include "runlog/run_log.h"
-#include "shell/launcher.h"
 #include "shell/program_main.h"
-#include "tests/support/disc_image.h"
+#include "state/launcher.h"
 #include "tests/machine/machine_run.h"
+#include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
 
 namespace {
 
-using support::TempDir;
-using support::MachineRun;
 using support::kNine;
+using support::MachineRun;
+using support::TempDir;
 
 // An entry on C: whose batch lines call a batch file and run a host script.
 void FillDemoEntry(lumiroad::Launcher& l) {
@@ -204,7 +204,8 @@ TEST(Machine, SoakOfManyLaunchAndReturnCycles) {
                   "Demo\xAE von "),
             static_cast<std::size_t>(kCycles));
   EXPECT_EQ(Count(run.console.str(), "host: eins in SPIELE"), static_cast<std::size_t>(kCycles));
-  EXPECT_EQ(run.c.Files(""), (std::vector<std::string>{"INSPECT.LOG", "LUMIROAD.EXE", "LUMIROAD.INI", "RUN.BAT"}));
+  EXPECT_EQ(run.c.Files(""),
+            (std::vector<std::string>{"INSPECT.LOG", "LUMIROAD.EXE", "LUMIROAD.INI", "RUN.BAT"}));
   EXPECT_EQ(run.c.Files("SPIELE"), (std::vector<std::string>{"DEMO.BAT", "HOST.EXE"}));
   // Only the log page's background: the scratch directory is emptied at a normal end, which never comes.
   EXPECT_EQ(run.c.Files("TEMPORY"), std::vector<std::string>{"FENSTER.TMP"});

@@ -23,9 +23,10 @@ bool HaveXorriso() { return std::system("xorriso -version >/dev/null 2>&1") == 0
 
 bool MakeDiscImage(const std::filesystem::path& tree, const std::filesystem::path& image, ImageNames names,
                    const std::string& label) {
-  std::string options = names == ImageNames::Plain     ? "--norock"
-                        : names == ImageNames::LongIso ? "-R -J -iso-level 2 -allow-lowercase -relaxed-filenames"
-                                                       : "-R -J";
+  std::string options = names == ImageNames::Plain ? "--norock"
+                        : names == ImageNames::LongIso
+                            ? "-R -J -iso-level 2 -allow-lowercase -relaxed-filenames"
+                            : "-R -J";
   if (!label.empty()) options += " -V " + Quoted(label);
   std::string command = "xorriso -as mkisofs -quiet " + options + " -o " + Quoted(image.string()) + " " +
                         Quoted(tree.string()) + " >/dev/null 2>&1";

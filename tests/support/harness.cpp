@@ -15,7 +15,7 @@
 #include "graphics/palette.h"
 #include "machine/machine.h"
 #include "platform/cp437.h"
-#include "platform/headless/png_shot.h"
+#include "platform/indexed_png.h"
 #include "shell/program_main.h"
 
 extern char** environ;
@@ -198,6 +198,7 @@ LauncherFixture::LauncherFixture(const std::string& script, std::int64_t clockMs
   c.hostRoot = drive.path();
   pc->dos.Mount(c);
   launcher = std::make_unique<lumiroad::Launcher>(*pc);
+  lumiroad::InstallLauncherHooks(*launcher);
   pc->graph.InitGraph(pc->graph.InstallUserDriver("VGAVESA"), 2, "GRAPH");
   if (pc->graph.GraphResult() != 0) throw std::runtime_error("graphics did not start");
   pc->graph.SetTextStyle(0, 0, 2);

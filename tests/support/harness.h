@@ -15,7 +15,7 @@
 #include "machine/dosbox_session.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/pc.h"
-#include "shell/launcher.h"
+#include "state/launcher.h"
 
 namespace support {
 

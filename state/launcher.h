@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/catalogue.h"
 #include "platform/pc.h"
+#include "state/catalogue.h"
+#include "state/colour_scheme.h"
 
 namespace lumiroad {
 
@@ -26,10 +27,14 @@ struct IdleMemory {
   std::uint32_t keystrokes = 0;  // the keyboard's count of arrived keystrokes
 };
 
-struct ColourScheme {
-  std::string BaseColour = "rGb";
-  std::string ButtonColour = "RGB";
-  std::uint8_t PaletteDimLevel = 0;
+struct Launcher;
+
+// What a lower floor asks of a higher one, installed by the shell (InstallLauncherHooks): the screen
+// saver, which the mouse heartbeat starts after 30 idle seconds and the "O" button starts at once, and
+// the file finder behind a dialog's "Suche" (the chosen path, or empty). Unset, neither happens.
+struct LauncherHooks {
+  void (*screenSaver)(Launcher&) = nullptr;
+  std::string (*findFile)(Launcher&) = nullptr;
 };
 
 struct Launcher {
@@ -53,6 +58,7 @@ struct Launcher {
   std::string homeDirectory;
   std::uint16_t MenuChoice = 0;
   std::array<std::uint8_t, 4000> textScreenStore{};
+  LauncherHooks hooks;
 };
 
 // A file of the launcher's scratch directory TEMPORY\, found from its start directory.

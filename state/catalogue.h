@@ -27,15 +27,15 @@ struct Catalogue {
   std::string MapTitle;  // up to 57
   std::int32_t BlockCount = 1;
   std::int32_t TopEntry = 1;
-  std::uint8_t SelectedRow = 1;  // 1..21
+  std::uint8_t SelectedRow = 1;                       // 1..21
   std::array<std::string, kListRows + 1> RowNames{};  // [1..21]
-  std::uint8_t DetailTab = 1;    // 1 Beschreibung, 2 Bat-Einträge, 3 Ändern
-  std::string System, Art, Medium;  // up to 31
-  std::string Bewertung;            // up to 7
+  std::uint8_t DetailTab = 1;                         // 1 Beschreibung, 2 Bat-Einträge, 3 Ändern
+  std::string System, Art, Medium;                    // up to 31
+  std::string Bewertung;                              // up to 7
   std::array<std::string, kDescriptionLines + 1> Beschreibung{};  // [1..21], up to 39
   std::array<std::string, kBatchLines + 1> Batch{};               // [1..105], up to 77
-  std::int8_t BatchTop = 1;         // 1..84
-  std::string Pruefdatei;           // up to 77
+  std::int8_t BatchTop = 1;                                       // 1..84
+  std::string Pruefdatei;                                         // up to 77
 };
 
 // The text cut to its first `width` characters.

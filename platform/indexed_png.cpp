@@ -1,4 +1,4 @@
-#include "platform/headless/png_shot.h"
+#include "platform/indexed_png.h"
 
 #include <png.h>
 
