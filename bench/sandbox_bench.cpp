@@ -21,10 +21,10 @@ double RunMs(const machine::HostCommand& command) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void Compare(benchmark::State& state, const machine::HostCommand& plain, const machine::SandboxSpec& spec) {
+void Compare(benchmark::State& state, const machine::HostCommand& plain, const machine::SandboxSpec& box) {
   std::string why;
-  auto boxed = machine::Sandboxed(plain, spec, why);
-  if (!boxed || !machine::SandboxAvailable(spec.program)) {
+  auto boxed = machine::Sandboxed(plain, box, why);
+  if (!boxed || !machine::SandboxAvailable(box.program)) {
     state.SkipWithError("no sandbox can be made here");
     return;
   }
@@ -62,9 +62,9 @@ void BM_SandboxCostDosboxStart(benchmark::State& state) {
   command.workingDirectory = folder.path();
   command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
   command.captureOutput = false;
-  machine::SandboxSpec spec;
-  spec.binds = {{folder.path(), false}};
-  Compare(state, command, spec);
+  machine::SandboxSpec box;
+  box.binds = {{folder.path(), false}};
+  Compare(state, command, box);
 }
 BENCHMARK(BM_SandboxCostDosboxStart)->Iterations(8)->Unit(benchmark::kMillisecond);
 

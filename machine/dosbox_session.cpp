@@ -324,13 +324,13 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
     command.workingDirectory = settings.keptDirectory;
   if (settings.headless) command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
 
-  SandboxSpec spec = settings.sandbox;
-  spec.binds = DriveBinds(pc.dos);
-  spec.binds.push_back({temp.path(), true});
-  spec.binds.push_back({command.workingDirectory, true});
-  if (userConfig) spec.binds.push_back({*userConfig, false});
-  spec.display = spec.sound = !settings.headless;
-  auto boxed = Sandboxed(command, spec, why);
+  SandboxSpec box = settings.sandbox;
+  box.binds = DriveBinds(pc.dos);
+  box.binds.push_back({temp.path(), true});
+  box.binds.push_back({command.workingDirectory, true});
+  if (userConfig) box.binds.push_back({*userConfig, false});
+  box.display = box.sound = !settings.headless;
+  auto boxed = Sandboxed(command, box, why);
   if (!boxed) return SessionOutcome::Refused;
   auto status = RunHostProcess(
       *boxed, [](std::string_view) {}, idle);

@@ -232,13 +232,13 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
   const std::string& from = start.redirection.input;
   if (!from.empty() && !IsNulDevice(from))
     if (auto text = host_->ReadFile(from)) command.input = pc::Cp437ToUtf8(*text);
-  SandboxSpec spec;
-  spec.binds = DriveBinds(pc_.dos);
-  spec.display = spec.sound = !config_.dosbox.headless;
-  spec.allowUnsandboxed = config_.allowUnsandboxed;
-  spec.program = config_.sandbox;
+  SandboxSpec box;
+  box.binds = DriveBinds(pc_.dos);
+  box.display = box.sound = !config_.dosbox.headless;
+  box.allowUnsandboxed = config_.allowUnsandboxed;
+  box.program = config_.sandbox;
   std::string why;
-  auto boxed = Sandboxed(command, spec, why);
+  auto boxed = Sandboxed(command, box, why);
   if (!boxed) {
     Notice(why);
     return;

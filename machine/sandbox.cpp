@@ -68,12 +68,12 @@ std::optional<fs::path> X11Socket(const std::string& display) {
   return fs::path("/tmp/.X11-unix") / ("X" + number);
 }
 
-std::vector<std::string> SandboxArguments(const HostCommand& command, const SandboxSpec& spec) {
+std::vector<std::string> SandboxArguments(const HostCommand& command, const SandboxSpec& box) {
   Arguments a;
   a.Add({"--die-with-parent", "--cap-drop", "ALL", "--unshare-user-try", "--unshare-pid", "--unshare-net",
          "--unshare-uts", "--unshare-cgroup-try"});
   // The X server's shared memory needs the host's IPC namespace.
-  if (!spec.display) a.Add({"--unshare-ipc"});
+  if (!box.display) a.Add({"--unshare-ipc"});
   for (const char* dir : kSystemDirectories) {
     std::error_code ec;
     if (fs::is_symlink(dir, ec)) {
@@ -91,12 +91,12 @@ std::vector<std::string> SandboxArguments(const HostCommand& command, const Sand
     if (std::getenv(name)) env.emplace_back(name, Env(name));
 
   std::string runtime = Env("XDG_RUNTIME_DIR");
-  bool haveRuntime = (spec.display || spec.sound) && fs::path(runtime).is_absolute() && Exists(runtime);
+  bool haveRuntime = (box.display || box.sound) && fs::path(runtime).is_absolute() && Exists(runtime);
   if (haveRuntime) {
     a.Add({"--tmpfs", runtime, "--chmod", "0700", runtime});
     env.emplace_back("XDG_RUNTIME_DIR", runtime);
   }
-  if (spec.display) {
+  if (box.display) {
     std::string display = Env("DISPLAY");
     if (auto socket = X11Socket(display); socket && Exists(*socket)) {
       a.Bind("--bind", *socket);
@@ -117,7 +117,7 @@ std::vector<std::string> SandboxArguments(const HostCommand& command, const Sand
       env.emplace_back("WAYLAND_DISPLAY", waylandSocket.string());
     }
   }
-  if (spec.sound) {
+  if (box.sound) {
     std::string pulse = Env("PULSE_SERVER");
     fs::path pulseSocket = pulse.rfind("unix:", 0) == 0 ? fs::path(pulse.substr(5))
                            : haveRuntime                ? fs::path(runtime) / "pulse" / "native"
@@ -133,7 +133,7 @@ std::vector<std::string> SandboxArguments(const HostCommand& command, const Sand
   bool programSeen = false;
   fs::path program = fs::absolute(command.program);
   for (const char* dir : kSystemDirectories) programSeen = programSeen || Below(program, dir);
-  for (const SandboxBind& b : spec.binds) {
+  for (const SandboxBind& b : box.binds) {
     fs::path path = fs::absolute(b.path);
     a.Bind(b.writable ? "--bind-try" : "--ro-bind-try", path);
     programSeen = programSeen || Below(program, path);
@@ -182,8 +182,8 @@ bool SandboxAvailable(const std::string& program) {
   if (auto bwrap = FindInPath(program)) {
     HostCommand probe;
     probe.program = "/bin/true";
-    SandboxSpec spec;
-    HostCommand boxed{*bwrap, SandboxArguments(probe, spec), {}, {}, false};
+    SandboxSpec box;
+    HostCommand boxed{*bwrap, SandboxArguments(probe, box), {}, {}, false};
     auto status = RunHostProcess(
         boxed, [](std::string_view) {}, [] {});
     available = status && *status == 0;
@@ -192,10 +192,10 @@ bool SandboxAvailable(const std::string& program) {
   return available;
 }
 
-std::optional<HostCommand> Sandboxed(const HostCommand& command, const SandboxSpec& spec, std::string& why) {
+std::optional<HostCommand> Sandboxed(const HostCommand& command, const SandboxSpec& box, std::string& why) {
   why.clear();
-  if (!SandboxAvailable(spec.program)) {
-    if (!spec.allowUnsandboxed) {
+  if (!SandboxAvailable(box.program)) {
+    if (!box.allowUnsandboxed) {
       why = kRefused;
       return std::nullopt;
     }
@@ -203,8 +203,8 @@ std::optional<HostCommand> Sandboxed(const HostCommand& command, const SandboxSp
     return command;
   }
   HostCommand boxed;
-  boxed.program = *FindInPath(spec.program);
-  boxed.arguments = SandboxArguments(command, spec);
+  boxed.program = *FindInPath(box.program);
+  boxed.arguments = SandboxArguments(command, box);
   boxed.workingDirectory = command.workingDirectory;
   boxed.captureOutput = command.captureOutput;
   boxed.input = command.input;

@@ -55,9 +55,9 @@ std::vector<SandboxBind> DriveBinds(const pc::Dos& dos);
 bool SandboxAvailable(const std::string& program);
 
 // The command that runs `command` (its program, arguments, working directory and environment) in the
-// sandbox `spec` describes; its standard output is captured as the command's would be. Where no sandbox
-// can be made, `command` itself when spec.allowUnsandboxed (with a note in `why`), else nothing, with the
+// sandbox `box` describes; its standard output is captured as the command's would be. Where no sandbox
+// can be made, `command` itself when box.allowUnsandboxed (with a note in `why`), else nothing, with the
 // refusal in `why`. `why` is text for the PC's screen (CP437, lines ended by CR LF).
-std::optional<HostCommand> Sandboxed(const HostCommand& command, const SandboxSpec& spec, std::string& why);
+std::optional<HostCommand> Sandboxed(const HostCommand& command, const SandboxSpec& box, std::string& why);
 
 }  // namespace machine
