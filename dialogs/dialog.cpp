@@ -7,6 +7,7 @@
 #include "graphics/box.h"
 #include "graphics/mouse_call.h"
 #include "graphics/screen_mode.h"
+#include "graphics/screen_rect.h"
 #include "platform/cp437.h"
 #include "state/launcher.h"
 
@@ -19,8 +20,6 @@ constexpr char kInfoBoxMark = static_cast<char>(255);
 
 // v / 2 to the nearest whole number, halves away from zero.
 int Half(int v) { return v >= 0 ? (v + 1) / 2 : -((-v + 1) / 2); }
-
-std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
 
 std::string Capped(std::string s) {
   if (s.size() > 255) s.resize(255);
@@ -43,7 +42,6 @@ struct Dialog {
   int count = 0;
   int cursor = 0;
 
-  int Dim() const { return l.colours.PaletteDimLevel; }
   bool HasField() const { return DialogHasField(kind); }
 
   void Place() {
@@ -56,7 +54,7 @@ struct Dialog {
 
   // The button row and the three button places.
   int RowTop() const { return w.Y2 - 25; }
-  std::int32_t RowBottom() const { return Packed(w.Y2 - 5, Dim()); }
+  std::int32_t RowBottom() const { return Packed(w.Y2 - 5, Dim(l)); }
   int Centre() const { return w.X1 + Half(w.X2 - w.X1); }
 
   bool Clicked(int x1, int x2, std::string_view caption) {
@@ -91,7 +89,7 @@ struct Dialog {
 
   void DrawTexts() {
     auto& g = l.pc.graph;
-    g.SetColor(Dim() + 140);
+    g.SetColor(Dim(l) + 140);
     g.MoveTo(w.X1 + 5, w.Y1 + 25);
     auto draw = [&](const std::string& text) {
       for (char c : text) {
@@ -111,7 +109,7 @@ struct Dialog {
     auto& g = l.pc.graph;
     MouseCall(l, 2);
     DrawWindowFrame(l, w, title);
-    g.SetFillStyle(1, Dim() + 105);
+    g.SetFillStyle(1, Dim(l) + 105);
     g.Bar(w.X1 + 2, w.Y1 + 22, w.X2 - 2, w.Y2 - 2);
     DrawTexts();
     if (infoBox) return;
@@ -127,10 +125,10 @@ struct Dialog {
       DrawButton(w.X2 - 105, w.X2 - 5, "Nein");
     }
     if (HasField()) {
-      g.SetFillStyle(1, Dim() + 100);
-      g.SetColor(Dim() + 90);
+      g.SetFillStyle(1, Dim(l) + 100);
+      g.SetColor(Dim(l) + 90);
       g.Bar3D(w.X1 + 5, w.Y2 - 50, w.X2 - 5, w.Y2 - 31, 0, false);
-      g.SetColor(Dim() + 120);
+      g.SetColor(Dim(l) + 120);
       for (int k = 0; k < count; ++k)
         DrawClippedText(l, S16(w.X1 + 7 + 8 * k), S16(w.Y2 - 48), std::string_view(&field[k], 1));
       cursor = w.X1 + 7 + 8 * count;
@@ -154,7 +152,7 @@ struct Dialog {
       if (!Fits()) return;
       field[count++] = static_cast<char>(c);
       MouseCall(l, 2);
-      g.SetColor(Dim() + 120);
+      g.SetColor(Dim(l) + 120);
       DrawClippedText(l, S16(cursor), S16(w.Y2 - 48), std::string_view(&field[count - 1], 1));
       MouseCall(l, 1);
       cursor += 8;
@@ -163,7 +161,7 @@ struct Dialog {
       --count;
       cursor -= 8;
       MouseCall(l, 2);
-      g.SetFillStyle(1, Dim() + 100);
+      g.SetFillStyle(1, Dim(l) + 100);
       g.Bar(cursor, w.Y2 - 49, cursor + 8, w.Y2 - 32);
       MouseCall(l, 1);
     } else {
@@ -208,7 +206,7 @@ struct Dialog {
       }
       if (l.mouse.x >= w.X1 + 2 && l.mouse.x <= w.X1 + 21 && l.mouse.y >= w.Y1 + 2 && l.mouse.y <= w.Y1 + 21)
         WindowMenu(l, w, centre);
-      if (ButtonClicked(l, S16(w.X2 - 21), S16(w.Y1 + 2), S16(w.X2 - 2), Packed(w.Y1 + 21, Dim()), "x"))
+      if (ButtonClicked(l, S16(w.X2 - 21), S16(w.Y1 + 2), S16(w.X2 - 2), Packed(w.Y1 + 21, Dim(l)), "x"))
         w.state = kWindowCancelled;
       if (l.pc.keyboard.KeyPressed()) HandleKey(l.pc.keyboard.ReadKey());
       if (w.state == kWindowConfirmed || w.state == kWindowCancelled) break;

@@ -7,6 +7,7 @@
 #include "graphics/mouse_call.h"
 #include "graphics/palette.h"
 #include "graphics/screen_mode.h"
+#include "graphics/screen_rect.h"
 #include "platform/cp437.h"
 #include "state/launcher.h"
 
@@ -17,19 +18,8 @@ namespace {
 constexpr std::uint16_t kLargestWindowImage = 65300;
 
 std::int32_t Bottom(int y2, int shade) { return Packed(y2, shade); }
-std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
-
-int Dim(Launcher& l) { return l.colours.PaletteDimLevel; }
-
-bool PointerIn(Launcher& l, int x1, int y1, int x2, int y2) {
-  return l.mouse.x >= x1 && l.mouse.x <= x2 && l.mouse.y >= y1 && l.mouse.y <= y2;
-}
-
 // The rectangle a window keeps under itself: clipped at the left, right and bottom screen edges.
-struct Clipped {
-  int x1, y1, x2, y2;
-};
-Clipped ClipForSave(const DialogWindow& w) {
+Rect ClipForSave(const DialogWindow& w) {
   return {std::max<int>(w.X1, 0), w.Y1, std::min<int>(w.X2, 639), std::min<int>(w.Y2, 479)};
 }
 
@@ -123,7 +113,7 @@ void DimDown(Launcher& l) {
 
 void SaveBackground(Launcher& l, DialogWindow& w, std::string_view file) {
   auto& g = l.pc.graph;
-  const Clipped c = ClipForSave(w);
+  const Rect c = ClipForSave(w);
   w.background.Release();
   w.heldInMemory = false;
   w.backgroundSize = g.ImageSize(c.x1, c.y1, c.x2, c.y2);
@@ -177,7 +167,7 @@ void DrawWindowFrame(Launcher& l, const DialogWindow& w, std::string_view title)
 
 void TitleBarStep(Launcher& l, DialogWindow& w, std::string_view title, std::string_view file,
                   const std::function<void()>& redraw) {
-  auto onBar = [&] { return PointerIn(l, w.X1 + 22, w.Y1 + 2, w.X2 - 22, w.Y1 + 21); };
+  auto onBar = [&] { return PointerIn(l, {w.X1 + 22, w.Y1 + 2, w.X2 - 22, w.Y1 + 21}); };
   if (!onBar()) return;
   const std::int32_t bottom = Bottom(w.Y1 + 21, Dim(l) + 70);
   if (l.mouse.buttons != 0) {
@@ -260,7 +250,7 @@ WindowMenuChoice WindowMenu(Launcher& l, DialogWindow& w, const std::function<vo
   DrawBox(l, S16(mx1), S16(w.Y1 + 42), S16(mx2), Bottom(my2, d), "Schließen"_cp, false);
   MouseCall(l, 1);
 
-  auto onMinus = [&] { return PointerIn(l, bx1, by1, bx2, by2); };
+  auto onMinus = [&] { return PointerIn(l, {bx1, by1, bx2, by2}); };
   WindowMenuChoice choice = WindowMenuChoice::None;
   do {
     MouseCall(l, 3);
@@ -269,7 +259,7 @@ WindowMenuChoice WindowMenu(Launcher& l, DialogWindow& w, const std::function<vo
       choice = WindowMenuChoice::Centre;
     if (ButtonClicked(l, S16(mx1), S16(w.Y1 + 42), S16(mx2), Bottom(my2, d), "Schließen"_cp))
       choice = WindowMenuChoice::Close;
-    if (!PointerIn(l, w.X1 - 8, w.Y1 + 12, mx2, my2) && !onMinus()) break;
+    if (!PointerIn(l, {w.X1 - 8, w.Y1 + 12, mx2, my2}) && !onMinus()) break;
   } while (choice == WindowMenuChoice::None && !l.pc.keyboard.KeyPressed());
 
   MouseCall(l, 2);

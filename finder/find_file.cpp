@@ -9,6 +9,7 @@
 #include "dialogs/window.h"
 #include "graphics/box.h"
 #include "graphics/mouse_call.h"
+#include "graphics/screen_rect.h"
 #include "platform/cp437.h"
 #include "state/launcher.h"
 
@@ -28,10 +29,6 @@ constexpr int kDirectoryTopByButtons = 59;
 constexpr int kDirectoryTopByThumb = 60;
 constexpr int kFileRowsPerPixel = 5;
 constexpr int kDirectoryRowsPerPixel = 2;
-
-struct Rect {
-  int x1, y1, x2, y2;
-};
 
 // One list of the finder: where its parts lie (relative to the window) and how it scrolls.
 struct ListGeometry {
@@ -58,8 +55,6 @@ struct Finder {
   std::string selected;
 };
 
-std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
-int Dim(Launcher& l) { return l.colours.PaletteDimLevel; }
 int ShadeD(Launcher& l) { return Dim(l); }
 int ShadeF(Launcher& l) { return Dim(l) + 60; }
 
@@ -74,10 +69,6 @@ void Box(Launcher& l, const Rect& r, int shade, std::string_view caption, bool p
 
 bool Clicked(Launcher& l, const Rect& r, int shade, std::string_view caption) {
   return ButtonClicked(l, S16(r.x1), S16(r.y1), S16(r.x2), Packed(r.y2, shade), caption);
-}
-
-bool PointerOn(Launcher& l, const Rect& r) {
-  return l.mouse.x >= r.x1 && l.mouse.x <= r.x2 && l.mouse.y >= r.y1 && l.mouse.y <= r.y2;
 }
 
 // --- the layout
@@ -228,7 +219,7 @@ void DriveDialog(Launcher& l, Finder& f) {
 void ThumbStep(Launcher& l, Finder& f, const ListGeometry& g, int last) {
   std::uint8_t& top = TopOf(f, g);
   const Rect thumb = ListThumb(f, g, top);
-  if (!PointerOn(l, thumb)) return;
+  if (!PointerIn(l, thumb)) return;
   auto& keyboard = l.pc.keyboard;
   auto draw = [&](const Rect& r, bool pressed) { Box(l, r, ShadeD(l), "", pressed); };
   if (l.mouse.buttons == 0) {
@@ -238,7 +229,7 @@ void ThumbStep(Launcher& l, Finder& f, const ListGeometry& g, int last) {
     MouseCall(l, 1);
     do {
       MouseCall(l, 3);
-    } while (l.mouse.buttons == 0 && PointerOn(l, thumb) && !keyboard.KeyPressed());
+    } while (l.mouse.buttons == 0 && PointerIn(l, thumb) && !keyboard.KeyPressed());
     MouseCall(l, 2);
     DrawButtonFrame(l, S16(thumb.x1), S16(thumb.y1), S16(thumb.x2), bottom, false);
     MouseCall(l, 1);
@@ -325,7 +316,7 @@ void LoopPass(Launcher& l, Finder& f) {
   Clicked(l, SelectionLabel(f), ShadeD(l), "Auswahl:");
   Clicked(l, Selection(f), ShadeF(l), f.selected);
   if (Clicked(l, OkButton(f), ShadeD(l), "OK")) f.w.state = kWindowConfirmed;
-  if (PointerOn(l, MenuButton(f))) WindowMenu(l, f.w, [&] { Centre(l, f); });
+  if (PointerIn(l, MenuButton(f))) WindowMenu(l, f.w, [&] { Centre(l, f); });
   const Rect close = CloseButton(f);
   if (Clicked(l, close, ShadeD(l), "x")) f.w.state = kWindowCancelled;
 }

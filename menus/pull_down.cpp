@@ -13,10 +13,8 @@ namespace {
 std::string StashPath(std::string_view name) { return "TEMPORY\\" + std::string(name) + ".TMP"; }
 
 void DrawButton(Launcher& l, const Rect& r, std::string_view caption, bool pressed) {
-  DrawBox(l, r.x1, r.y1, r.x2, r.y2, caption, pressed);
+  DrawBox(l, S16(r.x1), S16(r.y1), S16(r.x2), r.y2, caption, pressed);
 }
-
-bool PointerIn(const Launcher& l, const Rect& r) { return r.Contains(l.mouse.x, l.mouse.y); }
 
 bool PointerInAny(const Launcher& l, const std::vector<Rect>& rects) {
   return std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return PointerIn(l, r); });
@@ -31,7 +29,7 @@ void DiscardKey(Launcher& l) {
 void OpenMenu(Launcher& l, const PullDownMenu& menu) {
   MouseCall(l, 2);
   Rect c = menu.Column();
-  StashArea(l, c.x1, c.y1, c.x2, c.y2, menu.identifier);
+  StashArea(l, S16(c.x1), S16(c.y1), S16(c.x2), S16(c.y2), menu.identifier);
   DrawButton(l, menu.anchor, menu.anchorCaption, true);
   for (std::size_t k = 0; k < menu.items.size(); ++k)
     DrawButton(l, menu.Item(k), menu.items[k].caption, false);
@@ -41,7 +39,7 @@ void OpenMenu(Launcher& l, const PullDownMenu& menu) {
 void CloseMenu(Launcher& l, const PullDownMenu& menu) {
   MouseCall(l, 2);
   Rect c = menu.Column();
-  UnstashArea(l, c.x1, c.y1, c.x2, c.y2, menu.identifier);
+  UnstashArea(l, S16(c.x1), S16(c.y1), S16(c.x2), S16(c.y2), menu.identifier);
   DrawButton(l, menu.anchor, menu.anchorCaption, false);
   MouseCall(l, 1);
 }
@@ -49,8 +47,7 @@ void CloseMenu(Launcher& l, const PullDownMenu& menu) {
 }  // namespace
 
 Rect HotArea(const Rect& column) {
-  return {static_cast<std::int16_t>(std::max(0, column.x1 - 10)), static_cast<std::int16_t>(column.y1 - 10),
-          static_cast<std::int16_t>(column.x2 + 10), static_cast<std::int16_t>(column.y2 + 10)};
+  return {std::max(0, column.x1 - 10), column.y1 - 10, column.x2 + 10, column.y2 + 10};
 }
 
 void RunPullDownMenu(Launcher& l, const PullDownMenu& menu) {
@@ -65,7 +62,7 @@ void RunPullDownMenu(Launcher& l, const PullDownMenu& menu) {
       Rect r = menu.Item(k);
       if (item.submenu) {
         if (PointerIn(l, r)) RunPullDownMenu(l, *item.submenu);
-      } else if (ButtonClicked(l, r.x1, r.y1, r.x2, r.y2, item.caption)) {
+      } else if (ButtonClicked(l, S16(r.x1), S16(r.y1), S16(r.x2), r.y2, item.caption)) {
         l.MenuChoice = item.code;
       }
     }

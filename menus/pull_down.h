@@ -9,16 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/screen_rect.h"
+
 namespace lumiroad {
 
 struct Launcher;
-
-// An inclusive screen rectangle.
-struct Rect {
-  std::int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  constexpr bool Contains(int x, int y) const { return x1 <= x && x <= x2 && y1 <= y && y <= y2; }
-  friend constexpr bool operator==(const Rect&, const Rect&) = default;
-};
 
 struct PullDownMenu;
 

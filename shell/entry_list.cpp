@@ -8,6 +8,7 @@
 #include "graphics/box.h"
 #include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
+#include "graphics/screen_rect.h"
 #include "platform/cp437.h"
 #include "shell/entry_menu.h"
 #include "state/launcher.h"
@@ -17,11 +18,6 @@ namespace lumiroad {
 namespace {
 
 constexpr std::int16_t kBatchTopLast = 84;  // the pane shows at most lines 84 to 104
-
-struct Rect {
-  int x1, y1, x2, y2;
-  bool Contains(const MouseState& m) const { return m.x >= x1 && m.x <= x2 && m.y >= y1 && m.y <= y2; }
-};
 
 constexpr Rect kDescriptionPane{320, 80, 639, 399};
 constexpr Rect kDescriptionInner{322, 82, 637, 396};
@@ -42,8 +38,7 @@ bool Ending(const Launcher& l) { return l.QuitState == 5; }
 
 void Frame(Launcher& l, const Rect& r, int shade, bool lit) {
   MouseCall(l, 2);
-  DrawButtonFrame(l, static_cast<std::int16_t>(r.x1), static_cast<std::int16_t>(r.y1),
-                  static_cast<std::int16_t>(r.x2), Packed(r.y2, shade), lit);
+  DrawButtonFrame(l, S16(r.x1), S16(r.y1), S16(r.x2), Packed(r.y2, shade), lit);
   MouseCall(l, 1);
 }
 
@@ -121,12 +116,12 @@ void PressedBatch(Launcher& l) {
 // opens that line's editor, anywhere else the pane is painted again.
 template <typename DrawPressed, typename Edit>
 void PanePress(Launcher& l, const Rect& pane, const Rect& inner, DrawPressed drawPressed, Edit edit) {
-  if (l.mouse.buttons == 0 && !Hover(l, pane, 54, [&] { return pane.Contains(l.mouse); })) return;
+  if (l.mouse.buttons == 0 && !Hover(l, pane, 54, [&] { return PointerIn(l, pane); })) return;
   drawPressed(l);
   do {
     MouseCall(l, 3);
-  } while (l.mouse.buttons != 0 && pane.Contains(l.mouse) && !KeyWaiting(l));
-  if (inner.Contains(l.mouse)) {
+  } while (l.mouse.buttons != 0 && PointerIn(l, pane) && !KeyWaiting(l));
+  if (PointerIn(l, inner)) {
     edit(l);
   } else {
     MouseCall(l, 2);
@@ -173,7 +168,7 @@ void ListDownArrow(Launcher& l) {
 void ListThumb(Launcher& l) {
   Catalogue& c = l.catalogue;
   // With more than 380 entries the thumb's bottom lies above its top and this area is empty.
-  auto onThumb = [&] { return ListThumbRect(c).Contains(l.mouse); };
+  auto onThumb = [&] { return PointerIn(l, ListThumbRect(c)); };
   if (Ending(l) || !onThumb()) return;
   Rect thumb = ListThumbRect(c);
   if (l.mouse.buttons == 0 && !Hover(l, thumb, 0, onThumb)) return;
@@ -241,7 +236,7 @@ void TabButtons(Launcher& l) {
 }
 
 void DescriptionPane(Launcher& l) {
-  if (Ending(l) || l.catalogue.DetailTab != 1 || !kDescriptionPane.Contains(l.mouse)) return;
+  if (Ending(l) || l.catalogue.DetailTab != 1 || !PointerIn(l, kDescriptionPane)) return;
   PanePress(l, kDescriptionPane, kDescriptionInner, PressedDescription, EditDescriptionLine);
 }
 
@@ -267,7 +262,7 @@ void BatchDownArrow(Launcher& l) {
 
 void BatchThumb(Launcher& l) {
   Catalogue& c = l.catalogue;
-  auto onThumb = [&] { return BatchThumbRect(c).Contains(l.mouse); };
+  auto onThumb = [&] { return PointerIn(l, BatchThumbRect(c)); };
   if (Ending(l) || c.DetailTab != 2 || !onThumb()) return;
   Rect thumb = BatchThumbRect(c);
   if (l.mouse.buttons == 0 && !Hover(l, thumb, 0, onThumb)) return;
@@ -294,7 +289,7 @@ void BatchThumb(Launcher& l) {
 }
 
 void BatchPane(Launcher& l) {
-  if (Ending(l) || l.catalogue.DetailTab != 2 || !kBatchPane.Contains(l.mouse)) return;
+  if (Ending(l) || l.catalogue.DetailTab != 2 || !PointerIn(l, kBatchPane)) return;
   PanePress(l, kBatchPane, kBatchInner, PressedBatch, EditBatchLine);
 }
 

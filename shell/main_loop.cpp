@@ -7,8 +7,10 @@
 #include "graphics/mouse_call.h"
 #include "graphics/palette.h"
 #include "graphics/screen_mode.h"
+#include "graphics/screen_rect.h"
 #include "launch/copy.h"
 #include "launch/launch.h"
+#include "menus/bar_menus.h"
 #include "menus/menu_bar.h"
 #include "menus/wizard.h"
 #include "platform/cp437.h"
@@ -22,10 +24,6 @@
 namespace lumiroad {
 
 namespace {
-
-bool PointerIn(const Launcher& l, int x1, int y1, int x2, int y2) {
-  return l.mouse.x >= x1 && l.mouse.x <= x2 && l.mouse.y >= y1 && l.mouse.y <= y2;
-}
 
 // A label button and the value box beside it call the same editor; the box is tested only when the
 // label reports no click.
@@ -71,10 +69,10 @@ void MainLoopPass(Launcher& l) {
   if (ButtonClicked(l, 620, 0, 639, 19, "x")) l.QuitState = 5;
 
   // Menu bar: the titles open on hovering.
-  if (PointerIn(l, 0, 20, 19, 39)) FileMenu(l);
-  if (PointerIn(l, 20, 20, 76, 39)) GamesMenu(l);
-  if (PointerIn(l, 77, 20, 157, 39)) ProgramsMenu(l);
-  if (PointerIn(l, 158, 20, 206, 39)) CollectionMenu(l);
+  if (PointerIn(l, kFileTitle)) FileMenu(l);
+  if (PointerIn(l, kGamesTitle)) GamesMenu(l);
+  if (PointerIn(l, kProgramsTitle)) ProgramsMenu(l);
+  if (PointerIn(l, kCollectionTitle)) CollectionMenu(l);
   if (ButtonClicked(l, 207, 20, 639, Packed(39, 70), c.RowNames[c.SelectedRow])) EditName(l);
 
   // Bottom bar.
