@@ -46,37 +46,13 @@ std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    unsigned char b = static_cast<unsigned char>(utf8[i]);
-    char32_t c = 0;
-    std::size_t n = 1;
-    if (b < 0x80) {
-      c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      n = 2;
-      c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      n = 3;
-      c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      n = 4;
-      c = b & 0x07;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
-    if (i + n > utf8.size()) {
+    const Utf8Char u = DecodeUtf8(utf8.substr(i));
+    if (u.truncated) {
       out += '?';
       break;
     }
-    bool ok = true;
-    for (std::size_t k = 1; k < n; ++k) {
-      unsigned char cb = static_cast<unsigned char>(utf8[i + k]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    i += ok ? n : 1;
-    auto v = ok ? Cp437FromUnicode(c) : std::nullopt;
+    i += u.length;
+    auto v = u.ok ? Cp437FromUnicode(u.code) : std::nullopt;
     out += v ? static_cast<char>(*v) : '?';
   }
   return out;

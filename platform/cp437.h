@@ -16,6 +16,41 @@ namespace pc {
 // Unicode code point of each CP437 byte (0x00-0x1F as the graphic characters of the display font).
 extern const std::array<char32_t, 256> kCp437ToUnicode;
 
+// One UTF-8 sequence read from the front of `text` (which is not empty): its code point and its length.
+// A byte that starts no sequence or a bad continuation byte gives ok = false with length 1, the byte to
+// skip; a sequence cut off by the end of the text gives ok = false and truncated.
+struct Utf8Char {
+  char32_t code = 0;
+  std::size_t length = 1;
+  bool ok = false;
+  bool truncated = false;
+};
+constexpr Utf8Char DecodeUtf8(std::string_view text) {
+  const auto b = static_cast<unsigned char>(text[0]);
+  if (b < 0x80) return {b, 1, true, false};
+  std::size_t n = 0;
+  char32_t c = 0;
+  if ((b & 0xE0) == 0xC0) {
+    n = 2;
+    c = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    n = 3;
+    c = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    n = 4;
+    c = b & 0x07;
+  } else {
+    return {};
+  }
+  if (n > text.size()) return {0, 1, false, true};
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto cb = static_cast<unsigned char>(text[k]);
+    if ((cb & 0xC0) != 0x80) return {};
+    c = (c << 6) | (cb & 0x3F);
+  }
+  return {c, n, true, false};
+}
+
 namespace detail {
 // The same table, usable at compile time.
 constexpr char32_t kCp437Table[256] = {
@@ -56,26 +91,15 @@ struct Cp437Literal {
   char bytes[N] = {};
   std::size_t length = 0;
   consteval Cp437Literal(const char (&utf8)[N]) {
+    const std::string_view text(utf8, N - 1);
     std::size_t i = 0;
-    while (i + 1 < N) {
-      unsigned char b = static_cast<unsigned char>(utf8[i]);
-      char32_t c;
-      if (b < 0x80) {
-        c = b;
-        i += 1;
-      } else if ((b & 0xE0) == 0xC0) {
-        c = ((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
-        i += 2;
-      } else if ((b & 0xF0) == 0xE0) {
-        c = ((b & 0x0F) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
-            (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
-        i += 3;
-      } else {
-        throw "four-byte UTF-8 sequences have no code page 437 byte";
-      }
-      int v = UnicodeToCp437(c);
+    while (i < text.size()) {
+      Utf8Char u = DecodeUtf8(text.substr(i));
+      if (!u.ok) throw "the literal is not UTF-8";
+      int v = UnicodeToCp437(u.code);
       if (v < 0) throw "character has no code page 437 byte";
       bytes[length++] = static_cast<char>(v);
+      i += u.length;
     }
   }
 };

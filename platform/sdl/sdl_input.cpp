@@ -192,18 +192,11 @@ void SdlBackend::HandleText(const char* utf8) {
   std::string_view text(utf8);
   std::size_t i = 0;
   while (i < text.size()) {
-    auto b = static_cast<unsigned char>(text[i]);
-    std::size_t n = b < 0x80             ? 1
-                    : (b & 0xE0) == 0xC0 ? 2
-                    : (b & 0xF0) == 0xE0 ? 3
-                    : (b & 0xF8) == 0xF0 ? 4
-                                         : 1;
-    char32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += n;
-    if (c < 0x20 || c == 0x7F) continue;
-    if (auto cp437 = Cp437FromUnicode(c)) Deliver(KeyFromCharacter(*cp437));
+    const Utf8Char u = DecodeUtf8(text.substr(i));
+    if (u.truncated) break;
+    i += u.length;
+    if (!u.ok || u.code < 0x20 || u.code == 0x7F) continue;
+    if (auto cp437 = Cp437FromUnicode(u.code)) Deliver(KeyFromCharacter(*cp437));
   }
 }
 
