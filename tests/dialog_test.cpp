@@ -13,6 +13,7 @@
 #include "graphics/palette.h"
 #include "platform/cp437.h"
 #include "shell/program_main.h"
+#include "tests/pointer_script.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -20,7 +21,9 @@ namespace {
 using lumiroad::ComputeDialogRect;
 using lumiroad::DialogRect;
 using lumiroad::ShowDialog;
+using support::Click;
 using support::LauncherFixture;
+using support::MoveTo;
 
 const std::string kHinweis = "Hinweis";
 const std::string kSaved = "Die Konfiguration wurde gespeichert.";
@@ -86,13 +89,10 @@ TEST(Credits, TheCopyrightLineIsFortyCharactersAndTheLongest) {
 
 // Events take effect one per poll, and a poll that follows no drawing jumps to the next second, so a
 // held button is kept for a few seconds to be seen by the loop passes that follow.
-std::string Move(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 300\n";
-}
-std::string Click(int x, int y) { return Move(x, y) + "down\nwait 5000\nup\nwait 300\n"; }
+constexpr support::ClickPace kPace{300, 5000};
 // Press on the title bar, move while holding, release.
 std::string Drag(int fx, int fy, int tx, int ty) {
-  return Move(fx, fy) + "down\nwait 5000\n" + Move(tx, ty) + "up\nwait 300\n";
+  return MoveTo(fx, fy, kPace) + "down\nwait 5000\n" + MoveTo(tx, ty, kPace) + "up\nwait 300\n";
 }
 // Typed one character per loop pass, as fast as the dialog reads them.
 std::string Type(const std::string& text) {
@@ -282,7 +282,7 @@ TEST(ShowDialog, Buttons) {
         x = r.x2 - 11, y = r.y1 + 11;
         break;
     }
-    Session s(Click(x, y));
+    Session s(Click(x, y, kPace));
     s.f.l().DialogInput = std::string("C:\\SPIEL\\START.EXE") + '\xDB';
     EXPECT_EQ(s.Show(kHinweis, kSaved, "", c.kind), c.result) << c.kind << " at " << x;
     const bool field = lumiroad::DialogHasField(static_cast<std::uint8_t>(c.kind));
@@ -293,7 +293,7 @@ TEST(ShowDialog, Buttons) {
 TEST(ShowDialog, SearchWithoutAChoiceLeavesTheFieldAsItWas) {
   DialogRect r = ComputeDialogRect(kHinweis, kSaved, "", 112);
   // "Suche" opens the finder, which its close button "x" (at its home place) shuts without a choice.
-  Session s(Click((r.x1 + r.x2) / 2, r.y2 - 15) + Click(448, 160) + "key Enter\n");
+  Session s(Click((r.x1 + r.x2) / 2, r.y2 - 15, kPace) + Click(448, 160, kPace) + "key Enter\n");
   s.f.l().DialogInput = std::string("ALT") + '\xDB';
   EXPECT_TRUE(s.Show(kHinweis, kSaved, "", 112));
   EXPECT_EQ(s.f.l().DialogInput, "ALT");
@@ -369,7 +369,7 @@ TEST(ShowDialog, MovedWindowsWorkAtTheirNewPlaceAndLeaveNoTrace) {
   for (const Case& c : cases) {
     // "OK" of the moved window; off the bottom only its top row y 479 is on the screen.
     int okX = (c.moved.x1 + c.moved.x2) / 2, okY = std::min(c.moved.y2 - 15, 479);
-    Session s(Drag(300, 215, c.tx, c.ty) + "shot moved.png\n" + Click(okX, okY));
+    Session s(Drag(300, 215, c.tx, c.ty) + "shot moved.png\n" + Click(okX, okY, kPace));
     auto before = Screen(s.f);
     EXPECT_TRUE(s.Show(kHinweis, kSaved, "", lumiroad::DlgOk)) << c.name;
     auto shot = s.ShotFile("moved.png");
@@ -387,7 +387,7 @@ TEST(ShowDialog, MovedWindowsWorkAtTheirNewPlaceAndLeaveNoTrace) {
 }
 
 TEST(ShowDialog, ReleasingWithoutMovingRedrawsInPlace) {
-  Session s(Drag(300, 215, 300, 215) + Click(320, 259));
+  Session s(Drag(300, 215, 300, 215) + Click(320, 259, kPace));
   auto before = Screen(s.f);
   EXPECT_TRUE(s.Show(kHinweis, kSaved, "", lumiroad::DlgOk));
   EXPECT_EQ(Screen(s.f), before);
@@ -395,7 +395,8 @@ TEST(ShowDialog, ReleasingWithoutMovingRedrawsInPlace) {
 
 TEST(WindowMenu, OpensOnHoverAndClosesWhenThePointerLeaves) {
   // "-" of the Hinweis window at 174..193 × 208..227; the drop-down at 174..272 × 228..267.
-  Session s(Move(183, 217) + "shot menu.png\n" + Move(320, 400) + "shot closed.png\nkey Esc\n");
+  Session s(MoveTo(183, 217, kPace) + "shot menu.png\n" + MoveTo(320, 400, kPace) +
+            "shot closed.png\nkey Esc\n");
   auto before = Screen(s.f);
   EXPECT_FALSE(s.Show(kHinweis, kSaved, "", lumiroad::DlgOk));
   auto menu = s.ShotFile("menu.png");
@@ -411,7 +412,8 @@ TEST(WindowMenu, OpensOnHoverAndClosesWhenThePointerLeaves) {
 
 TEST(WindowMenu, ZentrierenBringsAMovedWindowHome) {
   // Moved by (−100, +50) to 72,256 – 368,324; its "-" at 74..93 × 258..277, "Zentrieren" below it.
-  Session s(Drag(300, 215, 200, 265) + Move(83, 267) + Click(120, 287) + Click(320, 259));
+  Session s(Drag(300, 215, 200, 265) + MoveTo(83, 267, kPace) + Click(120, 287, kPace) +
+            Click(320, 259, kPace));
   auto before = Screen(s.f);
   EXPECT_TRUE(s.Show(kHinweis, kSaved, "", lumiroad::DlgOk));
   EXPECT_EQ(Screen(s.f), before);
@@ -420,12 +422,12 @@ TEST(WindowMenu, ZentrierenBringsAMovedWindowHome) {
 TEST(WindowMenu, SchliessenCancelsAndEnterReachesTheWindow) {
   // "-" at X1+2..X1+21 × Y1+2..Y1+21, "Schließen" at X1+2..X1+100 × Y1+42..Y1+61.
   DialogRect r = ComputeDialogRect(kNameTitle, kNameText, "", 12);
-  Session close(Move(r.x1 + 11, r.y1 + 11) + Click(r.x1 + 50, r.y1 + 51));
+  Session close(MoveTo(r.x1 + 11, r.y1 + 11, kPace) + Click(r.x1 + 50, r.y1 + 51, kPace));
   close.f.l().DialogInput = std::string("x") + '\xDB';
   EXPECT_FALSE(close.Show(kNameTitle, kNameText, "", 12));
   EXPECT_EQ(close.f.l().DialogInput, "");
 
-  Session enter(Move(r.x1 + 11, r.y1 + 11) + "key Enter\n");
+  Session enter(MoveTo(r.x1 + 11, r.y1 + 11, kPace) + "key Enter\n");
   enter.f.l().DialogInput = std::string("x") + '\xDB';
   EXPECT_TRUE(enter.Show(kNameTitle, kNameText, "", 12));
   EXPECT_EQ(enter.f.l().DialogInput, "x");
@@ -439,7 +441,7 @@ TEST(WindowMenu, RefusesNearTheScreenEdgesWithTheBell) {
   };
   const Case cases[] = {{"left", 300, 130, 2}, {"right", 200, 570, 542}, {"just inside", 300, 131, 3}};
   for (const Case& c : cases) {
-    Session s(Drag(c.fx, 215, c.tx, 215) + Move(c.x1 + 11, 217) + "wait 1000\nkey Esc\n");
+    Session s(Drag(c.fx, 215, c.tx, 215) + MoveTo(c.x1 + 11, 217, kPace) + "wait 1000\nkey Esc\n");
     s.Show(kHinweis, kSaved, "", lumiroad::DlgOk);
     if (c.x1 < 3 || c.x1 >= 537)
       EXPECT_GE(s.Bells(), 2) << c.name << ": the bell rings on every pass";

@@ -11,18 +11,17 @@
 #include "graphics/mouse_call.h"
 #include "shell/main_loop.h"
 #include "state/launcher.h"
+#include "tests/pointer_script.h"
 #include "tests/support/harness.h"
 
 namespace {
 
+using support::Click;
 using support::LauncherFixture;
+using support::MoveTo;
 
-std::string Move(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3000\n";
-}
-std::string Click(int x, int y) { return Move(x, y) + "down\nwait 3000\nup\nwait 3000\n"; }
 // A resting place that belongs to no region: the loop just polls there.
-const std::string kPark = Move(118, 470);
+const std::string kPark = MoveTo(118, 470);
 
 // MAPS\TEST.MAP with `entries` entries named "Entry 1" and so on, opened in the catalogue.
 void MakeMap(LauncherFixture& f, int entries) {
@@ -79,7 +78,7 @@ TEST(EntryList, TabsSwitchAndTheCurrentTabIsNotLive) {
   LauncherFixture f;
   lumiroad::PaintMainScreen(f.l());
   // Click "Ändern", then rest on it (now current) and leave: a live button would leave its frame raised.
-  f.SetScript(Click(550, 50) + Move(560, 45) + kPark);
+  f.SetScript(Click(550, 50) + MoveTo(560, 45) + kPark);
   EXPECT_FALSE(f.Run([&] { lumiroad::MainLoop(f.l()); }));
   EXPECT_EQ(f.l().catalogue.DetailTab, 3);
   EXPECT_EQ(f.Pixel(584, 43), 44) << "tab 3 face pressed";
@@ -104,7 +103,7 @@ TEST(EntryList, ReleaseOutsideTheTextLinesRepaintsThePaneAndOpensNoEditor) {
     MakeMap(f, 3);
     f.l().catalogue.DetailTab = c.tab;
     lumiroad::PaintMainScreen(f.l());
-    f.SetScript(Move(400, 200) + "down\nwait 3000\n" + Move(c.x, c.y) + "up\nwait 3000\n" + kPark);
+    f.SetScript(MoveTo(400, 200) + "down\nwait 3000\n" + MoveTo(c.x, c.y) + "up\nwait 3000\n" + kPark);
     f.Run([&] { lumiroad::MainLoop(f.l()); });
     // The editor's dialog is open (the screen behind it dimmed); otherwise the pane is painted raised again.
     EXPECT_EQ(f.l().colours.PaletteDimLevel, c.edits ? 7 : 0)
@@ -120,8 +119,8 @@ TEST(EntryList, FastBatchThumbDragStaysWithinLines1To84) {
   f.l().catalogue.DetailTab = 2;
   lumiroad::PaintMainScreen(f.l());
   // Thumb at 100..296: grab it at 200, pull far up, then far down, then further down.
-  f.SetScript(Move(630, 200) + "down\nwait 3000\n" + Move(630, 110) + Move(630, 290) + Move(630, 379) +
-              "up\nwait 3000\n" + kPark);
+  f.SetScript(MoveTo(630, 200) + "down\nwait 3000\n" + MoveTo(630, 110) + MoveTo(630, 290) +
+              MoveTo(630, 379) + "up\nwait 3000\n" + kPark);
   EXPECT_FALSE(f.Run([&] { lumiroad::MainLoop(f.l()); }));
   EXPECT_EQ(f.l().catalogue.BatchTop, 84);
   EXPECT_EQ(f.Pixel(630, 183), 68) << "thumb raised at its last place";
@@ -145,7 +144,7 @@ TEST(EntryList, ListThumbDragMovesOneEntryPerPixel) {
   LauncherFixture f;
   MakeMap(f, 30);  // thumb 60..411
   lumiroad::PaintMainScreen(f.l());
-  f.SetScript(Move(10, 100) + "down\nwait 3000\n" + Move(10, 103) + Move(10, 105) + "up\nwait 3000\n" +
+  f.SetScript(MoveTo(10, 100) + "down\nwait 3000\n" + MoveTo(10, 103) + MoveTo(10, 105) + "up\nwait 3000\n" +
               kPark);
   EXPECT_FALSE(f.Run([&] { lumiroad::MainLoop(f.l()); }));
   EXPECT_EQ(f.l().catalogue.TopEntry, 6);

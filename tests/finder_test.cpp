@@ -8,13 +8,16 @@
 
 #include "dialogs/dialog.h"
 #include "finder/find_file.h"
+#include "tests/pointer_script.h"
 #include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using lumiroad::FinderLists;
+using support::Click;
 using support::LauncherFixture;
+using support::MoveTo;
 using support::TempDir;
 using Strings = std::vector<std::string>;
 
@@ -34,11 +37,6 @@ std::string Numbered(const char* format, int n) {
   return name;
 }
 
-std::string Click(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) +
-         "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
-}
-
 std::string Clicks(int x, int y, int times) {
   std::string s;
   for (int i = 0; i < times; ++i) s += Click(x, y);
@@ -47,8 +45,7 @@ std::string Clicks(int x, int y, int times) {
 
 // Press on (x, y), move to (x, y + dy) with the button down, release.
 std::string Drag(int x, int y, int dy) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 3000\ndown\nwait 3000\nmove " +
-         std::to_string(x) + " " + std::to_string(y + dy) + "\nwait 3000\nup\nwait 3000\n";
+  return MoveTo(x, y) + "down\nwait 3000\n" + MoveTo(x, y + dy) + "up\nwait 3000\n";
 }
 
 // The finder's buttons at its home place.

@@ -10,16 +10,13 @@
 #include "graphics/main_screen.h"
 #include "graphics/mouse_call.h"
 #include "state/launcher.h"
+#include "tests/pointer_script.h"
 #include "tests/support/harness.h"
 
 namespace {
 
+using support::Click;
 using support::LauncherFixture;
-
-std::string Click(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) +
-         "\nwait 3000\ndown\nwait 3000\nup\nwait 3000\n";
-}
 
 TEST(MainLoop, QuitButtonEndsTheLoopAtTheEndOfThatPass) {
   LauncherFixture f;

@@ -26,6 +26,25 @@ inline std::string Moves(std::initializer_list<std::pair<int, int>> points) {
   return s;
 }
 
+// How long a scripted click lets the loops settle after its move and after its release, and how long
+// it holds the button down (milliseconds). Tests whose loops need other timings pass their own.
+struct ClickPace {
+  int settle = 3000;
+  int hold = 3000;
+};
+
+// Moves to (x, y) and lets the loops settle there.
+inline std::string MoveTo(int x, int y, ClickPace pace = {}) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait " + std::to_string(pace.settle) +
+         "\n";
+}
+
+// Moves to (x, y), presses, holds and releases there, then lets the loops settle.
+inline std::string Click(int x, int y, ClickPace pace = {}) {
+  return MoveTo(x, y, pace) + "down\nwait " + std::to_string(pace.hold) + "\nup\nwait " +
+         std::to_string(pace.settle) + "\n";
+}
+
 // A press that lasts over several polls, as a hand's does.
 inline const std::string kClick = "down\n" + kRest + "up\n" + kRest;
 

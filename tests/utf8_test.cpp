@@ -34,12 +34,15 @@ TEST(DecodeUtf8, ReadsOneSequenceAndSaysWhatIsWrongWithABadOne) {
 }
 
 TEST(Utf8ToCp437, MarksWhatItCannotConvertAndStopsAtACutOffSequence) {
-  EXPECT_EQ(Utf8ToCp437("\xC3\x84ndern"), "\x8E"
-                                          "ndern");
-  EXPECT_EQ(Utf8ToCp437("1\xE2\x82\xAC"), "1?");        // € has no CP437 byte
-  EXPECT_EQ(Utf8ToCp437("\x80" "a\xC3x"), "?a?x");      // bad bytes are skipped one at a time
-  EXPECT_EQ(Utf8ToCp437("ab\xE2\x82"), "ab?");          // the cut-off end is one mark
-  EXPECT_EQ("Ändern"_cp, Utf8ToCp437("Ändern"));        // the literal agrees with the conversion
+  EXPECT_EQ(Utf8ToCp437("\xC3\x84ndern"),
+            "\x8E"
+            "ndern");
+  EXPECT_EQ(Utf8ToCp437("1\xE2\x82\xAC"), "1?");  // € has no CP437 byte
+  EXPECT_EQ(Utf8ToCp437("\x80"
+                        "a\xC3x"),
+            "?a?x");                              // bad bytes are skipped one at a time
+  EXPECT_EQ(Utf8ToCp437("ab\xE2\x82"), "ab?");    // the cut-off end is one mark
+  EXPECT_EQ("Ändern"_cp, Utf8ToCp437("Ändern"));  // the literal agrees with the conversion
 }
 
 }  // namespace
