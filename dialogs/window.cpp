@@ -26,7 +26,7 @@ Rect ClipForSave(const DialogWindow& w) {
 // One strip of the move outline, with the pixels it covers.
 struct Strip {
   int x1, y1, x2, y2;
-  ScreenImage under;
+  SavedArea under;
 };
 
 // The outline of L, T, R, B: the strips that lie inside the screen, the pixels under them saved, then
@@ -43,7 +43,7 @@ std::vector<Strip> DrawOutline(Launcher& l, int left, int top, int right, int bo
     auto block = l.pc.heap.Allocate(size);
     if (!block) return;
     Strip s{x1, y1, x2, y2, {}};
-    s.under = ScreenImage::FromBlock(std::move(*block));
+    s.under = SavedArea::FromBlock(std::move(*block));
     g.GetImage(x1, y1, x2, y2, s.under.data());
     strips.push_back(std::move(s));
   };
@@ -65,14 +65,14 @@ void EraseOutline(Launcher& l, std::vector<Strip>& strips) {
 
 }  // namespace
 
-ScreenImage ScreenImage::FromBlock(pc::HeapBlock block) {
-  ScreenImage image;
+SavedArea SavedArea::FromBlock(pc::HeapBlock block) {
+  SavedArea image;
   image.block_ = std::move(block);
   return image;
 }
 
-ScreenImage ScreenImage::Take(pc::Heap& heap, std::size_t size) {
-  ScreenImage image;
+SavedArea SavedArea::Take(pc::Heap& heap, std::size_t size) {
+  SavedArea image;
   if (size == 0) return image;
   if (auto block = heap.Allocate(size))
     image.block_ = std::move(*block);
@@ -81,7 +81,7 @@ ScreenImage ScreenImage::Take(pc::Heap& heap, std::size_t size) {
   return image;
 }
 
-void ScreenImage::Release() {
+void SavedArea::Release() {
   block_.reset();
   spare_.clear();
   spare_.shrink_to_fit();
@@ -117,7 +117,7 @@ void SaveBackground(Launcher& l, DialogWindow& w, std::string_view file) {
   w.background.Release();
   w.heldInMemory = false;
   w.backgroundSize = g.ImageSize(c.x1, c.y1, c.x2, c.y2);
-  w.background = ScreenImage::Take(l.pc.heap, w.backgroundSize);
+  w.background = SavedArea::Take(l.pc.heap, w.backgroundSize);
   if (w.background.empty()) return;
   g.GetImage(c.x1, c.y1, c.x2, c.y2, w.background.data());
 
@@ -140,7 +140,7 @@ void RestoreBackground(Launcher& l, DialogWindow& w, std::string_view file) {
   if (!w.heldInMemory) {
     pc::BinaryFile f(l.pc.dos, std::string(file));
     if (!f.Reset(1, pc::BinaryFile::Mode::Read)) return;
-    w.background = ScreenImage::Take(l.pc.heap, w.backgroundSize);
+    w.background = SavedArea::Take(l.pc.heap, w.backgroundSize);
     bool read = f.BlockRead(w.background.data(), w.background.size()) == w.background.size();
     f.Close();
     // A file cut short is not put on the screen: half an image would be worse than none.
@@ -243,7 +243,7 @@ WindowMenuChoice WindowMenu(Launcher& l, DialogWindow& w, const std::function<vo
     return WindowMenuChoice::None;
   }
   MouseCall(l, 2);
-  ScreenImage under = ScreenImage::Take(l.pc.heap, g.ImageSize(mx1, my1, mx2, my2));
+  SavedArea under = SavedArea::Take(l.pc.heap, g.ImageSize(mx1, my1, mx2, my2));
   g.GetImage(mx1, my1, mx2, my2, under.data());
   DrawBox(l, S16(bx1), S16(by1), S16(bx2), Bottom(by2, d), "-", true);
   DrawBox(l, S16(mx1), S16(my1), S16(mx2), Bottom(w.Y1 + 41, d), "Zentrieren", false);

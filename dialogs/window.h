@@ -16,13 +16,13 @@ namespace lumiroad {
 
 struct Launcher;
 
-// A screen image for the moment of a transfer (or while a window holds its background in memory). It is
-// taken from the program's heap; should the heap not give it after the room check passed, it comes from
-// host memory instead, so that a covered screen area is never lost.
-class ScreenImage {
+// The saved pixels of a covered screen area, for the moment of a transfer (or while a window holds its
+// background in memory). They are taken from the program's heap; should the heap not give them after
+// the room check passed, they come from host memory instead, so that a covered area is never lost.
+class SavedArea {
  public:
-  static ScreenImage Take(pc::Heap& heap, std::size_t size);
-  static ScreenImage FromBlock(pc::HeapBlock block);
+  static SavedArea Take(pc::Heap& heap, std::size_t size);
+  static SavedArea FromBlock(pc::HeapBlock block);
   std::uint8_t* data() { return block_ ? block_->data() : spare_.data(); }
   std::size_t size() const { return block_ ? block_->size() : spare_.size(); }
   bool empty() const { return size() == 0; }
@@ -43,7 +43,7 @@ inline constexpr std::int16_t kWindowClose = 24;
 struct DialogWindow {
   std::int16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
   std::uint16_t backgroundSize = 0;  // ImageSize of the rectangle clipped to the screen
-  ScreenImage background;            // only while transferring, or while held in memory
+  SavedArea background;              // only while transferring, or while held in memory
   bool heldInMemory = false;         // the background file could not be written
   std::int16_t state = 0;
 };

@@ -261,7 +261,7 @@ void CopyProgram(Launcher& l) {
   }
   auto& g = l.pc.graph;
   MouseCall(l, 2);
-  ScreenImage notice = ScreenImage::Take(l.pc.heap, g.ImageSize(kNoticeX1, kNoticeY1, kNoticeX2, kNoticeY2));
+  SavedArea notice = SavedArea::Take(l.pc.heap, g.ImageSize(kNoticeX1, kNoticeY1, kNoticeX2, kNoticeY2));
   g.GetImage(kNoticeX1, kNoticeY1, kNoticeX2, kNoticeY2, notice.data());
   MouseCall(l, 1);
 
