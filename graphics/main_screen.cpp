@@ -3,15 +3,13 @@
 #include <string>
 
 #include "graphics/box.h"
+#include "graphics/main_screen_buttons.h"
 #include "platform/cp437.h"
 #include "state/launcher.h"
 
 namespace lumiroad {
 
 namespace {
-
-constexpr std::string_view kUp = "\x1E";
-constexpr std::string_view kDown = "\x1F";
 
 void Box(Launcher& l, int x1, int y1, int x2, int y2, int shade, std::string_view caption,
          bool pressed = false) {
@@ -28,12 +26,12 @@ void PaintDescription(Launcher& l) {
 
 void PaintChangeTab(Launcher& l) {
   const Catalogue& c = l.catalogue;
-  Box(l, 320, 80, 384, 99, 0, "Prüfung"_cp);
-  Box(l, 385, 80, 639, 99, 63, c.Pruefdatei);
-  Box(l, 320, 100, 360, 119, 0, "Name");
-  Box(l, 361, 100, 639, 119, 63, c.RowNames[c.SelectedRow]);
+  DrawBox(l, kCheckFileLabel);
+  DrawBox(l, ValueBox(kCheckFileLabel).Showing(c.Pruefdatei));
+  DrawBox(l, kEntryNameLabel);
+  DrawBox(l, ValueBox(kEntryNameLabel).Showing(c.RowNames[c.SelectedRow]));
   Box(l, 320, 120, 494, 139, 54, "");
-  Box(l, 495, 120, 639, 139, 0, "Programm kopieren");
+  DrawBox(l, kCopyProgramButton);
   Box(l, 320, 140, 639, 399, 54, "");
 }
 
@@ -99,43 +97,41 @@ void PaintMainScreen(Launcher& l) {
   auto& g = l.pc.graph;
 
   Box(l, 40, 0, 619, 19, 323, "Lumiroad 10.2 - " + c.MapTitle, true);
-  Box(l, 0, 0, 19, 19, 0, "o");
-  Box(l, 20, 0, 39, 19, 0, "O");
-  Box(l, 620, 0, 639, 19, 0, "x");
+  DrawBox(l, kPauseButton);
+  DrawBox(l, kSaverButton);
+  DrawBox(l, kQuitButton);
   const int shadow[4] = {100, 110, 120, 130};
   for (int i = 0; i < 4; ++i) {
     g.SetColor(shadow[i]);
     g.OutTextXY(43 + i, 1 + i, "Lumiroad 10.2");
   }
 
-  Box(l, 0, 20, 19, 39, 0, "-");
-  Box(l, 20, 20, 76, 39, 0, "Spiele");
-  Box(l, 77, 20, 157, 39, 0, "Programme");
-  Box(l, 158, 20, 206, 39, 0, "Menüs"_cp);
+  DrawBox(l, kFileMenuTitle);
+  DrawBox(l, kGamesMenuTitle);
+  DrawBox(l, kProgramsMenuTitle);
+  DrawBox(l, kCollectionMenuTitle);
 
-  Box(l, 0, 460, 55, 479, 10, "Start!");
-  Box(l, 56, 460, 112, 479, 10, "CD-ROM");
+  DrawBox(l, kStartButton);
+  DrawBox(l, kCdRomButton);
   Box(l, 113, 460, 122, 479, 60, "", true);
-  Box(l, 123, 460, 347, 479, 10, "Lumiroad Log-Inspector 10.2");
+  DrawBox(l, kLogInspectorButton);
   Box(l, 348, 460, 361, 479, 60, "", true);
-  Box(l, 362, 460, 554, 479, 10, "Lumiroad Commander 10.2");
+  DrawBox(l, kCommanderButton);
   Box(l, 555, 460, 565, 479, 60, "", true);
   Box(l, 566, 460, 639, 479, -10, "");
 
-  Box(l, 0, 40, 19, 59, 0, kUp);
+  DrawBox(l, kListUp);
   PaintListScrollBar(l, false);
-  Box(l, 0, 440, 19, 459, 0, kDown);
+  DrawBox(l, kListDown);
   PaintEntryList(l);
 
-  Box(l, 320, 40, 424, 59, 0, "Beschreibung", c.DetailTab == 1);
-  Box(l, 425, 40, 529, 59, 0, "Bat-Einträge"_cp, c.DetailTab == 2);
-  Box(l, 530, 40, 586, 59, 0, "Ändern"_cp, c.DetailTab == 3);
-  Box(l, 607, 40, 639, 59, 0, "Neu");
+  for (int tab = 1; tab <= 3; ++tab) DrawBox(l, kTabs[tab - 1], c.DetailTab == tab);
+  DrawBox(l, kNewMapButton);
   Box(l, 587, 40, 606, 59, 60, "", true);
-  Box(l, 320, 60, 400, 79, 0, "Bewertung");
-  Box(l, 320, 400, 377, 419, 0, "Medium");
-  Box(l, 320, 420, 377, 439, 0, "   Art");
-  Box(l, 320, 440, 377, 459, 0, "System");
+  DrawBox(l, kRatingLabel);
+  DrawBox(l, kMediumLabel);
+  DrawBox(l, kKindLabel);
+  DrawBox(l, kSystemLabel);
   PaintDetailPane(l);
   PaintFieldBoxes(l);
 
@@ -154,9 +150,9 @@ void PaintDetailPane(Launcher& l) {
       break;
     case 2:
       Box(l, 320, 80, 619, 399, 54, "");
-      Box(l, 620, 80, 639, 99, 0, kUp);
+      DrawBox(l, kBatchUp);
       PaintBatchScrollBar(l, false);
-      Box(l, 620, 380, 639, 399, 0, kDown);
+      DrawBox(l, kBatchDown);
       BatchLines(l);
       break;
     case 3:
@@ -169,11 +165,11 @@ void PaintDetailPane(Launcher& l) {
 
 void PaintFieldBoxes(Launcher& l) {
   const Catalogue& c = l.catalogue;
-  Box(l, 207, 20, 639, 39, 70, c.RowNames[c.SelectedRow]);
-  Box(l, 401, 60, 639, 79, 63, c.Bewertung);
-  Box(l, 378, 400, 639, 419, 63, c.Medium);
-  Box(l, 378, 420, 639, 439, 63, c.Art);
-  Box(l, 378, 440, 639, 459, 63, c.System);
+  DrawBox(l, kNameField.Showing(c.RowNames[c.SelectedRow]));
+  DrawBox(l, ValueBox(kRatingLabel).Showing(c.Bewertung));
+  DrawBox(l, ValueBox(kMediumLabel).Showing(c.Medium));
+  DrawBox(l, ValueBox(kKindLabel).Showing(c.Art));
+  DrawBox(l, ValueBox(kSystemLabel).Showing(c.System));
 }
 
 }  // namespace lumiroad

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "graphics/box.h"
+#include "graphics/main_screen_buttons.h"
 #include "state/launcher.h"
 
 namespace lumiroad {
@@ -97,7 +98,7 @@ void StartScreenSaver(Launcher& l) {
 }
 
 void ScreenSaverButtonStep(Launcher& l) {
-  if (ButtonClicked(l, 20, 0, 39, 19, "O")) StartScreenSaver(l);
+  if (ButtonClicked(l, kSaverButton)) StartScreenSaver(l);
 }
 
 }  // namespace lumiroad

@@ -2,16 +2,17 @@
 // "Optionen" submenu.
 #pragma once
 
+#include "graphics/main_screen_buttons.h"
 #include "menus/pull_down.h"
 
 namespace lumiroad {
 
-// The menu bar titles (all y 20-39).
-inline constexpr Rect kFileTitle{0, 20, 19, 39};
-inline constexpr Rect kGamesTitle{20, 20, 76, 39};
-inline constexpr Rect kProgramsTitle{77, 20, 157, 39};
-inline constexpr Rect kCollectionTitle{158, 20, 206, 39};
-inline constexpr Rect kBarRest{207, 20, 639, 39};
+// The menu bar titles (all y 20-39), as the main screen shows them, and the rest of the bar.
+inline constexpr Rect kFileTitle = kFileMenuTitle.box;
+inline constexpr Rect kGamesTitle = kGamesMenuTitle.box;
+inline constexpr Rect kProgramsTitle = kProgramsMenuTitle.box;
+inline constexpr Rect kCollectionTitle = kCollectionMenuTitle.box;
+inline constexpr Rect kBarRest = kNameField.box;
 
 const PullDownMenu& FileMenuData();      // "MDATEI"
 const PullDownMenu& GamesMenuData();     // "MSPIELE"

@@ -60,7 +60,7 @@ void Build(Menus& s) {
   PullDownMenu& root = s.root;
   root.identifier = "MMENU";
   root.anchor = kCollectionTitle;
-  root.anchorCaption = std::string("Menüs"_cp);
+  root.anchorCaption = std::string(kCollectionMenuTitle.caption);
   root.x1 = 158;
   root.x2 = 335;
   root.y0 = 40;

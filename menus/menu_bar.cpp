@@ -71,7 +71,7 @@ void ChangeColours(Launcher& l) {
 
 const PullDownMenu& FileMenuData() {
   static const PullDownMenu menu =
-      MakeMenu("MDATEI", kFileTitle, "-", 0, 140, 40,
+      MakeMenu("MDATEI", kFileTitle, kFileMenuTitle.caption, 0, 140, 40,
                Commands({"MAP-Datei öffnen"_cp, "Datei starten", "Eintrag starten", "Eintrag kopieren",
                          "DOS-Shell", "Beenden"},
                         101),
@@ -81,7 +81,7 @@ const PullDownMenu& FileMenuData() {
 
 const PullDownMenu& GamesMenuData() {
   static const PullDownMenu menu =
-      MakeMenu("MSPIELE", kGamesTitle, "Spiele", 20, 160, 40,
+      MakeMenu("MSPIELE", kGamesTitle, kGamesMenuTitle.caption, 20, 160, 40,
                Commands({"Rollenspiele", "Adventures", "Strategie", "Action", "Geschicklichkeit",
                          "Denkspiele", "Simulationen", "Sportspiele", "Jump'n'Run", "Kartenspiele"},
                         101),
@@ -108,8 +108,8 @@ const PullDownMenu& ProgramsMenuData() {
                                    {"Utilities", 102, nullptr},
                                    {"Optionen", 0, &OptionsMenuData()},
                                    {"Credits", 103, nullptr}};
-    PullDownMenu m = MakeMenu("MPROG", kProgramsTitle, "Programme", 77, 167, 40, std::move(items), widened,
-                              {kGamesTitle, kFileTitle, kCollectionTitle});
+    PullDownMenu m = MakeMenu("MPROG", kProgramsTitle, kProgramsMenuTitle.caption, 77, 167, 40,
+                              std::move(items), widened, {kGamesTitle, kFileTitle, kCollectionTitle});
     m.hold = widened;
     return m;
   }();

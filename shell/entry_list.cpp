@@ -7,6 +7,7 @@
 #include "catalogue/map_file.h"
 #include "graphics/box.h"
 #include "graphics/main_screen.h"
+#include "graphics/main_screen_buttons.h"
 #include "graphics/mouse_call.h"
 #include "graphics/screen_rect.h"
 #include "platform/cp437.h"
@@ -23,12 +24,6 @@ constexpr Rect kDescriptionPane{320, 80, 639, 399};
 constexpr Rect kDescriptionInner{322, 82, 637, 396};
 constexpr Rect kBatchPane{320, 80, 619, 399};
 constexpr Rect kBatchInner{322, 82, 617, 396};
-
-struct Tab {
-  int x1, x2;
-  std::string_view caption;
-};
-constexpr Tab kTabs[3] = {{320, 424, "Beschreibung"}, {425, 529, "Bat-Einträge"_cp}, {530, 586, "Ändern"_cp}};
 
 bool KeyWaiting(Launcher& l) { return l.pc.keyboard.KeyPressed(); }
 
@@ -142,8 +137,7 @@ void DrawTab(Launcher& l, bool pressed) {
   MouseCall(l, 2);
   int tab = l.catalogue.DetailTab;
   if (tab >= 1 && tab <= 3) {
-    const Tab& t = kTabs[tab - 1];
-    DrawBox(l, static_cast<std::int16_t>(t.x1), 40, static_cast<std::int16_t>(t.x2), 59, t.caption, pressed);
+    DrawBox(l, kTabs[tab - 1], pressed);
   }
   if (pressed) PaintDetailPane(l);
   MouseCall(l, 1);
@@ -157,12 +151,12 @@ void ListPageDown(Launcher& l) {
 }
 
 void ListUpArrow(Launcher& l) {
-  if (l.catalogue.TopEntry > 1 && ButtonClicked(l, 0, 40, 19, 59, "\x1E")) ListPageUp(l);
+  if (l.catalogue.TopEntry > 1 && ButtonClicked(l, kListUp)) ListPageUp(l);
 }
 
 void ListDownArrow(Launcher& l) {
   const Catalogue& c = l.catalogue;
-  if (c.TopEntry < c.BlockCount - 1 && ButtonClicked(l, 0, 440, 19, 459, "\x1F")) ListPageDown(l);
+  if (c.TopEntry < c.BlockCount - 1 && ButtonClicked(l, kListDown)) ListPageDown(l);
 }
 
 void ListThumb(Launcher& l) {
@@ -225,9 +219,7 @@ void ListRows(Launcher& l) {
 
 void TabButtons(Launcher& l) {
   for (int tab = 1; tab <= 3; ++tab) {
-    const Tab& t = kTabs[tab - 1];
-    if (l.catalogue.DetailTab != tab && ButtonClicked(l, static_cast<std::int16_t>(t.x1), 40,
-                                                      static_cast<std::int16_t>(t.x2), 59, t.caption)) {
+    if (l.catalogue.DetailTab != tab && ButtonClicked(l, kTabs[tab - 1])) {
       DrawTab(l, false);
       l.catalogue.DetailTab = static_cast<std::uint8_t>(tab);
       DrawTab(l, true);
@@ -242,7 +234,7 @@ void DescriptionPane(Launcher& l) {
 
 void BatchUpArrow(Launcher& l) {
   Catalogue& c = l.catalogue;
-  if (c.DetailTab == 2 && c.BatchTop > 1 && ButtonClicked(l, 620, 80, 639, 99, "\x1E")) {
+  if (c.DetailTab == 2 && c.BatchTop > 1 && ButtonClicked(l, kBatchUp)) {
     c.BatchTop = static_cast<std::int8_t>(std::max(1, c.BatchTop - 21));
     MouseCall(l, 2);
     PaintDetailPane(l);
@@ -252,7 +244,7 @@ void BatchUpArrow(Launcher& l) {
 
 void BatchDownArrow(Launcher& l) {
   Catalogue& c = l.catalogue;
-  if (c.DetailTab == 2 && c.BatchTop < kBatchTopLast && ButtonClicked(l, 620, 380, 639, 399, "\x1F")) {
+  if (c.DetailTab == 2 && c.BatchTop < kBatchTopLast && ButtonClicked(l, kBatchDown)) {
     c.BatchTop = static_cast<std::int8_t>(std::min<int>(kBatchTopLast, c.BatchTop + 21));
     MouseCall(l, 2);
     PaintDetailPane(l);

@@ -4,13 +4,13 @@
 #include "catalogue/editors.h"
 #include "graphics/box.h"
 #include "graphics/main_screen.h"
+#include "graphics/main_screen_buttons.h"
 #include "graphics/mouse_call.h"
 #include "graphics/palette.h"
 #include "graphics/screen_mode.h"
 #include "graphics/screen_rect.h"
 #include "launch/copy.h"
 #include "launch/launch.h"
-#include "menus/bar_menus.h"
 #include "menus/menu_bar.h"
 #include "menus/wizard.h"
 #include "platform/cp437.h"
@@ -27,10 +27,9 @@ namespace {
 
 // A label button and the value box beside it call the same editor; the box is tested only when the
 // label reports no click.
-bool LabelOrValue(Launcher& l, std::int16_t labelX1, std::int16_t y1, std::int16_t labelX2, std::int16_t y2,
-                  std::string_view label, std::string_view value) {
-  if (ButtonClicked(l, labelX1, y1, labelX2, y2, label)) return true;
-  return ButtonClicked(l, static_cast<std::int16_t>(labelX2 + 1), y1, 639, Packed(y2, 63), value);
+bool LabelOrValue(Launcher& l, const ScreenButton& label, std::string_view value) {
+  if (ButtonClicked(l, label)) return true;
+  return ButtonClicked(l, ValueBox(label).Showing(value));
 }
 
 void DriverCall(Launcher& l, std::uint16_t function, pc::Registers& r) {
@@ -64,22 +63,22 @@ void MainLoopPass(Launcher& l) {
   if (l.pc.keyboard.KeyPressed()) HandleKey(l);
 
   // Title bar.
-  if (ButtonClicked(l, 0, 0, 19, 19, "o")) ScreenPause(l);
+  if (ButtonClicked(l, kPauseButton)) ScreenPause(l);
   ScreenSaverButtonStep(l);
-  if (ButtonClicked(l, 620, 0, 639, 19, "x")) l.QuitState = 5;
+  if (ButtonClicked(l, kQuitButton)) l.QuitState = 5;
 
   // Menu bar: the titles open on hovering.
-  if (PointerIn(l, kFileTitle)) FileMenu(l);
-  if (PointerIn(l, kGamesTitle)) GamesMenu(l);
-  if (PointerIn(l, kProgramsTitle)) ProgramsMenu(l);
-  if (PointerIn(l, kCollectionTitle)) CollectionMenu(l);
-  if (ButtonClicked(l, 207, 20, 639, Packed(39, 70), c.RowNames[c.SelectedRow])) EditName(l);
+  if (PointerIn(l, kFileMenuTitle.box)) FileMenu(l);
+  if (PointerIn(l, kGamesMenuTitle.box)) GamesMenu(l);
+  if (PointerIn(l, kProgramsMenuTitle.box)) ProgramsMenu(l);
+  if (PointerIn(l, kCollectionMenuTitle.box)) CollectionMenu(l);
+  if (ButtonClicked(l, kNameField.Showing(c.RowNames[c.SelectedRow]))) EditName(l);
 
   // Bottom bar.
-  if (ButtonClicked(l, 0, 460, 55, Packed(479, 10), "Start!")) LaunchEntry(l);
-  if (ButtonClicked(l, 56, 460, 112, Packed(479, 10), "CD-ROM")) CdTray(l, 0);
-  if (ButtonClicked(l, 123, 460, 347, Packed(479, 10), "Lumiroad Log-Inspector 10.2")) LogInspector(l, false);
-  if (ButtonClicked(l, 362, 460, 554, Packed(479, 10), "Lumiroad Commander 10.2")) HandOverToCommander(l);
+  if (ButtonClicked(l, kStartButton)) LaunchEntry(l);
+  if (ButtonClicked(l, kCdRomButton)) CdTray(l, 0);
+  if (ButtonClicked(l, kLogInspectorButton)) LogInspector(l, false);
+  if (ButtonClicked(l, kCommanderButton)) HandOverToCommander(l);
 
   // The list.
   ListUpArrow(l);
@@ -89,11 +88,11 @@ void MainLoopPass(Launcher& l) {
 
   // Tabs and the fields shown under every tab.
   TabButtons(l);
-  if (ButtonClicked(l, 607, 40, 639, 59, "Neu")) NewMapWizard(l);
-  if (LabelOrValue(l, 320, 60, 400, 79, "Bewertung", c.Bewertung)) EditBewertung(l);
-  if (LabelOrValue(l, 320, 400, 377, 419, "Medium", c.Medium)) EditMedium(l);
-  if (LabelOrValue(l, 320, 420, 377, 439, "   Art", c.Art)) EditArt(l);
-  if (LabelOrValue(l, 320, 440, 377, 459, "System", c.System)) EditSystem(l);
+  if (ButtonClicked(l, kNewMapButton)) NewMapWizard(l);
+  if (LabelOrValue(l, kRatingLabel, c.Bewertung)) EditBewertung(l);
+  if (LabelOrValue(l, kMediumLabel, c.Medium)) EditMedium(l);
+  if (LabelOrValue(l, kKindLabel, c.Art)) EditArt(l);
+  if (LabelOrValue(l, kSystemLabel, c.System)) EditSystem(l);
 
   // Tab 1 and tab 2.
   DescriptionPane(l);
@@ -104,12 +103,12 @@ void MainLoopPass(Launcher& l) {
 
   // Tab 3.
   if (c.DetailTab == 3) {
-    if (LabelOrValue(l, 320, 80, 384, 99, "Prüfung"_cp, c.Pruefdatei)) EditPruefdatei(l);
+    if (LabelOrValue(l, kCheckFileLabel, c.Pruefdatei)) EditPruefdatei(l);
   }
   if (c.DetailTab == 3) {
-    if (LabelOrValue(l, 320, 100, 360, 119, "Name", c.RowNames[c.SelectedRow])) EditName(l);
+    if (LabelOrValue(l, kEntryNameLabel, c.RowNames[c.SelectedRow])) EditName(l);
   }
-  if (c.DetailTab == 3 && ButtonClicked(l, 495, 120, 639, 139, "Programm kopieren")) CopyProgram(l);
+  if (c.DetailTab == 3 && ButtonClicked(l, kCopyProgramButton)) CopyProgram(l);
 }
 
 void MainLoop(Launcher& l) {
