@@ -158,7 +158,12 @@ void Measure(benchmark::State& state, BigMap& m, Before before, Op op, double pa
 void BM_FirstMainScreen(benchmark::State& state) {
   BigMap& m = MapOf(static_cast<int>(state.range(0)));
   Measure(
-      state, m, [&] { m.At(1); }, [&] { lumiroad::OpenMap(m.l(), "BENCH"); }, m.ViewPasses(1), 0);
+      state, m, [&] { m.At(1); },
+      [&] {
+        lumiroad::LoadMap(m.l(), "BENCH");
+        lumiroad::RepaintMainScreen(m.l());
+      },
+      m.ViewPasses(1), 0);
 }
 
 void BM_PageDownTop(benchmark::State& state) {
@@ -176,22 +181,30 @@ void BM_PageDownEnd(benchmark::State& state) {
   if (m.l().catalogue.TopEntry != n - 20) state.SkipWithError("the page did not move");
 }
 
+// What the entry menu's "Einfügen" and "Löschen" do: the rewrite, then the main screen painted anew.
+void InsertEntry(lumiroad::Launcher& l) {
+  if (lumiroad::InsertTemplateEntry(l)) lumiroad::RepaintMainScreen(l);
+}
+void DeleteEntry(lumiroad::Launcher& l) {
+  if (lumiroad::RemoveSelectedEntry(l)) lumiroad::RepaintMainScreen(l);
+}
+
 void BM_InsertEntry(benchmark::State& state) {
   BigMap& m = MapOf(static_cast<int>(state.range(0)));
   bool inserted = false;
   Measure(
       state, m,
       [&] {
-        if (inserted) m.f.Run([&] { lumiroad::DeleteEntry(m.l()); });
+        if (inserted) m.f.Run([&] { DeleteEntry(m.l()); });
         m.At(1);
       },
       [&] {
-        lumiroad::InsertEntry(m.l());
+        InsertEntry(m.l());
         inserted = true;
       },
       m.ViewPasses(1), 2);
   if (m.l().catalogue.RowNames[1] != "@Name") state.SkipWithError("nothing was inserted");
-  m.f.Run([&] { lumiroad::DeleteEntry(m.l()); });
+  m.f.Run([&] { DeleteEntry(m.l()); });
   if (m.l().catalogue.BlockCount != m.Entries() + 1) state.SkipWithError("the map was not put back");
 }
 
@@ -201,16 +214,16 @@ void BM_DeleteEntry(benchmark::State& state) {
   Measure(
       state, m,
       [&] {
-        if (deleted) m.f.Run([&] { lumiroad::InsertEntry(m.l()); });
+        if (deleted) m.f.Run([&] { InsertEntry(m.l()); });
         m.At(1);
       },
       [&] {
-        lumiroad::DeleteEntry(m.l());
+        DeleteEntry(m.l());
         deleted = true;
       },
       m.ViewPasses(1), 2);
   if (m.l().catalogue.BlockCount != m.Entries()) state.SkipWithError("nothing was deleted");
-  m.f.Run([&] { lumiroad::InsertEntry(m.l()); });
+  m.f.Run([&] { InsertEntry(m.l()); });
 }
 
 void BM_PageThrough(benchmark::State& state) {

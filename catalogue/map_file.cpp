@@ -5,8 +5,6 @@
 
 #include "catalogue/changer.h"
 #include "dialogs/dialog.h"
-#include "graphics/main_screen.h"
-#include "graphics/mouse_call.h"
 #include "platform/cp437.h"
 #include "state/launcher.h"
 
@@ -136,18 +134,11 @@ void ResetMapView(Launcher& l, std::string_view name) {
   InsertDiscOfMap(l);
 }
 
-void ShowMap(Launcher& l) {
-  LoadCatalogue(l);
-  MouseCall(l, 2);
-  PaintMainScreen(l);
-  MouseCall(l, 1);
-}
-
-void OpenMap(Launcher& l, std::string_view name) {
+void LoadMap(Launcher& l, std::string_view name) {
   ResetMapView(l, name);
   l.catalogue.SelectedRow = 1;
   l.catalogue.TopEntry = 1;
-  ShowMap(l);
+  LoadCatalogue(l);
 }
 
 bool OpenMapForRewrite(Launcher& l, MapFiles& f) {
@@ -264,20 +255,6 @@ bool InsertTemplateEntry(Launcher& l) {
 bool RemoveSelectedEntry(Launcher& l) {
   if (SelectedRowIsEmpty(l)) return false;
   return RewriteSelected(l, [&](MapFiles& f) { SkipBlock(f); });
-}
-
-void InsertEntry(Launcher& l) {
-  if (!InsertTemplateEntry(l)) return;
-  MouseCall(l, 2);
-  PaintMainScreen(l);
-  MouseCall(l, 1);
-}
-
-void DeleteEntry(Launcher& l) {
-  if (!RemoveSelectedEntry(l)) return;
-  MouseCall(l, 2);
-  PaintMainScreen(l);
-  MouseCall(l, 1);
 }
 
 }  // namespace lumiroad

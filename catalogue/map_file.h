@@ -42,12 +42,11 @@ bool OpenMapForReading(Launcher& l, MapFiles& f);
 // cannot be opened the catalogue keeps what it held.
 void LoadCatalogue(Launcher& l);
 
-// Makes `name` (its first 8 characters) the open map and shows it from its first entry.
-void OpenMap(Launcher& l, std::string_view name);
+// Makes `name` (its first 8 characters) the open map and reads it from its first entry. Nothing is
+// drawn: the caller repaints the main screen (RepaintMainScreen).
+void LoadMap(Launcher& l, std::string_view name);
 // Makes `name` the open map with an empty view (no title, names or fields); the list position stays.
 void ResetMapView(Launcher& l, std::string_view name);
-// Reads the open map for the current position and paints the whole main screen.
-void ShowMap(Launcher& l);
 
 // Copies the map to TEMPORY\<MapName>.TMP, then opens that copy as MapIn and the map file anew as
 // MapOut. On false a message was shown, nothing is open and the map is untouched. The new map content
@@ -78,15 +77,10 @@ bool SelectedRowIsEmpty(const Launcher& l);
 // Writes one line to MapOut.
 void PutLine(MapFiles& f, std::string_view line);
 
-// The file work of InsertEntry and DeleteEntry, without drawing: rewrite, then LoadCatalogue. True when
-// the new map is in place.
-bool InsertTemplateEntry(Launcher& l);
-bool RemoveSelectedEntry(Launcher& l);
-
 // Inserts the template entry ahead of the selected entry (on an empty row: after the last entry), then
-// reloads and repaints.
-void InsertEntry(Launcher& l);
-// Removes the selected entry, then reloads and repaints. On an empty row nothing happens.
-void DeleteEntry(Launcher& l);
+// reads the catalogue again. True when the new map is in place; the caller then repaints.
+bool InsertTemplateEntry(Launcher& l);
+// Removes the selected entry, then reads the catalogue again. On an empty row nothing happens (false).
+bool RemoveSelectedEntry(Launcher& l);
 
 }  // namespace lumiroad

@@ -4,6 +4,7 @@
 
 #include "graphics/box.h"
 #include "graphics/main_screen_buttons.h"
+#include "graphics/mouse_call.h"
 #include "platform/cp437.h"
 #include "state/launcher.h"
 
@@ -137,6 +138,12 @@ void PaintMainScreen(Launcher& l) {
 
   // The next MouseCall draws every clock field into the fresh clock box.
   l.clock = {100, 100, 100};
+}
+
+void RepaintMainScreen(Launcher& l) {
+  MouseCall(l, 2);
+  PaintMainScreen(l);
+  MouseCall(l, 1);
 }
 
 void PaintEntryList(Launcher& l) {

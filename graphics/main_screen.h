@@ -10,6 +10,8 @@ struct Catalogue;
 
 // The caller hides the pointer before and shows it after.
 void PaintMainScreen(Launcher& l);
+// PaintMainScreen with the pointer hidden around it.
+void RepaintMainScreen(Launcher& l);
 void PaintEntryList(Launcher& l);
 void PaintDetailPane(Launcher& l);
 void PaintFieldBoxes(Launcher& l);

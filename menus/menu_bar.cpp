@@ -132,8 +132,10 @@ void FileMenu(Launcher& l) {
   switch (l.MenuChoice) {
     case 101:
       if (ShowDialog(l, std::string("Eine benutzerdef. MAP-Datei Öffnen  "_cp),
-                     "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel))
-        OpenMap(l, l.DialogInput);
+                     "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel)) {
+        LoadMap(l, l.DialogInput);
+        RepaintMainScreen(l);
+      }
       break;
     case 102:
       StartUserFile(l);
@@ -160,7 +162,10 @@ void FileMenu(Launcher& l) {
 void GamesMenu(Launcher& l) {
   RunPullDownMenu(l, GamesMenuData());
   std::string_view name = GamesMapName(l.MenuChoice);
-  if (!name.empty()) OpenMap(l, name);
+  if (!name.empty()) {
+    LoadMap(l, name);
+    RepaintMainScreen(l);
+  }
   l.MenuChoice = 0;
 }
 
@@ -169,7 +174,8 @@ void ProgramsMenu(Launcher& l) {
   switch (l.MenuChoice) {
     case 101:
     case 102:
-      OpenMap(l, ProgramsMapName(l.MenuChoice));
+      LoadMap(l, ProgramsMapName(l.MenuChoice));
+      RepaintMainScreen(l);
       break;
     case 103:
       ShowCredits(l);
@@ -196,7 +202,10 @@ void ProgramsMenu(Launcher& l) {
 void CollectionMenu(Launcher& l) {
   RunPullDownMenu(l, CollectionMenuData());
   std::string name = CollectionMapName(l.MenuChoice);
-  if (!name.empty()) OpenMap(l, name);
+  if (!name.empty()) {
+    LoadMap(l, name);
+    RepaintMainScreen(l);
+  }
   l.MenuChoice = 0;
 }
 

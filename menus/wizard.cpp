@@ -51,7 +51,8 @@ bool CreateMapFile(Launcher& l, const std::string& name) {
 
 void ReopenMapKeepingPosition(Launcher& l, std::string_view name) {
   ResetMapView(l, name);
-  ShowMap(l);
+  LoadCatalogue(l);
+  RepaintMainScreen(l);
 }
 
 void NewMapWizard(Launcher& l) {

@@ -7,7 +7,7 @@ namespace lumiroad {
 
 struct Launcher;
 
-// OpenMap without resetting TopEntry and SelectedRow: loads `name` (its first 8 characters) and
+// LoadMap without resetting TopEntry and SelectedRow: loads `name` (its first 8 characters) and
 // repaints the main screen.
 void ReopenMapKeepingPosition(Launcher& l, std::string_view name);
 

@@ -86,13 +86,13 @@ void EntryMenu(Launcher& l) {
       if (ShowDialog(l, std::string("Einen Eintrag einfügen"_cp),
                      "Wollen Sie wirklich vor diesem Eintrag einen",
                      std::string("neuen Eintrag einfügen?"_cp), DlgYesNo))
-        InsertEntry(l);
+        if (InsertTemplateEntry(l)) RepaintMainScreen(l);
       break;
     case 105:
       if (ShowDialog(l, std::string("Einen Eintrag löschen"_cp),
                      std::string("Wollen Sie wirklich diesen Eintrag löschen?"_cp),
                      std::string("Er ist dann für Immer verloren!"_cp), DlgYesNo))
-        DeleteEntry(l);
+        if (RemoveSelectedEntry(l)) RepaintMainScreen(l);
       break;
     default:
       break;

@@ -4,6 +4,7 @@
 #include "catalogue/map_file.h"
 #include "dialogs/credits.h"
 #include "dialogs/dialog.h"
+#include "graphics/main_screen.h"
 #include "launch/launch.h"
 #include "platform/cp437.h"
 #include "saver/screen_saver.h"
@@ -35,8 +36,10 @@ void ExtendedKey(Launcher& l, std::uint8_t scan) {
       break;
     case 61:  // F3
       if (ShowDialog(l, std::string("Eine benutzerdef. MAP-Datei Öffnen  "_cp),
-                     "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel))
-        OpenMap(l, l.DialogInput);
+                     "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel)) {
+        LoadMap(l, l.DialogInput);
+        RepaintMainScreen(l);
+      }
       break;
     case 72:  // cursor up
       if (c.TopEntry > 1) ListPageUp(l);

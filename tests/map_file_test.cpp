@@ -135,9 +135,9 @@ TEST(MapReader, MissingMapShowsTheMessageAndKeepsTheCatalogue) {
   EXPECT_EQ(m.cat().RowNames[2], "E2");
   EXPECT_EQ(m.cat().BlockCount, 3);
 
-  // OpenMap of a missing map: the reset state, with the old entry's lines gone too.
+  // LoadMap of a missing map: the reset state, with the old entry's lines gone too.
   m.cat().Beschreibung[1] = "alt";
-  EXPECT_TRUE(m.ShowsMessage([&] { lumiroad::OpenMap(m.l(), "FEHLTAUCHLANG"); }));
+  EXPECT_TRUE(m.ShowsMessage([&] { lumiroad::LoadMap(m.l(), "FEHLTAUCHLANG"); }));
   EXPECT_EQ(m.cat().MapName, "FEHLTAUC");
   EXPECT_EQ(m.cat().RowNames[1], "");
   EXPECT_EQ(m.cat().Beschreibung[1], "");
@@ -227,7 +227,7 @@ TEST(MapRewrite, InsertEntry) {
   MapFixture m;
   m.WriteMap(MapText(two));
   m.Load(1, 2);
-  lumiroad::InsertEntry(m.l());
+  ASSERT_TRUE(lumiroad::InsertTemplateEntry(m.l()));
   EXPECT_EQ(m.cat().RowNames[2], "@Name");
   EXPECT_EQ(m.cat().Pruefdatei, "@Prüfdatei"_cp);
   EXPECT_EQ(m.cat().RowNames[3], "E2");
