@@ -1,5 +1,6 @@
-// When a poll of an idle program may sleep, and for how long: the rule a real-time backend paces its
-// polls by, kept apart from the window so that it can be tested as a table of poll sequences.
+// When a poll of an idle program may sleep, and for how long, and how long a mouse button state lasts:
+// the rules a real-time backend paces its polls and its button events by, kept apart from the window so
+// that they can be tested as tables of poll sequences.
 //
 // The program polls in passes: its main loop polls the mouse, reads the clock (redrawing it in a new
 // second) and then polls the keyboard. A poll sleeps only at the end of a run of kIdlePolls polls in
@@ -32,6 +33,27 @@ class PollPacing {
 
  private:
   int idlePolls_ = 0;
+};
+
+// The program sees each mouse button state for at least kPollsPerState polls, so that a quick click is
+// not lost between two looks of its loops. A button event that comes sooner is held back (the events
+// behind it wait too) until the state it follows has lasted that long; one button event is delivered
+// per poll.
+class ButtonPacing {
+ public:
+  static constexpr int kPollsPerState = 32;
+
+  // A poll of the program begins.
+  void Poll() {
+    if (polls_ < kPollsPerState) ++polls_;
+  }
+  // Whether a button event may be delivered now; otherwise it is held.
+  bool MayDeliver() const { return polls_ >= kPollsPerState; }
+  // A button event was delivered: its state begins.
+  void Delivered() { polls_ = 0; }
+
+ private:
+  int polls_ = kPollsPerState;
 };
 
 }  // namespace pc

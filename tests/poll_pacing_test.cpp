@@ -49,6 +49,42 @@ TEST(PollPacingTest, SequencesOfPolls) {
   for (const Row& row : rows) EXPECT_EQ(Paced(row.sequence), row.expected) << row.what;
 }
 
+// A sequence of polls ('p') and button events offered to the program ('b'). The result has '-' for a
+// poll, 'D' for a button event delivered and 'h' for one held back.
+std::string ButtonsPaced(const std::string& sequence) {
+  ButtonPacing buttons;
+  std::string result;
+  for (char c : sequence) {
+    if (c == 'p') {
+      buttons.Poll();
+      result += '-';
+    } else if (buttons.MayDeliver()) {
+      buttons.Delivered();
+      result += 'D';
+    } else {
+      result += 'h';
+    }
+  }
+  return result;
+}
+
+TEST(ButtonPacingTest, SequencesOfPollsAndButtons) {
+  struct Row {
+    const char* what;
+    std::string sequence, expected;
+  };
+  const std::string p31(31, 'p'), d31(31, '-');
+  const std::vector<Row> rows = {
+      {"the first button event goes through at once", "b", "D"},
+      {"one button event per poll", "bb", "Dh"},
+      {"a state lasts 32 polls: the event after 31 waits, after 32 it goes", "b" + p31 + "bpb",
+       "D" + d31 + "h-D"},
+      {"a long idle run does not save up states", "b" + std::string(100, 'p') + "bb",
+       "D" + std::string(100, '-') + "Dh"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ButtonsPaced(row.sequence), row.expected) << row.what;
+}
+
 TEST(PollPacingTest, SleepsUntilJustAfterTheSecondOrUntilTheFrame) {
   struct Row {
     std::int64_t now;

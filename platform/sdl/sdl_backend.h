@@ -92,7 +92,7 @@ class SdlBackend final : public Backend {
   // after a run of idle polls (PollPacing), and a button event that comes too soon after the last one
   // waits here.
   PollPacing pacing_;
-  int pollsSinceButton_ = 1 << 20;
+  ButtonPacing buttonPacing_;
   bool heldButton_ = false;
   SDL_Event heldEvent_{};
 

@@ -15,7 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kPollsPerButtonState = 32;
 constexpr auto kUnpumpedWait = 20ms;
 
 bool IsButtonEvent(const SDL_Event& e) {
@@ -217,16 +216,16 @@ void SdlBackend::Poll(bool changed) {
   if (changed || DisplayChanged()) pending_ = true;
   bool input = false;
   SDL_Event e;
-  if (pollsSinceButton_ < kPollsPerButtonState) ++pollsSinceButton_;
+  buttonPacing_.Poll();
   for (;;) {
     if (heldButton_) {
-      if (pollsSinceButton_ < kPollsPerButtonState) break;
+      if (!buttonPacing_.MayDeliver()) break;
       e = heldEvent_;
       heldButton_ = false;
     } else if (!SDL_PollEvent(&e)) {
       break;
     }
-    if (IsButtonEvent(e) && pollsSinceButton_ < kPollsPerButtonState) {
+    if (IsButtonEvent(e) && !buttonPacing_.MayDeliver()) {
       // Later events wait behind it, in their order.
       heldEvent_ = e;
       heldButton_ = true;
@@ -235,7 +234,7 @@ void SdlBackend::Poll(bool changed) {
     if (Handle(e)) {
       input = true;
       if (IsButtonEvent(e)) {
-        pollsSinceButton_ = 0;
+        buttonPacing_.Delivered();
         break;
       }
     }
@@ -250,7 +249,7 @@ void SdlBackend::Poll(bool changed) {
   if (pending_) presentIn = std::chrono::ceil<std::chrono::milliseconds>(nextPresent_ - Clock::now()).count();
   int timeout = PollPacing::SleepMs(NowMs(), presentIn);
   if (timeout > 0) {
-    if (SDL_WaitEventTimeout(&e, timeout) && Handle(e) && IsButtonEvent(e)) pollsSinceButton_ = 0;
+    if (SDL_WaitEventTimeout(&e, timeout) && Handle(e) && IsButtonEvent(e)) buttonPacing_.Delivered();
     pacing_.Woke();
   }
   ThrowIfClosed();
@@ -283,12 +282,12 @@ void SdlBackend::WaitUntilTime(Clock::time_point deadline) {
     }
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, static_cast<int>(wholeMs.count()))) continue;
-    if (IsButtonEvent(e) && pollsSinceButton_ < kPollsPerButtonState) {
+    if (IsButtonEvent(e) && !buttonPacing_.MayDeliver()) {
       heldEvent_ = e;
       heldButton_ = true;
     } else if (Handle(e) && IsButtonEvent(e)) {
       buttonSeen = true;
-      pollsSinceButton_ = 0;
+      buttonPacing_.Delivered();
     }
   }
 }
