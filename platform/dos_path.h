@@ -1,5 +1,5 @@
 // The pure rules of DOS names: valid 8.3 names, DOS upper case, wildcard matching, device names. Used by
-// the drives (platform/dos.cpp, platform/dos_volume.cpp), the tests and the machine.
+// the drives (platform/dos_drives.cpp, platform/dos_volume.cpp), the tests and the machine.
 #pragma once
 
 #include <string>
