@@ -3,16 +3,18 @@
 #include <cstring>
 #include <string>
 
+#include "platform/backend.h"
+#include "platform/bios.h"
 #include "platform/cp437.h"
-#include "platform/pc.h"
+#include "platform/vga.h"
 
 namespace pc {
 
 void Console::Write(std::string_view text) {
   if (text.empty()) return;
-  if (!pc_.vga.GraphicsMode())
+  if (!vga_.GraphicsMode())
     for (unsigned char c : text) Put(c);
-  pc_.backend.ConsoleWrite(Cp437ToUtf8(text));
+  backend_.ConsoleWrite(Cp437ToUtf8(text));
 }
 
 void Console::WriteLine(std::string_view text) {
@@ -22,9 +24,9 @@ void Console::WriteLine(std::string_view text) {
 }
 
 void Console::Put(std::uint8_t c) {
-  std::uint8_t* mem = pc_.TextScreenMemory();
-  int row = pc_.bios.CursorRow();
-  int col = pc_.bios.CursorColumn();
+  std::uint8_t* mem = TextScreenMemory();
+  int row = bios_.CursorRow();
+  int col = bios_.CursorColumn();
   switch (c) {
     case 7:
       return;
@@ -50,12 +52,12 @@ void Console::Put(std::uint8_t c) {
     ScrollUp();
     row = kTextRows - 1;
   }
-  pc_.bios.SetCursor(row, col);
-  pc_.vga.MarkChanged();
+  bios_.SetCursor(row, col);
+  vga_.MarkChanged();
 }
 
 void Console::ScrollUp() {
-  std::uint8_t* mem = pc_.TextScreenMemory();
+  std::uint8_t* mem = TextScreenMemory();
   std::memmove(mem, mem + kTextColumns * 2, (kTextRows - 1) * kTextColumns * 2);
   for (int i = 0; i < kTextColumns; ++i) {
     mem[((kTextRows - 1) * kTextColumns + i) * 2] = ' ';
@@ -65,21 +67,25 @@ void Console::ScrollUp() {
 
 void Console::GotoXY(int column, int row) {
   if (column < 1 || column > kTextColumns || row < 1 || row > kTextRows) return;
-  pc_.bios.SetCursor(row - 1, column - 1);
-  pc_.vga.MarkChanged();
+  bios_.SetCursor(row - 1, column - 1);
+  vga_.MarkChanged();
 }
 
-int Console::WhereX() const { return pc_.bios.CursorColumn() + 1; }
-int Console::WhereY() const { return pc_.bios.CursorRow() + 1; }
+int Console::WhereX() const { return bios_.CursorColumn() + 1; }
+int Console::WhereY() const { return bios_.CursorRow() + 1; }
 
 void Console::ClearScreen() {
-  std::uint8_t* mem = pc_.TextScreenMemory();
+  std::uint8_t* mem = TextScreenMemory();
   for (int i = 0; i < kTextColumns * kTextRows; ++i) {
     mem[i * 2] = ' ';
     mem[i * 2 + 1] = attribute_;
   }
-  pc_.bios.SetCursor(0, 0);
-  pc_.vga.MarkChanged();
+  bios_.SetCursor(0, 0);
+  vga_.MarkChanged();
+}
+
+std::uint8_t* Console::TextScreenMemory() {
+  return vga_.TextMemory(Vga::TextSegment(bios_.MonochromeAdapter()));
 }
 
 }  // namespace pc

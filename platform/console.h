@@ -8,11 +8,13 @@
 
 namespace pc {
 
-class Pc;
+class Backend;
+class Bios;
+class Vga;
 
 class Console {
  public:
-  explicit Console(Pc& pc) : pc_(pc) {}
+  Console(Vga& vga, Bios& bios, Backend& backend) : vga_(vga), bios_(bios), backend_(backend) {}
   void Write(std::string_view cp437);
   void WriteLine(std::string_view cp437);
   void SetTextColour(std::uint8_t colour) {
@@ -29,7 +31,10 @@ class Console {
  private:
   void Put(std::uint8_t c);
   void ScrollUp();
-  Pc& pc_;
+  std::uint8_t* TextScreenMemory();
+  Vga& vga_;
+  Bios& bios_;
+  Backend& backend_;
   std::uint8_t attribute_ = 0x07;
 };
 

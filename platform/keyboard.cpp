@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/bios.h"
 
 namespace pc {
 
@@ -171,8 +171,8 @@ std::optional<Keystroke> KeyFromName(std::string_view name) {
 }
 
 bool Keyboard::KeyPressed() {
-  pc_.Poll();
-  return pendingScan_.has_value() || pc_.bios.KeyAvailable();
+  poll_();
+  return pendingScan_.has_value() || bios_.KeyAvailable();
 }
 
 std::uint8_t Keyboard::ReadKey() {
@@ -181,8 +181,8 @@ std::uint8_t Keyboard::ReadKey() {
     pendingScan_.reset();
     return s;
   }
-  while (!pc_.bios.KeyAvailable()) pc_.Poll();
-  Keystroke k = pc_.bios.PopKey();
+  while (!bios_.KeyAvailable()) poll_();
+  Keystroke k = bios_.PopKey();
   if (k.character == 0 || k.character == 0xE0) {
     if (k.character == 0xE0 && k.scan == 0) return 0xE0;
     pendingScan_ = k.scan;

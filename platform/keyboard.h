@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "platform/backend.h"
+#include "platform/input_poll.h"
 
 namespace pc {
 
-class Pc;
+class Bios;
 
 // The keystroke of a key name: one printable character ("a", "A", "1"), or Enter, Esc, Tab, Backspace,
 // Space, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1..F12, each optionally prefixed by
@@ -23,7 +24,7 @@ Keystroke KeyFromCharacter(std::uint8_t cp437);
 
 class Keyboard {
  public:
-  explicit Keyboard(Pc& pc) : pc_(pc) {}
+  Keyboard(Bios& bios, InputPoll poll) : bios_(bios), poll_(poll) {}
   // Polls, then tells whether a key is waiting (or the second half of an extended key).
   bool KeyPressed();
   // Waits (polling) for a key and returns its character; for an extended key 0 now and the scan code
@@ -31,7 +32,8 @@ class Keyboard {
   std::uint8_t ReadKey();
 
  private:
-  Pc& pc_;
+  Bios& bios_;
+  InputPoll poll_;
   std::optional<std::uint8_t> pendingScan_;
 };
 

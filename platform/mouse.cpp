@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/pc.h"
+#include "platform/vga.h"
 
 namespace pc {
 
@@ -21,30 +21,30 @@ PointerShape DefaultArrow() {
 }
 }  // namespace
 
-Mouse::Mouse(Pc& pc) : pc_(pc), shape_(DefaultArrow()) {}
+Mouse::Mouse(Vga& vga, InputPoll poll) : vga_(vga), poll_(poll), shape_(DefaultArrow()) {}
 
 int Mouse::Reset() {
   counter_ = -1;
   buttons_ = 0;
   shape_ = DefaultArrow();
-  pc_.vga.MarkChanged();
+  vga_.MarkChanged();
   return 3;
 }
 
 void Mouse::Show() {
   if (counter_ < 0) {
     ++counter_;
-    if (counter_ == 0) pc_.vga.MarkChanged();
+    if (counter_ == 0) vga_.MarkChanged();
   }
 }
 
 void Mouse::Hide() {
-  if (counter_ == 0) pc_.vga.MarkChanged();
+  if (counter_ == 0) vga_.MarkChanged();
   --counter_;
 }
 
 void Mouse::Poll(std::uint16_t& buttons, std::uint16_t& x, std::uint16_t& y) {
-  pc_.Poll();
+  poll_();
   buttons = buttons_;
   x = static_cast<std::uint16_t>(x_);
   y = static_cast<std::uint16_t>(y_);
@@ -57,13 +57,13 @@ void Mouse::SetGraphicsCursor(int hotX, int hotY, const std::uint16_t masks[32])
     shape_.screenMask[i] = masks[i];
     shape_.cursorMask[i] = masks[16 + i];
   }
-  if (Visible()) pc_.vga.MarkChanged();
+  if (Visible()) vga_.MarkChanged();
 }
 
 void Mouse::HostMoved(int x, int y) {
   x_ = std::clamp(x, 0, kScreenWidth - 1);
   y_ = std::clamp(y, 0, kScreenHeight - 1);
-  if (Visible()) pc_.vga.MarkChanged();
+  if (Visible()) vga_.MarkChanged();
 }
 
 void Mouse::HostButtons(std::uint16_t buttons) { buttons_ = buttons & 7; }

@@ -7,14 +7,15 @@
 #include <cstdint>
 
 #include "platform/display.h"
+#include "platform/input_poll.h"
 
 namespace pc {
 
-class Pc;
+class Vga;
 
 class Mouse {
  public:
-  explicit Mouse(Pc& pc);
+  Mouse(Vga& vga, InputPoll poll);
 
   // Function 0: pointer hidden (counter −1), default arrow shape, no button down. Returns the number of
   // buttons (the driver is always present).
@@ -37,7 +38,8 @@ class Mouse {
   void HostButtons(std::uint16_t buttons);
 
  private:
-  Pc& pc_;
+  Vga& vga_;
+  InputPoll poll_;
   int counter_ = -1;
   int x_ = 320, y_ = 240;
   std::uint16_t buttons_ = 0;

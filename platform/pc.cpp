@@ -10,9 +10,9 @@ Pc::Pc(Backend& backend_, const PcConfig& config)
       bios(backend_),
       dos(),
       graph(vga, dos, config.fontPath),
-      mouse(*this),
-      keyboard(*this),
-      console(*this),
+      mouse(vga, InputPoll(backend_, vga)),
+      keyboard(bios, InputPoll(backend_, vga)),
+      console(vga, bios, backend_),
       speaker(backend_),
       heap(config.heapBytes),
       cdrom(dos, lowMemory_),
@@ -23,7 +23,7 @@ Pc::Pc(Backend& backend_, const PcConfig& config)
   backend.Attach(*this, *this);
 }
 
-void Pc::Poll() { backend.Poll(vga.TakeChanged()); }
+void Pc::Poll() { InputPoll(backend, vga)(); }
 
 namespace {
 constexpr std::int64_t kDayMs = 86'400'000;
@@ -146,9 +146,7 @@ void Pc::Intr(std::uint8_t number, Registers& regs) {
   }
 }
 
-std::uint16_t Pc::TextScreenSegment() const {
-  return bios.MonochromeAdapter() ? Vga::kMonoSegment : Vga::kColourSegment;
-}
+std::uint16_t Pc::TextScreenSegment() const { return Vga::TextSegment(bios.MonochromeAdapter()); }
 
 std::uint8_t* Pc::TextScreenMemory() { return vga.TextMemory(TextScreenSegment()); }
 

@@ -21,6 +21,10 @@ class Vga {
   static constexpr std::uint16_t kInputStatus1 = 0x3DA;  // bit 3: vertical retrace
   static constexpr std::uint16_t kMonoSegment = 0xB000;
   static constexpr std::uint16_t kColourSegment = 0xB800;
+  // The segment of the text screen on a monochrome or a colour adapter.
+  static constexpr std::uint16_t TextSegment(bool monochrome) {
+    return monochrome ? kMonoSegment : kColourSegment;
+  }
   static constexpr int kTextBytes = kTextColumns * kTextRows * 2;  // 4000
   static constexpr int kRefreshHz = 70;
 
