@@ -40,8 +40,7 @@ void StartWatchdog(int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     std::cerr << "lumiroad: time-out after " << seconds << " s\n";
     std::cerr.flush();
-    machine::EndAllChildren();
-    _exit(3);
+    machine::EndAllChildrenAndExit(3);
   }).detach();
 }
 
@@ -57,8 +56,7 @@ void StartSignalWatch() {
     int sig = 0;
     while (sigwait(&signals, &sig) != 0) {
     }
-    machine::EndAllChildren();
-    _exit(128 + sig);
+    machine::EndAllChildrenAndExit(128 + sig);
   }).detach();
 }
 

@@ -238,16 +238,18 @@ std::optional<int> RunHostProcess(const HostCommand& command,
   return StatusOf(status);
 }
 
-void EndAllChildren() {
+void EndAllChildrenAndExit(int status) {
   Registry& r = TheRegistry();
-  std::lock_guard lock(r.mutex);
+  // Held to the end: a thread that sees its child go waits here to reap it, and never gets to end the
+  // program itself with another status.
+  r.mutex.lock();
   r.closing = true;
   EndGroups(r.children);
   for (const auto& folder : r.folders) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
   }
-  r.folders.clear();
+  ::_exit(status);
 }
 
 TempFolder::TempFolder(std::string_view prefix) {

@@ -30,18 +30,19 @@ struct HostCommand {
 // Runs the command to its end. `output` gets its standard output and error as they arrive (raw bytes);
 // `idle` is called about every 5 ms while it runs and may throw, which ends the process group and passes
 // the exception on. Returns the exit status (128 + signal for a killed process), or nothing when the
-// process could not be started (or every child is being ended, see EndAllChildren).
+// process could not be started (or every child is being ended, see EndAllChildrenAndExit).
 std::optional<int> RunHostProcess(const HostCommand& command,
                                   const std::function<void(std::string_view)>& output,
                                   const std::function<void()>& idle);
 
-// Ends every live child of RunHostProcess with its process group (SIGTERM, SIGKILL after the grace) and
-// removes every TempFolder, for a program that ends right afterwards without unwinding (`_exit`). From
-// the first call on, no child is started any more. Safe to call from any thread.
-void EndAllChildren();
+// Ends every live child of RunHostProcess with its process group (SIGTERM, SIGKILL after the grace),
+// removes every TempFolder and ends the program with `status` (`_exit`, no unwinding). Safe to call from
+// any thread: the others cannot start a child, reap one or end first meanwhile, so the status given is
+// the program's.
+[[noreturn]] void EndAllChildrenAndExit(int status);
 
 // A temporary host folder for a child's files (lumiroad-PREFIX-XXXXXX below the system's temporary
-// directory), removed with everything in it when the object goes or when EndAllChildren runs.
+// directory), removed with everything in it when the object goes or when EndAllChildrenAndExit runs.
 class TempFolder {
  public:
   explicit TempFolder(std::string_view prefix);

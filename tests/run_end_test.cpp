@@ -31,9 +31,15 @@ int ProcessesNaming(const std::string& marker) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos || std::stoi(pid) == ::getpid()) continue;
-    std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary), stat(entry.path() / "stat");
-    std::string args((std::istreambuf_iterator<char>(cmdline)), {});
-    std::string state((std::istreambuf_iterator<char>(stat)), {});
+    // A process may end while it is being read: then it is not there.
+    std::string args, state;
+    try {
+      std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary), stat(entry.path() / "stat");
+      args.assign(std::istreambuf_iterator<char>(cmdline), {});
+      state.assign(std::istreambuf_iterator<char>(stat), {});
+    } catch (const std::exception&) {
+      continue;
+    }
     std::size_t paren = state.rfind(')');
     bool zombie = paren != std::string::npos && paren + 2 < state.size() && state[paren + 2] == 'Z';
     if (!zombie && args.find(marker) != std::string::npos) ++n;
