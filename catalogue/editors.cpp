@@ -32,15 +32,13 @@ struct FieldEditor {
 };
 
 void RepaintMain(Launcher& l) {
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   PaintMainScreen(l);
-  MouseCall(l, 1);
 }
 
 void RepaintDetail(Launcher& l) {
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   PaintDetailPane(l);
-  MouseCall(l, 1);
 }
 
 void EditField(Launcher& l, const FieldEditor& e) {

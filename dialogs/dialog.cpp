@@ -160,10 +160,9 @@ struct Dialog {
       if (!HasField() || count == 0) return;
       --count;
       cursor -= 8;
-      MouseCall(l, 2);
+      PointerHidden hidden(l);
       g.SetFillStyle(1, Dim(l) + 100);
       g.Bar(cursor, w.Y2 - 49, cursor + 8, w.Y2 - 32);
-      MouseCall(l, 1);
     } else {
       // An extended key arrives as 0 and its scan code; both halves are one key, and the scan code
       // must not be typed into the field as a character.

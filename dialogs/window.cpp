@@ -187,9 +187,8 @@ void TitleBarStep(Launcher& l, DialogWindow& w, std::string_view title, std::str
   do {
     MouseCall(l, 3);
   } while (l.mouse.buttons == 0 && onBar() && !l.pc.keyboard.KeyPressed());
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   DrawButtonFrame(l, S16(w.X1 + 22), S16(w.Y1 + 2), S16(w.X2 - 22), bottom, false);
-  MouseCall(l, 1);
 }
 
 void DragWindow(Launcher& l, DialogWindow& w, std::string_view file) {
@@ -217,9 +216,8 @@ void DragWindow(Launcher& l, DialogWindow& w, std::string_view file) {
         bottom -= top;
         top = 0;
       }
-      MouseCall(l, 2);
+      PointerHidden hidden(l);
       outline = DrawOutline(l, left, top, right, bottom);
-      MouseCall(l, 1);
     }
   } while (l.mouse.buttons != 0);
   MouseCall(l, 2);
@@ -267,9 +265,8 @@ WindowMenuChoice WindowMenu(Launcher& l, DialogWindow& w, const std::function<vo
   under.Release();
   MouseCall(l, 1);
   if (choice == WindowMenuChoice::Centre) {
-    MouseCall(l, 2);
+    PointerHidden hidden(l);
     centre();
-    MouseCall(l, 1);
   } else if (choice == WindowMenuChoice::Close) {
     w.state = kWindowCancelled;
   }

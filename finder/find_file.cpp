@@ -123,15 +123,13 @@ void DrawList(Launcher& l, Finder& f, const ListGeometry& g) {
 }
 
 void RedrawList(Launcher& l, Finder& f, const ListGeometry& g) {
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   DrawListBody(l, f, g);
-  MouseCall(l, 1);
 }
 
 void RedrawSelection(Launcher& l, Finder& f) {
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   Box(l, Selection(f), ShadeF(l), f.selected, false);
-  MouseCall(l, 1);
 }
 
 std::string DriveCaption(const Finder& f) {
@@ -139,7 +137,7 @@ std::string DriveCaption(const Finder& f) {
 }
 
 void DrawFinder(Launcher& l, Finder& f) {
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   DrawWindowFrame(l, f.w, kTitle);
   Box(l, PreviousDrive(f), ShadeD(l), kUp, false);
   Box(l, DriveButton(f), ShadeD(l), DriveCaption(f), false);
@@ -159,7 +157,6 @@ void DrawFinder(Launcher& l, Finder& f) {
   g.MoveTo(f.w.X1 + 8, f.w.Y1 + 166);
   for (char c : f.currentDirectory)
     if (g.GetX() + 8 <= f.w.X2) g.OutText(std::string_view(&c, 1));
-  MouseCall(l, 1);
 }
 
 // --- the steps of the loop
@@ -251,9 +248,8 @@ void ThumbStep(Launcher& l, Finder& f, const ListGeometry& g, int last) {
       remembered = l.mouse.y;
     }
   }
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   draw(ListThumb(f, g, top), false);
-  MouseCall(l, 1);
 }
 
 void ScrollButtons(Launcher& l, Finder& f, const ListGeometry& g) {

@@ -141,9 +141,8 @@ void PaintMainScreen(Launcher& l) {
 }
 
 void RepaintMainScreen(Launcher& l) {
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   PaintMainScreen(l);
-  MouseCall(l, 1);
 }
 
 void PaintEntryList(Launcher& l) {

@@ -5,7 +5,6 @@
 #include "dialogs/credits.h"
 #include "dialogs/dialog.h"
 #include "graphics/main_screen.h"
-#include "graphics/mouse_call.h"
 #include "graphics/palette.h"
 #include "launch/copy.h"
 #include "launch/dos_shell.h"
@@ -188,9 +187,7 @@ void ProgramsMenu(Launcher& l) {
       break;
     case 203:
       LoadConfiguration(l);
-      MouseCall(l, 2);
-      PaintMainScreen(l);
-      MouseCall(l, 1);
+      RepaintMainScreen(l);
       ShowDialog(l, "Hinweis", "Die alte Konfiguration wurde geladen.", "", DlgOk);
       break;
     default:

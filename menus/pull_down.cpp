@@ -27,21 +27,19 @@ void DiscardKey(Launcher& l) {
 }
 
 void OpenMenu(Launcher& l, const PullDownMenu& menu) {
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   Rect c = menu.Column();
   StashArea(l, S16(c.x1), S16(c.y1), S16(c.x2), S16(c.y2), menu.identifier);
   DrawButton(l, menu.anchor, menu.anchorCaption, true);
   for (std::size_t k = 0; k < menu.items.size(); ++k)
     DrawButton(l, menu.Item(k), menu.items[k].caption, false);
-  MouseCall(l, 1);
 }
 
 void CloseMenu(Launcher& l, const PullDownMenu& menu) {
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   Rect c = menu.Column();
   UnstashArea(l, S16(c.x1), S16(c.y1), S16(c.x2), S16(c.y2), menu.identifier);
   DrawButton(l, menu.anchor, menu.anchorCaption, false);
-  MouseCall(l, 1);
 }
 
 }  // namespace

@@ -32,9 +32,8 @@ bool KeyWaiting(Launcher& l) { return l.pc.keyboard.KeyPressed(); }
 bool Ending(const Launcher& l) { return l.QuitState == 5; }
 
 void Frame(Launcher& l, const Rect& r, int shade, bool lit) {
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   DrawButtonFrame(l, S16(r.x1), S16(r.y1), S16(r.x2), Packed(r.y2, shade), lit);
-  MouseCall(l, 1);
 }
 
 // The pointer rests on the area with no button down: the frame lit until a button goes down, the pointer
@@ -64,10 +63,9 @@ Rect BatchThumbRect(const Catalogue& c) {
 
 void ReloadAndPaintDetails(Launcher& l) {
   LoadCatalogue(l);
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   PaintDetailPane(l);
   PaintFieldBoxes(l);
-  MouseCall(l, 1);
 }
 
 // Paging of the list: the new top read with the busy pointer, then the bar, the rows, the pane and
@@ -77,26 +75,24 @@ void ShowListFrom(Launcher& l, int top) {
   MouseCall(l, 103);
   LoadCatalogue(l);
   MouseCall(l, 101);
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   PaintListScrollBar(l, false);
   PaintEntryList(l);
   PaintDetailPane(l);
   PaintFieldBoxes(l);
-  MouseCall(l, 1);
 }
 
 void PressedDescription(Launcher& l) {
   const Catalogue& c = l.catalogue;
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   DrawBox(l, 320, 80, 639, Packed(399, 54), "", true);
   l.pc.graph.SetColor(85);
   for (int i = 1; i <= kDescriptionLines; ++i) l.pc.graph.OutTextXY(324, 15 * i + 69, c.Beschreibung[i]);
-  MouseCall(l, 1);
 }
 
 void PressedBatch(Launcher& l) {
   const Catalogue& c = l.catalogue;
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   DrawBox(l, 320, 80, 619, Packed(399, 54), "", true);
   l.pc.graph.SetColor(85);
   for (int k = 0; k <= 20; ++k) {
@@ -104,7 +100,6 @@ void PressedBatch(Launcher& l) {
     if (line < 1 || line > kBatchLines) continue;
     l.pc.graph.OutTextXY(324, 15 * k + 84, Cut(c.Batch[static_cast<std::size_t>(line)], 37));
   }
-  MouseCall(l, 1);
 }
 
 // A press on a text pane: drawn pressed while the button is held on it; released over a text line it
@@ -119,28 +114,25 @@ void PanePress(Launcher& l, const Rect& pane, const Rect& inner, DrawPressed dra
   if (PointerIn(l, inner)) {
     edit(l);
   } else {
-    MouseCall(l, 2);
+    PointerHidden hidden(l);
     PaintDetailPane(l);
-    MouseCall(l, 1);
   }
 }
 
 }  // namespace
 
 void DrawRow(Launcher& l, int row, bool selected) {
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   PaintListRow(l, row, selected);
-  MouseCall(l, 1);
 }
 
 void DrawTab(Launcher& l, bool pressed) {
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   int tab = l.catalogue.DetailTab;
   if (tab >= 1 && tab <= 3) {
     DrawBox(l, kTabs[tab - 1], pressed);
   }
   if (pressed) PaintDetailPane(l);
-  MouseCall(l, 1);
 }
 
 void ListPageUp(Launcher& l) { ShowListFrom(l, std::max(1, l.catalogue.TopEntry - 20)); }
@@ -209,10 +201,9 @@ void ListRows(Launcher& l) {
       MouseCall(l, 103);
       LoadCatalogue(l);
       MouseCall(l, 101);
-      MouseCall(l, 2);
+      PointerHidden hidden(l);
       PaintDetailPane(l);
       PaintFieldBoxes(l);
-      MouseCall(l, 1);
     }
   }
 }
@@ -236,9 +227,8 @@ void BatchUpArrow(Launcher& l) {
   Catalogue& c = l.catalogue;
   if (c.DetailTab == 2 && c.BatchTop > 1 && ButtonClicked(l, kBatchUp)) {
     c.BatchTop = static_cast<std::int8_t>(std::max(1, c.BatchTop - 21));
-    MouseCall(l, 2);
+    PointerHidden hidden(l);
     PaintDetailPane(l);
-    MouseCall(l, 1);
   }
 }
 
@@ -246,9 +236,8 @@ void BatchDownArrow(Launcher& l) {
   Catalogue& c = l.catalogue;
   if (c.DetailTab == 2 && c.BatchTop < kBatchTopLast && ButtonClicked(l, kBatchDown)) {
     c.BatchTop = static_cast<std::int8_t>(std::min<int>(kBatchTopLast, c.BatchTop + 21));
-    MouseCall(l, 2);
+    PointerHidden hidden(l);
     PaintDetailPane(l);
-    MouseCall(l, 1);
   }
 }
 
@@ -275,9 +264,8 @@ void BatchThumb(Launcher& l) {
       y0 = l.mouse.y;
     }
   }
-  MouseCall(l, 2);
+  PointerHidden hidden(l);
   PaintBatchScrollBar(l, false);
-  MouseCall(l, 1);
 }
 
 void BatchPane(Launcher& l) {
