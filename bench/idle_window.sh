@@ -12,30 +12,7 @@ set -eu
 BINARY=${1:-build/lumiroad}
 SECONDS_IDLE=${2:-10}
 [ -x "$BINARY" ] || { echo "no binary at $BINARY (build first, or pass its path)" >&2; exit 2; }
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
-
-SCRATCH=$(mktemp -d)
-XVFB_PID=
-APP_PID=
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$SCRATCH"
-}
-trap cleanup EXIT INT TERM
-
-# The server picks a free display and writes its number to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SCRATCH/display" >"$SCRATCH/xvfb.log" 2>&1 &
-XVFB_PID=$!
-i=0
-while ! grep -q . "$SCRATCH/display" 2>/dev/null; do
-  i=$((i + 1)); [ $i -gt 200 ] && { echo "Xvfb did not start" >&2; cat "$SCRATCH/xvfb.log" >&2; exit 2; }
-  sleep 0.05
-done
-sleep 0.1
-DISPLAY_NUMBER=$(head -n1 "$SCRATCH/display")
-export DISPLAY=":$DISPLAY_NUMBER"
-export XDG_CONFIG_HOME="$SCRATCH/config" XDG_DATA_HOME="$SCRATCH/data"
+. "$(dirname "$0")/xvfb.sh"
 
 # CPU time of all the process's threads in nanoseconds.
 cpu_ns() {

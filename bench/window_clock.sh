@@ -16,23 +16,7 @@ SECONDS_SAVER=${2:-10}
 [ -x "$BINARY" ] || { echo "no binary at $BINARY" >&2; exit 2; }
 for tool in Xvfb xdotool import; do command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 2; }; done
 
-SCRATCH=$(mktemp -d)
-XVFB_PID= APP_PID=
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$SCRATCH"
-}
-trap cleanup EXIT INT TERM
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SCRATCH/display" >"$SCRATCH/xvfb.log" 2>&1 &
-XVFB_PID=$!
-i=0
-while ! grep -q . "$SCRATCH/display" 2>/dev/null; do
-  i=$((i + 1)); [ $i -gt 200 ] && { echo "Xvfb did not start" >&2; exit 2; }
-  sleep 0.05
-done
-export DISPLAY=":$(head -n1 "$SCRATCH/display")" XDG_CONFIG_HOME="$SCRATCH/config" XDG_DATA_HOME="$SCRATCH/data"
+. "$(dirname "$0")/xvfb.sh"
 
 LUMIROAD_SAVER_EFFECT=stars LUMIROAD_REPORT_FIRST_FRAME="$SCRATCH/frames" "$BINARY" --scale 1 >/dev/null 2>"$SCRATCH/err" &
 APP_PID=$!

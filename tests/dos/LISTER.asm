@@ -31,20 +31,7 @@
 .fail:  mov ax, 4C01h
         int 21h
 
-; Copies the next blank-separated word of the command line from SI to DI (NUL-terminated).
-word_arg:
-.skip:  lodsb
-        cmp al, ' '
-        je .skip
-.copy:  cmp al, 13
-        je .end
-        cmp al, ' '
-        je .end
-        stosb
-        lodsb
-        jmp .copy
-.end:   mov byte [di], 0
-        ret
+%include "word_arg.inc"
 
 ; DI := the NUL ending the string at DI.
 strend: cmp byte [di], 0

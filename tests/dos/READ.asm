@@ -1,7 +1,9 @@
 ; Prints the first bytes of the file named by its command tail (a program that reads through a host
 ; link to a file outside the drives), or that it could not.
         org 100h
-        call    name_from_tail
+        mov     si, 81h
+        mov     di, path
+        call    word_arg
         mov     dx, path
         mov     ax, 3D00h               ; open for reading
         int     21h
@@ -26,22 +28,7 @@ unreadable:
         mov     ax, 4C01h
         int     21h
 
-; name_from_tail: the first word of the command tail as an ASCIIZ name at `path`.
-name_from_tail:
-        mov     si, 81h
-        mov     di, path
-.skip:  lodsb
-        cmp     al, ' '
-        je      .skip
-.copy:  cmp     al, 13
-        je      .end
-        cmp     al, ' '
-        je      .end
-        stosb
-        lodsb
-        jmp     .copy
-.end:   mov     byte [di], 0
-        ret
+%include "word_arg.inc"
 
 path     times 128 db 0
 

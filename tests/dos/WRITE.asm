@@ -1,7 +1,9 @@
 ; Creates the file named by its command tail and writes a line into it (a program that writes where
 ; it should not: a read-only drive, a CD-ROM drive, a drive it mounted itself). Prints whether it could.
         org 100h
-        call    name_from_tail
+        mov     si, 81h
+        mov     di, path
+        call    word_arg
         mov     dx, path
         xor     cx, cx
         mov     ah, 3Ch                 ; create
@@ -27,22 +29,7 @@ done:
         mov     ax, 4C00h
         int     21h
 
-; name_from_tail: the first word of the command tail as an ASCIIZ name at `path`.
-name_from_tail:
-        mov     si, 81h
-        mov     di, path
-.skip:  lodsb
-        cmp     al, ' '
-        je      .skip
-.copy:  cmp     al, 13
-        je      .end
-        cmp     al, ' '
-        je      .end
-        stosb
-        lodsb
-        jmp     .copy
-.end:   mov     byte [di], 0
-        ret
+%include "word_arg.inc"
 
 path     times 128 db 0
 
