@@ -107,7 +107,7 @@ void Graph::SetFillStyle(int pattern, int colour) {
 void Graph::Plot(int x, int y, int colour) {
   if (!OnScreen(x, y)) return;
   vga_.Pixels()[y * kW + x] = Index(colour);
-  vga_.MarkChanged();
+  vga_.MarkDrawn(x, y, x, y);
 }
 
 void Graph::PutPixel(int x, int y, int colour) { Plot(x, y, colour); }
@@ -123,13 +123,13 @@ void Graph::Line(int x1, int y1, int x2, int y2) {
     int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), kW - 1);
     std::memset(vga_.Pixels() + static_cast<std::size_t>(y1) * kW + left, colour,
                 static_cast<std::size_t>(right - left + 1));
-    vga_.MarkChanged();
+    vga_.MarkDrawn(left, y1, right, y1);
     return;
   }
   if (x1 == x2) {
     int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), kH - 1);
     for (int y = top; y <= bottom; ++y) vga_.Pixels()[static_cast<std::size_t>(y) * kW + x1] = colour;
-    vga_.MarkChanged();
+    vga_.MarkDrawn(x1, top, x1, bottom);
     return;
   }
   // Bresenham over all octants, in 64 bits so that far-off ends cannot overflow.
@@ -158,7 +158,7 @@ void Graph::Line(int x1, int y1, int x2, int y2) {
       y += sy;
     }
   }
-  if (drawn) vga_.MarkChanged();
+  if (drawn) vga_.MarkDrawn(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
 }
 
 void Graph::Rectangle(int x1, int y1, int x2, int y2) {
@@ -178,7 +178,7 @@ void Graph::Bar(int x1, int y1, int x2, int y2) {
   std::uint8_t* pixels = vga_.Pixels();
   for (int y = top; y <= bottom; ++y)
     std::memset(pixels + y * kW + left, c, static_cast<std::size_t>(right - left + 1));
-  vga_.MarkChanged();
+  vga_.MarkDrawn(left, top, right, bottom);
 }
 
 void Graph::Bar3D(int x1, int y1, int x2, int y2, int depth, bool top) {
@@ -221,7 +221,7 @@ void Graph::DrawChar(int x, int y, std::uint8_t ch) {
       }
     }
   }
-  if (drawn) vga_.MarkChanged();
+  if (drawn) vga_.MarkDrawn(x, y, x + Font::kWidth - 1, y + Font::kHeight - 1);
 }
 
 void Graph::OutTextXY(int x, int y, std::string_view cp437) {
@@ -296,7 +296,7 @@ void Graph::PutImage(int x, int y, const std::uint8_t* buffer, int mode) {
         break;
     }
   }
-  vga_.MarkChanged();
+  vga_.MarkDrawn(x + colFrom, y + rowFrom, x + colTo - 1, y + rowTo - 1);
 }
 
 }  // namespace pc

@@ -100,6 +100,7 @@ class Pc final : public Display, public InputSink {
   bool GraphicsMode() const override { return vga.GraphicsMode(); }
   const std::uint8_t* Pixels() const override { return vga.Pixels(); }
   const std::array<std::uint8_t, 768>& Dac() const override { return vga.Dac(); }
+  const DrawnRects& Drawn() const override { return vga.Drawn(); }
   const std::uint8_t* TextScreen() const override;
   int CursorRow() const override { return bios.CursorRow(); }
   int CursorColumn() const override { return bios.CursorColumn(); }

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/font.h"
 #include "platform/indexed_png.h"
 
@@ -142,7 +138,7 @@ void ScaleInto(const ScreenImage& image, const Letterbox& box, std::uint32_t* ta
 
 namespace {
 
-constexpr int kTile = 16;  // one SSE2 vector of a row
+constexpr int kTile = 16;  // the squares in which drawings are gathered
 
 // The first target position whose source position (floor(t × size / extent)) is at least `source`.
 int FirstTarget(int source, int extent, int size) {
@@ -151,43 +147,44 @@ int FirstTarget(int source, int extent, int size) {
 
 }  // namespace
 
-std::vector<PictureRect> ChangedRects(const std::uint8_t* before, const std::uint8_t* after, int width,
-                                      int height) {
-  const int columns = (width + kTile - 1) / kTile;
-  std::vector<PictureRect> rects;
-  std::vector<PictureRect> tiles(static_cast<std::size_t>(columns));  // the changes in each tile of a row
-  for (int ty = 0; ty < height; ty += kTile) {
-    const int y1 = std::min(height, ty + kTile);
-    std::fill(tiles.begin(), tiles.end(), PictureRect{});
-    for (int y = ty; y < y1; ++y) {
-      const std::uint8_t* a = before + static_cast<std::size_t>(y) * width;
-      const std::uint8_t* b = after + static_cast<std::size_t>(y) * width;
-      for (int c = 0; c < columns; ++c) {
-        const int x0 = c * kTile, n = std::min(width - x0, kTile);
-        // Bit i set where byte x0 + i differs.
-        unsigned differ = 0;
-#if defined(__SSE2__)
-        if (n == 16) {
-          __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x0));
-          __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x0));
-          differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(va, vb))) & 0xFFFFu;
-        } else
-#endif
-        {
-          for (int i = 0; i < n; ++i)
-            if (a[x0 + i] != b[x0 + i]) differ |= 1u << i;
-        }
-        if (differ == 0) continue;
-        const int first = x0 + __builtin_ctz(differ), last = x0 + 31 - __builtin_clz(differ);
-        PictureRect& t = tiles[static_cast<std::size_t>(c)];
-        if (t.x1 == 0) t = {first, y, last + 1, y + 1};
-        t = {std::min(t.x0, first), t.y0, std::max(t.x1, last + 1), y + 1};
+bool DrawnSince(const DrawnRects& drawn, std::uint64_t since, std::vector<PictureRect>& rects) {
+  if (!drawn.KeptSince(since)) return false;
+  constexpr int kColumns = kScreenWidth / kTile, kRows = kScreenHeight / kTile;
+  std::array<PictureRect, kColumns * kRows> tiles{};  // x1 == 0: nothing drawn there
+  for (std::uint64_t n = since; n < drawn.count; ++n) {
+    const DrawnRects::Rect& d = drawn.kept[n % DrawnRects::kKept];
+    for (int row = d.y0 / kTile; row <= (d.y1 - 1) / kTile; ++row) {
+      const int y0 = std::max<int>(d.y0, row * kTile), y1 = std::min<int>(d.y1, (row + 1) * kTile);
+      for (int column = d.x0 / kTile; column <= (d.x1 - 1) / kTile; ++column) {
+        const int x0 = std::max<int>(d.x0, column * kTile), x1 = std::min<int>(d.x1, (column + 1) * kTile);
+        PictureRect& t = tiles[static_cast<std::size_t>(row * kColumns + column)];
+        t = t.x1 == 0
+                ? PictureRect{x0, y0, x1, y1}
+                : PictureRect{std::min(t.x0, x0), std::min(t.y0, y0), std::max(t.x1, x1), std::max(t.y1, y1)};
       }
     }
-    for (const PictureRect& t : tiles)
-      if (t.x1 > t.x0) rects.push_back(t);
   }
-  return rects;
+  for (const PictureRect& t : tiles)
+    if (t.x1 != 0) rects.push_back(t);
+  return true;
+}
+
+void JoinNeighbours(const std::vector<PictureRect>& rects, int slack, std::vector<PictureRect>& joined) {
+  joined.clear();
+  auto area = [](const PictureRect& r) { return static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0); };
+  for (const PictureRect& r : rects) {
+    if (!joined.empty()) {
+      PictureRect& last = joined.back();
+      const PictureRect both{std::min(last.x0, r.x0), std::min(last.y0, r.y0), std::max(last.x1, r.x1),
+                             std::max(last.y1, r.y1)};
+      if (last.y0 / kTile == r.y0 / kTile && (last.y1 - 1) / kTile == (r.y1 - 1) / kTile &&
+          area(both) <= area(last) + area(r) + slack) {
+        last = both;
+        continue;
+      }
+    }
+    joined.push_back(r);
+  }
 }
 
 PictureRect PointerRect(int x, int y, const PointerShape& shape) {
@@ -208,6 +205,9 @@ void ComposeRects(const Display& display, bool pointer, const std::vector<Pictur
 }
 
 PictureRect WindowRect(const ScreenImage& image, const Letterbox& box, const PictureRect& rect) {
+  if (box.scale >= 1 && box.width == image.width * box.scale && box.height == image.height * box.scale)
+    return {box.x + rect.x0 * box.scale, box.y + rect.y0 * box.scale, box.x + rect.x1 * box.scale,
+            box.y + rect.y1 * box.scale};
   return {box.x + FirstTarget(rect.x0, box.width, image.width),
           box.y + FirstTarget(rect.y0, box.height, image.height),
           box.x + FirstTarget(rect.x1, box.width, image.width),
@@ -215,9 +215,34 @@ PictureRect WindowRect(const ScreenImage& image, const Letterbox& box, const Pic
 }
 
 void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const PictureRect& rect,
-                   std::uint32_t* target, int pitch) {
+                   std::uint32_t* target, int pitch, const std::uint8_t* indices) {
+  if (!indices) indices = image.indices.data();
   const PictureRect t = WindowRect(image, box, rect);
-  std::vector<int> sourceX(static_cast<std::size_t>(std::max(0, t.x1 - t.x0)));
+  if (t.x1 <= t.x0 || t.y1 <= t.y0) return;
+  const std::size_t lineBytes = static_cast<std::size_t>(t.x1 - t.x0) * sizeof(std::uint32_t);
+  if (box.scale >= 1 && box.width == image.width * box.scale && box.height == image.height * box.scale) {
+    // A whole scale: each source pixel is a `scale`×`scale` square from the rect's own corner.
+    const int scale = box.scale;
+    std::uint32_t* line = target + static_cast<std::size_t>(t.y0) * pitch + t.x0;
+    for (int sy = rect.y0; sy < rect.y1; ++sy) {
+      const std::uint8_t* source = indices + static_cast<std::size_t>(sy) * image.width;
+      std::uint32_t* out = line;
+      if (scale == 1) {
+        for (int sx = rect.x0; sx < rect.x1; ++sx) *out++ = image.rgb[source[sx]];
+      } else {
+        for (int sx = rect.x0; sx < rect.x1; ++sx) {
+          const std::uint32_t c = image.rgb[source[sx]];
+          for (int k = 0; k < scale; ++k) *out++ = c;
+        }
+      }
+      for (int k = 1; k < scale; ++k)
+        std::memcpy(line + static_cast<std::size_t>(k) * pitch, line, lineBytes);
+      line += static_cast<std::size_t>(scale) * pitch;
+    }
+    return;
+  }
+  // A shrunk picture: each window pixel shows the source pixel under it.
+  std::vector<int> sourceX(static_cast<std::size_t>(t.x1 - t.x0));
   for (int x = t.x0; x < t.x1; ++x)
     sourceX[static_cast<std::size_t>(x - t.x0)] =
         static_cast<int>(static_cast<long long>(x - box.x) * image.width / box.width);
@@ -227,18 +252,13 @@ void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const Picture
     std::uint32_t* line = target + static_cast<std::size_t>(y) * pitch;
     if (sy == previousSy) {
       // The same source row as the line above.
-      std::memcpy(line + t.x0, line - pitch + t.x0, sourceX.size() * sizeof(std::uint32_t));
+      std::memcpy(line + t.x0, line - pitch + t.x0, lineBytes);
       continue;
     }
     previousSy = sy;
-    const std::uint8_t* source = &image.indices[static_cast<std::size_t>(sy) * image.width];
+    const std::uint8_t* source = indices + static_cast<std::size_t>(sy) * image.width;
     std::uint32_t* out = line + t.x0;
-    if (box.width == image.width) {
-      source += t.x0 - box.x;
-      for (std::size_t i = 0; i < sourceX.size(); ++i) out[i] = image.rgb[source[i]];
-    } else {
-      for (std::size_t i = 0; i < sourceX.size(); ++i) out[i] = image.rgb[source[sourceX[i]]];
-    }
+    for (std::size_t i = 0; i < sourceX.size(); ++i) out[i] = image.rgb[source[sourceX[i]]];
   }
 }
 

@@ -58,10 +58,15 @@ struct PictureRect {
   bool operator==(const PictureRect&) const = default;
 };
 
-// Where two framebuffers of `width`×`height` palette indices differ: in each 16×16 tile with a change,
-// the smallest rectangle around the changed pixels.
-std::vector<PictureRect> ChangedRects(const std::uint8_t* before, const std::uint8_t* after, int width,
-                                      int height);
+// What was drawn after drawing `since`: in each 16×16 tile, the smallest rectangle around the drawings
+// that touched it, row of tiles by row of tiles, left to right, appended to `rects`. False (and nothing
+// appended) when those drawings are no longer all kept.
+bool DrawnSince(const DrawnRects& drawn, std::uint64_t since, std::vector<PictureRect>& rects);
+
+// `rects` (as DrawnSince gives them: row of tiles by row of tiles, left to right) with neighbours in
+// the same row of tiles joined where the joint rectangle is at most `slack` pixels larger than the two
+// it replaces: fewer, slightly larger updates for the window, whose cost is mostly per rectangle.
+void JoinNeighbours(const std::vector<PictureRect>& rects, int slack, std::vector<PictureRect>& joined);
 
 // The 16×16 square the graphics pointer covers, clipped to the screen (empty when it lies outside).
 PictureRect PointerRect(int x, int y, const PointerShape& shape);
@@ -75,8 +80,9 @@ void ComposeRects(const Display& display, bool pointer, const std::vector<Pictur
 // The window pixels that show `rect` of the picture, inside the letterbox.
 PictureRect WindowRect(const ScreenImage& image, const Letterbox& box, const PictureRect& rect);
 
-// ScaleInto for the window pixels of `rect` only (the bars are left alone).
+// ScaleInto for the window pixels of `rect` only (the bars are left alone). With `indices`, the picture's
+// palette indices are read from there (a framebuffer of the picture's size) instead of the picture's own.
 void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const PictureRect& rect,
-                   std::uint32_t* target, int pitch);
+                   std::uint32_t* target, int pitch, const std::uint8_t* indices = nullptr);
 
 }  // namespace pc

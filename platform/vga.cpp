@@ -58,7 +58,7 @@ void Vga::SetTextMode() {
 void Vga::SetGraphicsMode() {
   pixels_.fill(0);
   graphics_ = true;
-  MarkChanged();
+  MarkDrawn();
 }
 
 void Vga::Out(std::uint16_t port, std::uint8_t value) {

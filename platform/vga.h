@@ -36,7 +36,7 @@ class Vga {
   // The 640×480×256 graphics mode: the framebuffer cleared to index 0.
   void SetGraphicsMode();
 
-  // The framebuffer, 640×480 bytes. Writers must call MarkChanged() (Graph does).
+  // The framebuffer, 640×480 bytes. Writers must call MarkDrawn() with what they drew (Graph does).
   std::uint8_t* Pixels() { return pixels_.data(); }
   const std::uint8_t* Pixels() const { return pixels_.data(); }
 
@@ -57,6 +57,13 @@ class Vga {
   const std::uint8_t* TextMemory(std::uint16_t segment) const;
 
   void MarkChanged() { changed_ = true; }
+  // Pixels x0..x1 × y0..y1 (inclusive) of the framebuffer were drawn; without them, all of it.
+  void MarkDrawn(int x0, int y0, int x1, int y1) {
+    drawn_.Mark(x0, y0, x1, y1);
+    changed_ = true;
+  }
+  void MarkDrawn() { MarkDrawn(0, 0, kScreenWidth - 1, kScreenHeight - 1); }
+  const DrawnRects& Drawn() const { return drawn_; }
   // True when anything visible changed since the last call.
   bool TakeChanged() {
     bool c = changed_;
@@ -69,6 +76,7 @@ class Vga {
   bool graphics_ = false;
   bool changed_ = true;
   std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
+  DrawnRects drawn_;
   std::array<std::uint8_t, 768> dac_{};
   std::array<std::uint8_t, 0x8000> mono_{};
   std::array<std::uint8_t, 0x8000> colour_{};

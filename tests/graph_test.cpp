@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -248,6 +249,50 @@ TEST_F(GraphTest, DrawingIsClippedToTheScreen) {
   auto drawn = Drawn();
   EXPECT_EQ(drawn.size(), 4u * 10u);
   EXPECT_EQ(*drawn.begin(), std::make_pair(636, 470));
+}
+
+// Every pixel an operation changes lies in what it marks as drawn, on the screen and cut by its edges:
+// the window redraws only those parts.
+TEST_F(GraphTest, EveryDrawingMarksWhatItChanged) {
+  Init();
+  std::vector<std::uint8_t> image(4 + 30 * 20);
+  image[0] = 29;
+  image[2] = 19;
+  for (std::size_t i = 4; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"pixel", [&] { graph.PutPixel(639, 479, 9); }},
+      {"horizontal line", [&] { graph.Line(-20, 5, 700, 5); }},
+      {"vertical line", [&] { graph.Line(3, 470, 3, 600); }},
+      {"sloped line", [&] { graph.Line(630, -10, 500, 200); }},
+      {"rectangle", [&] { graph.Rectangle(600, 400, 700, 500); }},
+      {"bar", [&] { graph.Bar(-5, -5, 30, 40); }},
+      {"bar3d", [&] { graph.Bar3D(100, 100, 200, 150, 12, true); }},
+      {"text", [&] { graph.OutTextXY(620, 472, "Wg"); }},
+      {"image", [&] { graph.PutImage(625, 470, image.data(), 0); }},
+      {"xor image", [&] { graph.PutImage(-10, -5, image.data(), 1); }},
+  };
+  for (const auto& [name, draw] : cases) {
+    vga.SetGraphicsMode();
+    graph.SetColor(14);
+    graph.SetFillStyle(1, 5);
+    const std::vector<std::uint8_t> before(vga.Pixels(), vga.Pixels() + 640 * 480);
+    const std::uint64_t since = vga.Drawn().count;
+    draw();
+    ASSERT_TRUE(vga.Drawn().KeptSince(since)) << name;
+    int changed = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        if (vga.Pixels()[y * 640 + x] == before[static_cast<std::size_t>(y) * 640 + x]) continue;
+        ++changed;
+        bool marked = false;
+        for (std::uint64_t n = since; n < vga.Drawn().count && !marked; ++n) {
+          const DrawnRects::Rect& r = vga.Drawn().kept[n % DrawnRects::kKept];
+          marked = r.x0 <= x && x < r.x1 && r.y0 <= y && y < r.y1;
+        }
+        ASSERT_TRUE(marked) << name << " changed " << x << "," << y << " unmarked";
+      }
+    EXPECT_GT(changed, 0) << name;
+  }
 }
 
 TEST_F(GraphTest, ImageSizeLimit) {

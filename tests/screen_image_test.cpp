@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/font.h"
@@ -19,6 +21,7 @@ class FakeDisplay : public pc::Display {
   bool GraphicsMode() const override { return graphics; }
   const std::uint8_t* Pixels() const override { return pixels.data(); }
   const std::array<std::uint8_t, 768>& Dac() const override { return dac; }
+  const pc::DrawnRects& Drawn() const override { return drawn; }
   const std::uint8_t* TextScreen() const override { return text.data(); }
   int CursorRow() const override { return cursorRow; }
   int CursorColumn() const override { return cursorColumn; }
@@ -31,6 +34,7 @@ class FakeDisplay : public pc::Display {
   bool graphics = true;
   std::vector<std::uint8_t> pixels;
   std::array<std::uint8_t, 768> dac{};
+  pc::DrawnRects drawn;
   std::vector<std::uint8_t> text;
   int cursorRow = 24, cursorColumn = 79;
   std::optional<pc::Font> font;
@@ -203,6 +207,67 @@ TEST(ScreenImage, TextScreenInItsColoursWithCursorAndPointerCell) {
   std::vector<std::uint32_t> target(640 * 480);
   pc::ScaleInto(image, pc::FitScreen(640, 480), target.data(), 640, 480, 640);
   EXPECT_EQ(target[479 * 640 + 639], image.rgb[image.indices[399 * 640 + 639]]);
+}
+
+// A window kept by partial frames (what was drawn since the last frame, scaled from the composed picture
+// or straight from the framebuffer, sent as joined neighbours) shows what a whole frame shows, at every
+// scale; when the drawings are no longer all kept, the caller is told to draw the whole frame.
+TEST(ScreenImage, PartialFramesShowWhatWholeFramesShow) {
+  for (auto [w, h] : {std::pair{640, 480}, {1920, 1080}, {800, 450}}) {
+    FakeDisplay d;
+    for (int i = 0; i < 256; ++i) d.dac[static_cast<std::size_t>(i) * 3] = static_cast<std::uint8_t>(i & 63);
+    const Letterbox box = pc::FitScreen(w, h);
+    pc::ScreenImage image, whole;
+    pc::ComposeScreen(d, true, image);
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(w) * h), expected(window.size());
+    pc::ScaleInto(image, box, window.data(), w, h, w);
+    std::uint64_t since = d.drawn.count;
+    std::uint32_t seed = 7;
+    auto next = [&seed](int n) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<int>((static_cast<std::uint64_t>(seed >> 8) * n) >> 24);
+    };
+    for (int frame = 0; frame < 40; ++frame) {
+      // Single pixels (a star field) and now and then a box, some of them over the edge.
+      for (int i = 0; i < 60; ++i) {
+        const bool box = i % 20 == 0;
+        const int x0 = next(660) - 10, y0 = next(500) - 10;
+        const int x1 = box ? x0 + next(120) : x0, y1 = box ? y0 + next(90) : y0;
+        const auto colour = static_cast<std::uint8_t>(next(256));
+        for (int y = std::max(y0, 0); y <= std::min(y1, 479); ++y)
+          for (int x = std::max(x0, 0); x <= std::min(x1, 639); ++x)
+            d.pixels[static_cast<std::size_t>(y) * 640 + x] = colour;
+        d.drawn.Mark(x0, y0, x1, y1);
+      }
+      std::vector<pc::PictureRect> rects, joined;
+      ASSERT_TRUE(pc::DrawnSince(d.drawn, since, rects));
+      since = d.drawn.count;
+      const bool fromFramebuffer = frame % 2 == 0;
+      if (!fromFramebuffer) pc::ComposeRects(d, true, rects, image);
+      for (const pc::PictureRect& r : rects)
+        pc::ScaleRectInto(image, box, r, window.data(), w, fromFramebuffer ? d.pixels.data() : nullptr);
+
+      pc::ComposeScreen(d, true, whole);
+      pc::ScaleInto(whole, box, expected.data(), w, h, w);
+      ASSERT_EQ(window, expected) << w << "x" << h << ", frame " << frame;
+
+      // The joined rectangles cover every drawn one, each within one row of tiles.
+      pc::JoinNeighbours(rects, 800, joined);
+      EXPECT_LE(joined.size(), rects.size());
+      for (const pc::PictureRect& r : rects) {
+        bool covered = false;
+        for (const pc::PictureRect& j : joined)
+          covered = covered || (j.x0 <= r.x0 && j.y0 <= r.y0 && r.x1 <= j.x1 && r.y1 <= j.y1);
+        EXPECT_TRUE(covered) << r.x0 << "," << r.y0;
+      }
+      for (const pc::PictureRect& j : joined) EXPECT_EQ(j.y0 / 16, (j.y1 - 1) / 16);
+    }
+    // More drawings than are kept: no rectangles, a whole frame instead.
+    for (std::size_t i = 0; i <= pc::DrawnRects::kKept; ++i) d.drawn.Mark(1, 1, 1, 1);
+    std::vector<pc::PictureRect> rects;
+    EXPECT_FALSE(pc::DrawnSince(d.drawn, since, rects));
+    EXPECT_TRUE(rects.empty());
+  }
 }
 
 }  // namespace

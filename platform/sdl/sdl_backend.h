@@ -65,9 +65,8 @@ class SdlBackend final : public Backend {
   // Presents when a frame is pending and the refresh interval has passed.
   void PresentIfDue();
   void Present();
-  // Keeps what was presented, for DisplayChanged and the next partial frame; `rects` names the parts
-  // of a partial frame (null: everything).
-  void RememberShown(const std::vector<PictureRect>* rects);
+  // Keeps what was presented, for DisplayChanged and the next partial frame.
+  void RememberShown();
   void Screenshot();
   void ToggleFullscreen();
   // Waits for host events until `deadline`, delivering input and presenting a pending frame when due.
@@ -109,9 +108,12 @@ class SdlBackend final : public Backend {
   SDL_Surface* presentedSurface_ = nullptr;
   int presentedWidth_ = 0, presentedHeight_ = 0;
   bool wholeFrame_ = true;
+  // The parts of a partial frame, in the picture and in the window (kept to spare allocations).
+  std::vector<PictureRect> rects_, joinedRects_;
+  std::vector<SDL_Rect> windowRects_;
   // What was presented last, to notice changes the program did not report.
-  std::vector<std::uint8_t> shownPixels_;
   std::array<std::uint8_t, 768> shownDac_{};
+  std::uint64_t shownDrawCount_ = 0;  // the framebuffer's count of drawings at that frame
   std::vector<std::uint8_t> shownText_;
   bool shownGraphics_ = false;
   bool shownPointer_ = false;

@@ -257,9 +257,7 @@ void SdlBackend::Poll(bool changed) {
 }
 
 void SdlBackend::WaitUntilTime(Clock::time_point deadline) {
-  // In graphics mode the next frame's own comparison finds what changed (a wait for the retrace comes
-  // twice a frame, and comparing the screen each time would cost more than the frame).
-  if ((display_ && display_->GraphicsMode() && shownGraphics_) || DisplayChanged()) pending_ = true;
+  if (DisplayChanged()) pending_ = true;
   bool buttonSeen = false;
   for (;;) {
     PresentIfDue();

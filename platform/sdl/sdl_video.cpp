@@ -41,6 +41,14 @@ void ReportFrame(const char* what) {
 
 // Presentation ---------------------------------------------------------------------------------------
 
+namespace {
+
+// A window's update costs about as much per rectangle as for 600 of its pixels (measured under Xvfb):
+// neighbours are sent as one rectangle where that is cheaper.
+constexpr int kJoinSlack = 600;
+
+}  // namespace
+
 bool SdlBackend::DisplayChanged() const {
   if (!display_) return false;
   const Display& d = *display_;
@@ -54,10 +62,8 @@ bool SdlBackend::DisplayChanged() const {
       return true;
   }
   if (d.GraphicsMode() != shownGraphics_) return true;
-  if (d.GraphicsMode()) {
-    return shownPixels_.size() != static_cast<std::size_t>(kScreenWidth * kScreenHeight) ||
-           std::memcmp(shownPixels_.data(), d.Pixels(), shownPixels_.size()) != 0 || shownDac_ != d.Dac();
-  }
+  // The framebuffer's drawings are counted, so a drawing is known without a look at the pixels.
+  if (d.GraphicsMode()) return d.Drawn().count != shownDrawCount_ || shownDac_ != d.Dac();
   return shownText_.size() != static_cast<std::size_t>(kTextColumns * kTextRows * 2) ||
          std::memcmp(shownText_.data(), d.TextScreen(), shownText_.size()) != 0 ||
          shownCursor_ != d.CursorRow() * kTextColumns + d.CursorColumn();
@@ -87,18 +93,19 @@ void SdlBackend::Present() {
     SDL_FreeSurface(picture);
     SDL_UpdateWindowSurface(window_);
     wholeFrame_ = true;
-    RememberShown(nullptr);
+    RememberShown();
     return;
   }
 
-  // In graphics mode with the palette unchanged only what changed since the last frame is composed and
-  // sent to the window (a star field changes a few hundred pixels a frame); anything else is drawn whole.
+  // In graphics mode with the palette unchanged only what was drawn since the last frame is composed and
+  // sent to the window (a star field draws a few hundred pixels a frame); anything else is drawn whole.
+  std::vector<PictureRect>& rects = rects_;
+  rects.clear();
   const bool partial = !wholeFrame_ && surface == presentedSurface_ && surface->w == presentedWidth_ &&
                        surface->h == presentedHeight_ && d.GraphicsMode() && shownGraphics_ &&
-                       d.Dac() == shownDac_ && image_.height == kScreenHeight;
-  std::vector<PictureRect> rects;
+                       d.Dac() == shownDac_ && image_.height == kScreenHeight &&
+                       DrawnSince(d.Drawn(), shownDrawCount_, rects);
   if (partial) {
-    rects = ChangedRects(shownPixels_.data(), d.Pixels(), kScreenWidth, kScreenHeight);
     const bool pointerChanged = d.PointerVisible() != shownPointer_ || d.PointerX() != shownPointerX_ ||
                                 d.PointerY() != shownPointerY_ || d.Pointer().hotX != shownShape_.hotX ||
                                 d.Pointer().hotY != shownShape_.hotY ||
@@ -113,7 +120,8 @@ void SdlBackend::Present() {
         if (visible && r.x1 > r.x0) rects.push_back(r);
       }
     }
-    ComposeRects(d, true, rects, image_);
+    // Without the pointer the picture is the framebuffer itself: it is scaled from there.
+    if (d.PointerVisible()) ComposeRects(d, true, rects, image_);
   } else {
     ComposeScreen(d, true, image_);
     for (auto& c : image_.rgb) c = SDL_MapRGB(surface->format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
@@ -126,12 +134,19 @@ void SdlBackend::Present() {
   if (!partial || !rects.empty()) {
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-    std::vector<SDL_Rect> windowRects;
+    std::vector<SDL_Rect>& windowRects = windowRects_;
+    windowRects.clear();
     if (!partial) {
       ScaleInto(image_, box, pixels, surface->w, surface->h, surface->pitch / 4);
     } else {
-      for (const PictureRect& rect : rects) {
-        ScaleRectInto(image_, box, rect, pixels, surface->pitch / 4);
+      const std::uint8_t* indices = d.PointerVisible() ? image_.indices.data() : d.Pixels();
+      for (const PictureRect& rect : rects)
+        ScaleRectInto(image_, box, rect, pixels, surface->pitch / 4, indices);
+      // Neighbours go to the window as one rectangle where that is cheaper; the pixels between them are
+      // on the surface already.
+      const int scale = std::max(box.scale, 1);
+      JoinNeighbours(rects, std::max(16, kJoinSlack / (scale * scale)), joinedRects_);
+      for (const PictureRect& rect : joinedRects_) {
         PictureRect w = WindowRect(image_, box, rect);
         windowRects.push_back({w.x0, w.y0, w.x1 - w.x0, w.y1 - w.y0});
       }
@@ -142,22 +157,14 @@ void SdlBackend::Present() {
     else
       SDL_UpdateWindowSurfaceRects(window_, windowRects.data(), static_cast<int>(windowRects.size()));
   }
-  RememberShown(partial ? &rects : nullptr);
+  RememberShown();
 }
 
-void SdlBackend::RememberShown(const std::vector<PictureRect>* rects) {
+void SdlBackend::RememberShown() {
   const Display& d = *display_;
   shownGraphics_ = d.GraphicsMode();
   if (shownGraphics_) {
-    if (rects && shownPixels_.size() == static_cast<std::size_t>(kScreenWidth * kScreenHeight)) {
-      for (const PictureRect& r : *rects)
-        for (int y = r.y0; y < r.y1; ++y)
-          std::memcpy(&shownPixels_[static_cast<std::size_t>(y) * kScreenWidth + r.x0],
-                      d.Pixels() + static_cast<std::size_t>(y) * kScreenWidth + r.x0,
-                      static_cast<std::size_t>(r.x1 - r.x0));
-    } else {
-      shownPixels_.assign(d.Pixels(), d.Pixels() + kScreenWidth * kScreenHeight);
-    }
+    shownDrawCount_ = d.Drawn().count;
     shownDac_ = d.Dac();
   } else {
     shownText_.assign(d.TextScreen(), d.TextScreen() + kTextColumns * kTextRows * 2);
