@@ -6,12 +6,18 @@
 #   bench/idle_window.sh [path/to/lumiroad] [seconds]
 #
 # Runs under its own Xvfb (needs Xvfb); the built-in drives are copied into a scratch data directory.
-# Targets: idle CPU <= 0.3 %, peak memory <= 32 MiB, first frame <= 150 ms.
+# Idle spans longer than 25 s need xdotool: the pointer is nudged by a pixel every 20 s, so that the
+# screen saver (30 idle seconds) stays away and what is measured is the launcher idling.
+# Targets: idle CPU <= 0.1 %, peak memory <= 32 MiB, first frame <= 150 ms.
 set -eu
 
 BINARY=${1:-build/lumiroad}
 SECONDS_IDLE=${2:-10}
 [ -x "$BINARY" ] || { echo "no binary at $BINARY (build first, or pass its path)" >&2; exit 2; }
+if [ "$SECONDS_IDLE" -gt 25 ] && ! command -v xdotool >/dev/null; then
+  echo "xdotool is not installed (needed for idle spans over 25 s)" >&2
+  exit 2
+fi
 . "$(dirname "$0")/xvfb.sh"
 
 # CPU time of all the process's threads in nanoseconds.
@@ -40,9 +46,25 @@ measure() {
     i=$((i + 1)); [ $i -gt 200 ] && { echo "no frame from $BINARY:" >&2; cat "$SCRATCH/err.$1" >&2; exit 2; }
     sleep 0.05
   done
+  window=
+  if [ "$SECONDS_IDLE" -gt 25 ]; then
+    window=$(xdotool search --name Lumiroad | head -n1)
+    xdotool mousemove --window "$window" 318 2
+  fi
   sleep 2  # let the start-up settle
   c0=$(cpu_ns "$APP_PID"); s0=$(switches "$APP_PID"); t0=$(date +%s%N)
-  sleep "$SECONDS_IDLE"
+  left=$SECONDS_IDLE
+  step=1
+  while [ "$left" -gt 0 ]; do
+    if [ -z "$window" ] || [ "$left" -le 20 ]; then
+      sleep "$left"
+      break
+    fi
+    sleep 20
+    left=$((left - 20))
+    xdotool mousemove_relative -- "$step" 0
+    step=$((-step))
+  done
   c1=$(cpu_ns "$APP_PID"); s1=$(switches "$APP_PID"); t1=$(date +%s%N)
   hwm=$(awk '/^VmHWM/ {print $2}' /proc/"$APP_PID"/status)
   threads=$(awk '/^Threads/ {print $2}' /proc/"$APP_PID"/status)
@@ -61,7 +83,7 @@ BUSY=$(measure busy 1)
 
 printf '%-32s %14s %14s %s\n' "lumiroad window, ${SECONDS_IDLE} s idle" "sleeping poll" "busy poll" "target"
 row() { printf '%-32s %14s %14s %s\n' "$1" "$(echo "$IDLE" | cut -d' ' -f"$2")" "$(echo "$BUSY" | cut -d' ' -f"$2")" "$3"; }
-row "CPU share of one core (%)" 1 "<= 0.3"
+row "CPU share of one core (%)" 1 "<= 0.1"
 row "peak memory VmHWM (KiB)" 2 "<= 32768"
 row "context switches per second" 3 ""
 row "exec to first frame (ms)" 4 "<= 150"
