@@ -20,14 +20,6 @@ if [ "$SECONDS_IDLE" -gt 25 ] && ! command -v xdotool >/dev/null; then
 fi
 . "$(dirname "$0")/xvfb.sh"
 
-# CPU time of all the process's threads in nanoseconds.
-cpu_ns() {
-  total=0
-  for t in /proc/"$1"/task/*/schedstat; do
-    total=$((total + $(cut -d' ' -f1 "$t")))
-  done
-  echo "$total"
-}
 switches() {
   v=$(awk '/^voluntary_ctxt_switches/ {print $2}' /proc/"$1"/status)
   n=$(awk '/^nonvoluntary_ctxt_switches/ {print $2}' /proc/"$1"/status)
@@ -41,11 +33,7 @@ measure() {
   start_us=$(date +%s%6N)
   env LUMIROAD_BUSY_POLL="$2" LUMIROAD_REPORT_FIRST_FRAME="$report" "$BINARY" >/dev/null 2>"$SCRATCH/err.$1" &
   APP_PID=$!
-  i=0
-  while ! grep -q first-graphics-frame "$report" 2>/dev/null; do
-    i=$((i + 1)); [ $i -gt 200 ] && { echo "no frame from $BINARY:" >&2; cat "$SCRATCH/err.$1" >&2; exit 2; }
-    sleep 0.05
-  done
+  wait_first_graphics_frame "$report" "$SCRATCH/err.$1"
   window=
   if [ "$SECONDS_IDLE" -gt 25 ]; then
     window=$(xdotool search --name Lumiroad | head -n1)

@@ -20,11 +20,7 @@ for tool in Xvfb xdotool import; do command -v $tool >/dev/null || { echo "$tool
 
 LUMIROAD_SAVER_EFFECT=stars LUMIROAD_REPORT_FIRST_FRAME="$SCRATCH/frames" "$BINARY" --scale 1 >/dev/null 2>"$SCRATCH/err" &
 APP_PID=$!
-i=0
-while ! grep -q first-graphics-frame "$SCRATCH/frames" 2>/dev/null; do
-  i=$((i + 1)); [ $i -gt 200 ] && { echo "no frame:" >&2; cat "$SCRATCH/err" >&2; exit 2; }
-  sleep 0.05
-done
+wait_first_graphics_frame "$SCRATCH/frames" "$SCRATCH/err"
 sleep 1
 WINDOW=$(xdotool search --name Lumiroad | head -n1)
 xdotool key --window "$WINDOW" Return  # the credits
@@ -55,11 +51,6 @@ done
 started=$(date +%s%N)
 awk -v a="$last_input" -v b="$started" 'BEGIN { printf "saver started after %.1f s\n", (b - a) / 1e9 }'
 
-cpu_ns() {
-  total=0
-  for t in /proc/"$1"/task/*/schedstat; do total=$((total + $(cut -d' ' -f1 "$t"))); done
-  echo "$total"
-}
 sleep 2  # the bands written, the star field running
 a0=$(cpu_ns "$APP_PID"); x0=$(cpu_ns "$XVFB_PID"); t0=$(date +%s%N)
 sleep "$SECONDS_SAVER"
