@@ -140,6 +140,11 @@ namespace {
 
 constexpr int kTile = 16;  // the squares in which drawings are gathered
 
+// Whether the letterbox shows the picture at a whole scale (every source pixel a square of window pixels).
+bool WholeScale(const ScreenImage& image, const Letterbox& box) {
+  return box.scale >= 1 && box.width == image.width * box.scale && box.height == image.height * box.scale;
+}
+
 // The first target position whose source position (floor(t × size / extent)) is at least `source`.
 int FirstTarget(int source, int extent, int size) {
   return static_cast<int>((static_cast<long long>(source) * extent + size - 1) / size);
@@ -205,7 +210,7 @@ void ComposeRects(const Display& display, bool pointer, const std::vector<Pictur
 }
 
 PictureRect WindowRect(const ScreenImage& image, const Letterbox& box, const PictureRect& rect) {
-  if (box.scale >= 1 && box.width == image.width * box.scale && box.height == image.height * box.scale)
+  if (WholeScale(image, box))
     return {box.x + rect.x0 * box.scale, box.y + rect.y0 * box.scale, box.x + rect.x1 * box.scale,
             box.y + rect.y1 * box.scale};
   return {box.x + FirstTarget(rect.x0, box.width, image.width),
@@ -220,8 +225,8 @@ void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const Picture
   const PictureRect t = WindowRect(image, box, rect);
   if (t.x1 <= t.x0 || t.y1 <= t.y0) return;
   const std::size_t lineBytes = static_cast<std::size_t>(t.x1 - t.x0) * sizeof(std::uint32_t);
-  if (box.scale >= 1 && box.width == image.width * box.scale && box.height == image.height * box.scale) {
-    // A whole scale: each source pixel is a `scale`×`scale` square from the rect's own corner.
+  if (WholeScale(image, box)) {
+    // Each source pixel is a `scale`×`scale` square from the rect's own corner.
     const int scale = box.scale;
     std::uint32_t* line = target + static_cast<std::size_t>(t.y0) * pitch + t.x0;
     for (int sy = rect.y0; sy < rect.y1; ++sy) {

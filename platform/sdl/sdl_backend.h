@@ -111,7 +111,7 @@ class SdlBackend final : public Backend {
   // The parts of a partial frame, in the picture and in the window (kept to spare allocations).
   std::vector<PictureRect> rects_, joinedRects_;
   std::vector<SDL_Rect> windowRects_;
-  // What was presented last, to notice changes the program did not report.
+  // What was presented last, for DisplayChanged and the next partial frame.
   std::array<std::uint8_t, 768> shownDac_{};
   std::uint64_t shownDrawCount_ = 0;  // the framebuffer's count of drawings at that frame
   std::vector<std::uint8_t> shownText_;

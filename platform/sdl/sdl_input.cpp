@@ -212,7 +212,6 @@ void SdlBackend::ThrowIfClosed() {
 void SdlBackend::Poll(bool changed) {
   ThrowIfClosed();
   CloseIdleAudio();
-  // A drawing the program reported needs no comparison of the screen to be known.
   if (changed || DisplayChanged()) pending_ = true;
   bool input = false;
   SDL_Event e;
