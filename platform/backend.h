@@ -57,6 +57,14 @@ class Backend {
   // Blocks until NowMs() >= `ms` (used for the retrace). Presents a changed frame first.
   virtual void WaitUntil(std::int64_t ms) = 0;
 
+  // Whether what the program draws or sounds now can reach the user before the clock reaches `ms`. A
+  // window that refreshes less often than the retraces come shows no frame that the next one replaces
+  // first, so a wait for that next retrace need not be slept.
+  virtual bool ShowsFrameBefore(std::int64_t ms) {
+    (void)ms;
+    return true;
+  }
+
   // A moment for the host's own events while the machine is busy without polling (batch lines): a closed
   // window switches the machine off, a pending frame is presented. Input stays queued for the next
   // poll and no virtual time passes. May throw MachineOff.

@@ -267,4 +267,14 @@ void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const Picture
   }
 }
 
+void ScaleRectsInto(const ScreenImage& image, const Letterbox& box, const std::vector<PictureRect>& rects,
+                    std::uint32_t* target, int pitch, const std::uint8_t* indices) {
+  for (const PictureRect& rect : rects) {
+    const PictureRect t = WindowRect(image, box, rect);
+    for (int y = t.y0; y < t.y1; ++y)
+      __builtin_prefetch(target + static_cast<std::size_t>(y) * pitch + t.x0, 1);
+  }
+  for (const PictureRect& rect : rects) ScaleRectInto(image, box, rect, target, pitch, indices);
+}
+
 }  // namespace pc

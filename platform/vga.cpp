@@ -1,5 +1,7 @@
 #include "platform/vga.h"
 
+#include <algorithm>
+
 #include "platform/backend.h"
 
 namespace pc {
@@ -97,12 +99,20 @@ std::uint8_t Vga::In(std::uint16_t port) {
     case kDacWriteIndex:
       return static_cast<std::uint8_t>(writeIndex_);
     case kInputStatus1: {
-      std::int64_t now = backend_.NowMs();
+      // The port's time never falls behind the backend's clock; it runs ahead to a retrace edge that a
+      // poller does not have to wait for in real time.
+      std::int64_t now = std::max(backend_.NowMs(), portMs_);
       int bit = InRetrace(now) ? 1 : 0;
       if (bit == lastRetraceBit_) {
-        // A poller would see nothing new: let time pass to the next edge instead of spinning.
-        backend_.WaitUntil(NextRetraceEdge(now));
-        bit = InRetrace(backend_.NowMs()) ? 1 : 0;
+        // A poller would see nothing new: let time pass to the next edge instead of spinning. The end of
+        // a retrace is not slept for (the frame is drawn from its start, and one sleep a frame does), nor
+        // the start of one that comes before the user could see the frame drawn now.
+        std::int64_t edge = NextRetraceEdge(now);
+        if (bit || !backend_.ShowsFrameBefore(edge))
+          portMs_ = edge;
+        else
+          backend_.WaitUntil(edge);
+        bit = InRetrace(std::max(backend_.NowMs(), edge)) ? 1 : 0;
       }
       lastRetraceBit_ = bit;
       return bit ? 0x08 : 0x00;

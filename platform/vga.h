@@ -44,7 +44,9 @@ class Vga {
   // (6 bits kept; the index advances after blue). Reading 3DAh gives bit 3 set during the vertical
   // retrace of a 70 Hz display on the backend's clock; a read that would return the same bit as the read
   // before it first waits (through the backend) until that bit changes, so that polling loops cost no
-  // time on a virtual clock and no processor time on a real one.
+  // time on a virtual clock and no processor time on a real one. Only the start of a retrace is waited
+  // for, and only when the backend could show the frame drawn before it; otherwise the port's own time
+  // moves on to the edge, and the next wait makes up for it.
   void Out(std::uint16_t port, std::uint8_t value);
   std::uint8_t In(std::uint16_t port);
 
@@ -83,6 +85,7 @@ class Vga {
   int writeIndex_ = 0, writeComponent_ = 0;
   int readIndex_ = 0, readComponent_ = 0;
   int lastRetraceBit_ = -1;
+  std::int64_t portMs_ = 0;  // the port's time: the last retrace edge it passed without a wait
 };
 
 }  // namespace pc

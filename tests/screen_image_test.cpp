@@ -244,8 +244,7 @@ TEST(ScreenImage, PartialFramesShowWhatWholeFramesShow) {
       since = d.drawn.count;
       const bool fromFramebuffer = frame % 2 == 0;
       if (!fromFramebuffer) pc::ComposeRects(d, true, rects, image);
-      for (const pc::PictureRect& r : rects)
-        pc::ScaleRectInto(image, box, r, window.data(), w, fromFramebuffer ? d.pixels.data() : nullptr);
+      pc::ScaleRectsInto(image, box, rects, window.data(), w, fromFramebuffer ? d.pixels.data() : nullptr);
 
       pc::ComposeScreen(d, true, whole);
       pc::ScaleInto(whole, box, expected.data(), w, h, w);

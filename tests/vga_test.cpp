@@ -119,16 +119,42 @@ TEST_F(VgaTest, RetraceLoopsAdvanceOneFrameEach) {
   EXPECT_EQ(backend.now - first, 1000) << "70 frames take one second";
 }
 
-TEST_F(VgaTest, RetraceReadWaitsOnlyWhenTheBitWouldRepeat) {
+// A poller sleeps once a frame, until the start of the next retrace: the end of a retrace moves the
+// port's time on without a wait.
+TEST_F(VgaTest, RetraceReadWaitsOnlyForTheStartOfTheNextRetrace) {
   backend.now = 0;
   EXPECT_FALSE(Retrace());
   EXPECT_EQ(backend.waitUntilCalls, 0);
   backend.now = 13;  // inside the first retrace (12.86..14.29 ms)
   EXPECT_TRUE(Retrace());
+  EXPECT_FALSE(Retrace()) << "the retrace's end";
   EXPECT_EQ(backend.waitUntilCalls, 0);
-  EXPECT_FALSE(Retrace());
+  EXPECT_EQ(backend.now, 13);
+  backend.now = 14;  // the port's time does not go back into the retrace: the read waits for the next
+  EXPECT_TRUE(Retrace());
   EXPECT_EQ(backend.waitUntilCalls, 1);
-  EXPECT_EQ(backend.now, 15);
+  EXPECT_EQ(backend.now, 28) << "the next retrace starts at 27.14 ms";
+}
+
+// A frame that the user could not see before the next retrace is drawn without waiting for it; the
+// retrace after that is waited for, so the frames keep their time.
+TEST_F(VgaTest, RetraceOfAFrameNobodySeesIsNotWaitedFor) {
+  auto waitForRetrace = [&] {
+    while (Retrace()) {
+    }
+    while (!Retrace()) {
+    }
+  };
+  waitForRetrace();
+  const std::int64_t first = backend.now, calls = backend.waitUntilCalls;
+  backend.showsFrames = false;
+  waitForRetrace();
+  EXPECT_EQ(backend.now, first) << "no time passed";
+  EXPECT_EQ(backend.waitUntilCalls, calls);
+  backend.showsFrames = true;
+  waitForRetrace();
+  EXPECT_EQ(backend.waitUntilCalls, calls + 1);
+  EXPECT_EQ(backend.now - first, 29) << "two frames after the first (1000/35 ms)";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 //
 // Idle costs next to nothing: after a run of polls in which nothing was drawn and no input arrived, a
 // poll sleeps until the next host event or the next change of the second (platform/poll_pacing.h); frames are
-// presented at most once per display refresh and a frame drawn is always presented. Presentation goes through
+// presented at most once per display refresh and the latest one drawn always is, and a retrace whose frame
+// no refresh could show before the next is not waited for (ShowsFrameBefore). Presentation goes through
 // the window surface with our own scaling (no GL renderer). Closing the window switches the machine off.
 #pragma once
 
@@ -46,6 +47,7 @@ class SdlBackend final : public Backend {
   void Poll(bool changed) override;
   void Wait(std::int64_t micros) override;
   void WaitUntil(std::int64_t ms) override;
+  bool ShowsFrameBefore(std::int64_t ms) override;
   void Service() override;
   void ConsoleWrite(std::string_view utf8) override;
   void Tone(int hertz) override;

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kUnpumpedWait = 20ms;
+constexpr auto kUnpumpedWait = 30ms;  // longer than two frames of the 70 Hz display
 
 bool IsButtonEvent(const SDL_Event& e) {
   return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
@@ -263,9 +263,9 @@ void SdlBackend::WaitUntilTime(Clock::time_point deadline) {
     ThrowIfClosed();
     auto now = Clock::now();
     if (now >= deadline) return;
-    // A wait shorter than a display frame (the retrace, twice a frame) sleeps through without looking
-    // at host events, which cost more to fetch than the frame (the program's next poll takes them), and
-    // presents at its end.
+    // A wait shorter than two frames of the 70 Hz display (a retrace wait, once a frame or once every
+    // second frame) sleeps through without looking at host events, which cost more to fetch than the
+    // frame (the program's next poll takes them), and presents at its end.
     if (deadline - now < kUnpumpedWait) {
       std::this_thread::sleep_until(deadline);
       continue;
@@ -313,6 +313,13 @@ void SdlBackend::Service() {
 void SdlBackend::WaitUntil(std::int64_t ms) {
   ThrowIfClosed();
   WaitUntilTime(start_ + std::chrono::milliseconds(ms - startMs_));
+}
+
+bool SdlBackend::ShowsFrameBefore(std::int64_t ms) {
+  // A tone is heard for as long as the frames take, so they keep their time while one sounds. Otherwise
+  // a frame reaches the window only when it may be presented before `ms`, at the next refresh.
+  if (toneHertz_ != 0 || beepSamples_ > 0) return true;
+  return nextPresent_ <= start_ + std::chrono::milliseconds(ms - startMs_);
 }
 
 }  // namespace pc::sdl

@@ -140,8 +140,7 @@ void SdlBackend::Present() {
       ScaleInto(image_, box, pixels, surface->w, surface->h, surface->pitch / 4);
     } else {
       const std::uint8_t* indices = d.PointerVisible() ? image_.indices.data() : d.Pixels();
-      for (const PictureRect& rect : rects)
-        ScaleRectInto(image_, box, rect, pixels, surface->pitch / 4, indices);
+      ScaleRectsInto(image_, box, rects, pixels, surface->pitch / 4, indices);
       // Neighbours go to the window as one rectangle where that is cheaper; the pixels between them are
       // on the surface already.
       const int scale = std::max(box.scale, 1);

@@ -14,6 +14,7 @@ class FakeBackend : public Backend {
  public:
   std::int64_t now = 0;
   int waitUntilCalls = 0;
+  bool showsFrames = true;  // what ShowsFrameBefore answers
 
   void Attach(const Display&, InputSink&) override {}
   std::int64_t NowMs() override { return now; }
@@ -24,6 +25,7 @@ class FakeBackend : public Backend {
     ++waitUntilCalls;
     if (ms > now) now = ms;
   }
+  bool ShowsFrameBefore(std::int64_t) override { return showsFrames; }
   void ConsoleWrite(std::string_view) override {}
   void Tone(int) override {}
   void Silence() override {}
