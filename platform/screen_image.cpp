@@ -269,7 +269,10 @@ void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const Picture
 
 void ScaleRectsInto(const ScreenImage& image, const Letterbox& box, const std::vector<PictureRect>& rects,
                     std::uint32_t* target, int pitch, const std::uint8_t* indices) {
+  if (!indices) indices = image.indices.data();
   for (const PictureRect& rect : rects) {
+    for (int y = rect.y0; y < rect.y1; ++y)
+      __builtin_prefetch(indices + static_cast<std::size_t>(y) * image.width + rect.x0);
     const PictureRect t = WindowRect(image, box, rect);
     for (int y = t.y0; y < t.y1; ++y)
       __builtin_prefetch(target + static_cast<std::size_t>(y) * pitch + t.x0, 1);

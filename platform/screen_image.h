@@ -85,9 +85,9 @@ PictureRect WindowRect(const ScreenImage& image, const Letterbox& box, const Pic
 void ScaleRectInto(const ScreenImage& image, const Letterbox& box, const PictureRect& rect,
                    std::uint32_t* target, int pitch, const std::uint8_t* indices = nullptr);
 
-// ScaleRectInto for each of `rects`. Their lines in the target are fetched into the cache first, all
-// together: a star field's few hundred rectangles lie on as many pages of a large window, whose misses
-// then overlap instead of coming one after another.
+// ScaleRectInto for each of `rects`. Their lines in the source and the target are fetched into the cache
+// first, all together: a star field's few hundred rectangles lie on as many pages, cold after the sleep
+// between frames, and their misses then overlap instead of coming one after another.
 void ScaleRectsInto(const ScreenImage& image, const Letterbox& box, const std::vector<PictureRect>& rects,
                     std::uint32_t* target, int pitch, const std::uint8_t* indices = nullptr);
 
