@@ -134,6 +134,9 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
     } else if (key == "dosbox.config") {
       if (value.empty()) return fail("dosbox.config needs a file, or none");
       options.dosboxConfig = Lower(value) == "none" ? std::string() : HostDirectory(value, baseDirectory);
+    } else if (key == "dosbox.folder") {
+      if (value.empty()) return fail("dosbox.folder needs a folder");
+      options.dosboxFolder = HostDirectory(value, baseDirectory);
     } else if (key == "dosbox.autoexec") {
       options.dosboxAutoexec.push_back(value);
     } else {

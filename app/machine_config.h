@@ -19,6 +19,9 @@
 //                                          (default: DOSBox's own primary configuration)
 //   dosbox.autoexec = SET BLASTER=A220     a line for DOSBox's [autoexec] before the program; may
 //                                          stand on several lines
+//   dosbox.folder = ~/dosbox               DOSBox's working folder, kept (its screenshots, recordings,
+//                                          key mapper file); default ~/.local/share/lumiroad/dosbox,
+//                                          for a headless run a temporary one
 //   sandbox.optional = false               true: where no sandbox can be made (no user namespaces),
 //                                          programs from the drives run without one
 //   launcher.exit = close                  when the launcher ends by Alt+X, "x" or "Beenden": close the

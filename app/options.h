@@ -34,6 +34,9 @@ struct Options {
   std::string dosboxProgram = "dosbox";
   std::optional<std::string> dosboxConfig;
   std::vector<std::string> dosboxAutoexec;
+  // DOSBox's working folder, kept between runs (machine.conf's dosbox.folder). Unset: the user's data
+  // directory's dosbox/, and for a headless run a temporary one.
+  std::optional<std::string> dosboxFolder;
   // Where no sandbox can be made, programs from the drives run without one (machine.conf only).
   bool sandboxOptional = false;
 };

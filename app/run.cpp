@@ -109,8 +109,12 @@ machine::DosBoxSettings DosBoxSettingsOf(const Options& options) {
     dosbox.userConfig = std::filesystem::path();  // a scripted run does not depend on the user's DOSBox
   for (const std::string& line : options.dosboxAutoexec) dosbox.autoexec.push_back(pc::Utf8ToCp437(line));
   dosbox.headless = options.headless;
-  // Screenshots, recordings and the key mapper file are kept with the user's data.
-  dosbox.keptDirectory = DataDirectory() / "dosbox";
+  // Screenshots, recordings and the key mapper file are kept with the user's data; a headless run keeps
+  // them in its session's temporary folder, unless machine.conf names a folder.
+  if (options.dosboxFolder)
+    dosbox.keptDirectory = *options.dosboxFolder;
+  else if (!options.headless)
+    dosbox.keptDirectory = DataDirectory() / "dosbox";
   std::ifstream keyboard("/etc/default/keyboard", std::ios::binary);
   std::stringstream system;
   system << keyboard.rdbuf();

@@ -10,6 +10,7 @@
 
 #include "machine/host_process.h"
 #include "platform/cp437.h"
+#include "platform/disc_images.h"
 
 namespace machine {
 
@@ -102,13 +103,54 @@ std::string ShellValue(std::string_view text, std::string_view key) {
   return {};
 }
 
-// A host path as DOSBox's MOUNT takes it; nothing for a path it cannot quote.
+// A host path as DOSBox's MOUNT takes it in a start line (which expands %NAME%: a % is doubled); nothing
+// for a path it cannot quote. The drives are mounted through plain names of ours (SessionLinks); this is
+// for the session folder, whose temporary directory is the user's.
 std::optional<std::string> Quoted(const fs::path& path) {
   std::string s = path.string();
   if (s.find('"') != std::string::npos || s.find('\n') != std::string::npos ||
       s.find('\r') != std::string::npos)
     return std::nullopt;
-  return "\"" + s + "\"";
+  std::string quoted = "\"";
+  for (char c : s) {
+    quoted += c;
+    if (c == '%') quoted += '%';
+  }
+  return quoted + "\"";
+}
+
+// The words of a DOSBox command line as its own commands split them: at blanks, a quoted part one word
+// (without its quotes).
+std::vector<std::string> DosBoxWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, inQuote = false;
+  for (char c : line) {
+    if (inQuote) {
+      if (c == '"') {
+        inQuote = false;
+        words.push_back(std::move(word));
+        word.clear();
+      } else {
+        word += c;
+      }
+    } else if (inWord) {
+      if (c == ' ' || c == '\t') {
+        inWord = false;
+        words.push_back(std::move(word));
+        word.clear();
+      } else {
+        word += c;
+      }
+    } else if (c == '"') {
+      inQuote = true;
+    } else if (c != ' ' && c != '\t') {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord || inQuote) words.push_back(std::move(word));
+  return words;
 }
 
 }  // namespace
@@ -172,6 +214,59 @@ std::string DesktopKeyboardLayout(const std::function<const char*(const char*)>&
     return {};
   }
   return {};
+}
+
+std::vector<UserMount> UserMounts(std::string_view configText, const fs::path& home) {
+  std::vector<UserMount> mounts;
+  std::istringstream in{std::string(configText)};
+  std::string raw;
+  bool inAutoexec = false;
+  while (std::getline(in, raw)) {
+    std::string_view line = Trim(raw);
+    if (!line.empty() && line.front() == '[') {
+      inAutoexec = Lower(line.substr(0, line.find(']') + 1)) == "[autoexec]";
+      continue;
+    }
+    if (!inAutoexec) continue;
+    if (!line.empty() && line.front() == '@') line.remove_prefix(1);
+    std::vector<std::string> words = DosBoxWords(line);
+    if (words.empty()) continue;
+    std::string command = Lower(words[0]);
+    if (std::size_t slash = command.find_last_of("\\/:"); slash != std::string::npos)
+      command = command.substr(slash + 1);
+    if (command.size() > 4 && command.substr(command.size() - 4) == ".com")
+      command.resize(command.size() - 4);
+    const bool image = command == "imgmount";
+    if (!image && command != "mount") continue;
+    // Switches and the values of those that take one; what is left is the letter and the path(s).
+    std::vector<std::string> left;
+    bool cdrom = false, unmount = false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      std::string w = Lower(words[i]);
+      if (w.size() < 2 || w[0] != '-') {
+        left.push_back(words[i]);
+        continue;
+      }
+      if (w == "-u") unmount = true;
+      if (w == "-t" || w == "-size" || w == "-freesize" || w == "-label" || w == "-usecd" || w == "-fs" ||
+          w == "-ide") {
+        if (++i < words.size() && w == "-t") cdrom = Lower(words[i]) == "cdrom";
+      }
+    }
+    if (unmount || left.size() < 2) continue;
+    for (std::size_t i = 1; i < left.size() && (image || i == 1); ++i) {
+      std::string path = left[i];
+      // "~" and "~/..." as DOSBox expands them, with HOME.
+      bool tilde = path == "~" || path.rfind("~/", 0) == 0;
+      if (tilde) {
+        if (home.empty()) continue;
+        path = home.string() + path.substr(1);
+      }
+      if (!fs::path(path).is_absolute()) continue;  // a DOS path, or one from DOSBox's working folder
+      mounts.push_back({path, !image && !cdrom, tilde});
+    }
+  }
+  return mounts;
 }
 
 std::string SessionConfig(const SessionPlan& plan) {
@@ -250,6 +345,40 @@ std::string ScreenText(std::string_view capture) {
   return text;
 }
 
+// Each drive's host folder or image under a plain name in `media` (C, D.iso; a cue sheet as E/disc.cue
+// with the files it names beside it under the names it gives them, as DOSBox looks for them beside the
+// sheet), so that DOSBox's start lines mount a drive whatever its host path holds. The links lead to
+// the drives' own paths, which the sandbox shows at their places. False when a link cannot be made.
+bool LinkDrives(const pc::Dos& dos, const fs::path& media, std::vector<SessionDrive>& drives) {
+  std::error_code ec;
+  if (!fs::create_directory(media, ec)) return false;
+  for (SessionDrive& d : drives) {
+    const std::string letter(1, d.letter);
+    fs::path link;
+    if (auto cue = d.image ? dos.CueSheet(d.letter) : std::nullopt) {
+      fs::path folder = media / letter;
+      if (!fs::create_directory(folder, ec)) return false;
+      auto files = pc::disc::CueSheetFiles(*cue).value_or(std::vector<pc::disc::CueSheetFile>{});
+      std::string name = "disc.cue";
+      for (int n = 1; std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.name == name; });
+           ++n)
+        name = "disc" + std::to_string(n) + ".cue";
+      for (const pc::disc::CueSheetFile& f : files) {
+        fs::create_symlink(fs::absolute(f.file, ec), folder / f.name, ec);
+        if (ec) return false;
+      }
+      link = folder / name;
+      fs::create_symlink(fs::absolute(*cue, ec), link, ec);
+    } else {
+      link = media / (d.image ? letter + ".iso" : letter);
+      fs::create_symlink(d.host, link, ec);
+    }
+    if (ec) return false;
+    d.host = link;
+  }
+  return true;
+}
+
 }  // namespace
 
 SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, const SessionRequest& request,
@@ -290,10 +419,11 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
 
   // Removed with everything in it, also when the machine is switched off and every child ended.
   TempFolder temp("dosbox");
-  if (temp.path().empty()) return SessionOutcome::NotStarted;
+  if (temp.path().empty() || !Quoted(temp.path())) return SessionOutcome::NotStarted;
   plan.sessionDirectory = temp.path() / "session";
   std::error_code ec;
   if (!fs::create_directory(plan.sessionDirectory, ec)) return SessionOutcome::NotStarted;
+  if (!LinkDrives(pc.dos, temp.path() / "media", plan.drives)) return SessionOutcome::NotStarted;
 
   std::optional<fs::path> userConfig = settings.userConfig;
   if (!userConfig) {
@@ -305,6 +435,12 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   std::optional<std::string> userText = userConfig ? ReadFile(*userConfig) : std::nullopt;
   if (!userText) userConfig.reset();
   if (!userText || !ConfigSetsKeyboardLayout(*userText)) plan.keyboardLayout = settings.desktopLayout;
+  // The folders and images the user's own [autoexec] (and machine.conf's lines) mount.
+  const char* hostHome = ::getenv("HOME");
+  fs::path home = hostHome && fs::path(hostHome).is_absolute() ? fs::path(hostHome) : fs::path();
+  std::string userAutoexec = userText.value_or("") + "\n[autoexec]\n";
+  for (const std::string& line : settings.autoexec) userAutoexec += line + "\n";
+  std::vector<UserMount> userMounts = UserMounts(userAutoexec, home);
 
   fs::path ours = temp.path() / "lumiroad.conf";
   bool written = WriteFile(ours, SessionConfig(plan)) &&
@@ -323,9 +459,19 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
       (fs::is_directory(settings.keptDirectory, ec) || fs::create_directories(settings.keptDirectory, ec)))
     command.workingDirectory = settings.keptDirectory;
   if (settings.headless) command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  // DOSBox expands the user's "~" with the host's home directory, as it would outside the sandbox.
+  if (std::any_of(userMounts.begin(), userMounts.end(), [](const UserMount& m) { return m.fromHome; }))
+    command.environment.push_back("HOME=" + home.string());
 
   SandboxSpec box = settings.sandbox;
-  box.binds = DriveBinds(pc.dos);
+  // The user's mounts first: a drive of ours inside one keeps its own (read-only) bind on top.
+  for (const UserMount& m : userMounts) {
+    box.binds.push_back({m.path, m.writable});
+    if (!m.writable && Lower(m.path.extension().string()) == ".cue")
+      if (auto files = pc::disc::CueSheetFiles(m.path))
+        for (const pc::disc::CueSheetFile& f : *files) box.binds.push_back({f.file, false});
+  }
+  for (const SandboxBind& b : DriveBinds(pc.dos)) box.binds.push_back(b);
   box.binds.push_back({temp.path(), true});
   box.binds.push_back({command.workingDirectory, true});
   if (userConfig) box.binds.push_back({*userConfig, false});

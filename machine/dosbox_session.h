@@ -103,6 +103,18 @@ struct SessionPlan {
   std::string keyboardLayout;  // set when the user's configuration sets none
 };
 
+// A host folder or image that a `mount` or `imgmount` line of the [autoexec] of a DOSBox configuration
+// names: a folder mounted as a plain drive is writable, as a CD-ROM drive read-only, images read-only.
+struct UserMount {
+  std::filesystem::path path;
+  bool writable = false;
+  bool fromHome = false;  // written with "~", which DOSBox expands with HOME
+};
+// The user's own mounts, bound in DOSBox's sandbox as written (the configuration is the user's choice):
+// "~" and "~/..." are taken from `home` as DOSBox takes them from HOME; a relative path (DOSBox's
+// working folder, which is bound) or a DOS path is left out, and so is an unmount (-u).
+std::vector<UserMount> UserMounts(std::string_view configText, const std::filesystem::path& home);
+
 // Our configuration layer: [sdl], [dos] and the [autoexec] that mounts the drives (echo off, their
 // messages to NUL), goes to the current directories, switches to secure mode, runs the session batch and
 // ends DOSBox.

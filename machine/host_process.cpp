@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -252,9 +254,48 @@ void EndAllChildrenAndExit(int status) {
   ::_exit(status);
 }
 
+namespace {
+
+// Removes our temporary folders that a process left when it was killed: lumiroad-PREFIX-PID-XXXXXX in
+// `dir` (PREFIX lower-case letters), a directory of this user, whose process no longer runs.
+void RemoveLeftFolders(const std::filesystem::path& dir) {
+  constexpr std::string_view kOurs = "lumiroad-";
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kOurs, 0) != 0) continue;
+    const std::size_t last = name.rfind('-');
+    if (last == std::string::npos || name.size() - last - 1 != 6 ||
+        !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(last) + 1, name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      continue;
+    const std::size_t before = name.rfind('-', last - 1);
+    if (before == std::string::npos || before <= kOurs.size()) continue;
+    const std::string prefix = name.substr(kOurs.size(), before - kOurs.size());
+    const std::string number = name.substr(before + 1, last - before - 1);
+    if (prefix.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos || number.empty() ||
+        number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(number));
+    struct stat st;
+    if (pid <= 0 || pid == ::getpid() || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removed;
+    std::filesystem::remove_all(it->path(), removed);
+  }
+}
+
+}  // namespace
+
 TempFolder::TempFolder(std::string_view prefix) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  RemoveLeftFolders(dir);
+  // The owner's process id in the name tells a later start whether the folder is still in use.
   std::string pattern =
-      (std::filesystem::temp_directory_path() / ("lumiroad-" + std::string(prefix) + "-XXXXXX")).string();
+      (dir / ("lumiroad-" + std::string(prefix) + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
   if (r.closing || !::mkdtemp(pattern.data())) return;

@@ -41,8 +41,10 @@ std::optional<int> RunHostProcess(const HostCommand& command,
 // the program's.
 [[noreturn]] void EndAllChildrenAndExit(int status);
 
-// A temporary host folder for a child's files (lumiroad-PREFIX-XXXXXX below the system's temporary
-// directory), removed with everything in it when the object goes or when EndAllChildrenAndExit runs.
+// A temporary host folder for a child's files (lumiroad-PREFIX-PID-XXXXXX below the system's temporary
+// directory, PID the program's), removed with everything in it when the object goes or when
+// EndAllChildrenAndExit runs. Making one first removes the folders of that pattern of this user whose
+// process is gone (a program that was killed leaves its folders).
 class TempFolder {
  public:
   explicit TempFolder(std::string_view prefix);

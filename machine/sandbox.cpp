@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/cp437.h"
+#include "platform/disc_images.h"
 
 namespace machine {
 
@@ -163,13 +164,16 @@ std::vector<SandboxBind> DriveBinds(const pc::Dos& dos) {
   std::vector<SandboxBind> binds;
   for (char letter : dos.Drives()) {
     const pc::DriveMapping* d = dos.Drive(letter);
-    // A changer's whole folder: a cue sheet names its track files beside it.
-    if (d->changer && !d->changerFolder.empty())
-      binds.push_back({d->changerFolder, false});
-    else if (auto cue = dos.CueSheet(letter))
-      binds.push_back({cue->parent_path(), false});
-    else
+    // A BIN/CUE disc: the cue sheet and the files it names, nothing else of their folder. A changer
+    // shows only the disc in it (no disc changes while a program of the drives runs), and nothing when
+    // it holds none.
+    if (auto cue = dos.CueSheet(letter)) {
+      binds.push_back({*cue, false});
+      if (auto files = pc::disc::CueSheetFiles(*cue))
+        for (const pc::disc::CueSheetFile& f : *files) binds.push_back({f.file, false});
+    } else if (!d->changer || dos.IsImageDrive(letter)) {
       binds.push_back({d->hostRoot, !d->cdrom && !d->readOnly && !dos.IsImageDrive(letter)});
+    }
   }
   return binds;
 }

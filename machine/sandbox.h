@@ -46,8 +46,8 @@ struct SandboxSpec {
 };
 
 // The mapped drives as binds: each drive's host directory or disc image at its place, read-only for
-// read-only drives, CD-ROM drives and images; for a changer its folder of images, for a BIN/CUE disc
-// the folder of its cue sheet (which names the track files beside it), both read-only.
+// read-only drives, CD-ROM drives and images; for a changer the disc in it, for a BIN/CUE disc its cue
+// sheet and the track files it names, all read-only.
 std::vector<SandboxBind> DriveBinds(const pc::Dos& dos);
 
 // Whether a sandbox can be made here: bubblewrap is installed and may make its namespaces (user

@@ -40,7 +40,8 @@ struct CueTrack {
   bool startsFile = false;  // its INDEX 01 is 00:00:00 of its file
 };
 
-std::vector<CueTrack> ReadCueSheet(const fs::path& cue) {
+// The tracks of a cue sheet; `files` gets the name of every FILE line as written.
+std::vector<CueTrack> ReadCueSheet(const fs::path& cue, std::vector<std::string>* files = nullptr) {
   std::vector<CueTrack> tracks;
   std::ifstream in(cue, std::ios::binary);
   std::string line, file;
@@ -67,6 +68,7 @@ std::vector<CueTrack> ReadCueSheet(const fs::path& cue) {
         name = name.substr(0, name.find_first_of(" \t"));
       }
       file = name;
+      if (files) files->push_back(name);
       trackInFile = false;
     } else if (word("TRACK")) {
       std::string mode = rest.substr(rest.find_last_of(" \t") + 1);
@@ -145,6 +147,22 @@ std::vector<fs::path> ListImages(const fs::path& folder) {
   return images;
 }
 
+std::optional<std::vector<CueSheetFile>> CueSheetFiles(const fs::path& cue, std::string* bad) {
+  std::vector<std::string> names;
+  ReadCueSheet(cue, &names);
+  std::vector<CueSheetFile> files;
+  for (const std::string& name : names) {
+    auto file = CueFile(cue, name);
+    if (!file) {
+      if (bad) *bad = name;
+      return std::nullopt;
+    }
+    if (std::none_of(files.begin(), files.end(), [&](const CueSheetFile& f) { return f.name == name; }))
+      files.push_back({name, *file});
+  }
+  return files;
+}
+
 std::optional<fs::path> CueSheetOf(const fs::path& image) {
   if (IsCueSheet(image)) return image;
   std::error_code ec;
@@ -168,6 +186,9 @@ iso9660_t* OpenDataTrack(const fs::path& image, iso_extension_mask_t extensions,
   fs::path data = image;
   bool cooked = true;  // 2048-byte sectors
   if (IsCueSheet(image)) {
+    // Every file it names lies beside it: DOSBox opens them all, and the sandbox shows no more.
+    std::string bad;
+    if (!CueSheetFiles(image, &bad)) return fail("a file the cue sheet names is not beside it: " + bad);
     const auto tracks = ReadCueSheet(image);
     auto track =
         std::find_if(tracks.begin(), tracks.end(), [](const CueTrack& t) { return IsDataMode(t.mode); });

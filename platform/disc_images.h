@@ -25,8 +25,19 @@ std::vector<std::filesystem::path> ListImages(const std::filesystem::path& folde
 // that names it. Nothing for other images.
 std::optional<std::filesystem::path> CueSheetOf(const std::filesystem::path& image);
 
+// The files a cue sheet's FILE lines name, each once, found in the cue sheet's own folder (as CueSheetOf
+// and OpenDataTrack find them: no path, the name matched without regard to case). Nothing, with the name
+// in `bad`, when one names a path or a file that is not there.
+struct CueSheetFile {
+  std::string name;            // as the sheet writes it
+  std::filesystem::path file;  // the file beside the sheet
+};
+std::optional<std::vector<CueSheetFile>> CueSheetFiles(const std::filesystem::path& cue,
+                                                       std::string* bad = nullptr);
+
 // Opens the ISO 9660 volume of a disc image for libiso9660 (close it with iso9660_close). For a cue
-// sheet that is its first data track, which must begin its file and lie in the cue sheet's folder.
+// sheet that is its first data track, which must begin its file; every file the sheet names must lie in
+// its folder (CueSheetFiles).
 // `dataBytes` gets the size of the file that holds the track. Nothing, with the reason, when no volume
 // can be read.
 iso9660_t* OpenDataTrack(const std::filesystem::path& image, iso_extension_mask_t extensions,

@@ -52,17 +52,24 @@ struct Ended {
   std::chrono::milliseconds took{};
 };
 
-// Runs the binary with TMPDIR in `tmp`; sends `signal` after `signalAfter` when given.
+// Runs the binary with TMPDIR in `tmp` (and the variables of `env` in place of the launcher's own: "NAME="
+// takes one out); sends `signal` after `signalAfter` when given.
 Ended RunBinary(const std::vector<std::string>& args, const fs::path& tmp, int signal = 0,
-                std::chrono::milliseconds signalAfter = 0ms) {
+                std::chrono::milliseconds signalAfter = 0ms, std::vector<std::string> env = {}) {
   std::vector<std::string> all{LUMIROAD_BINARY};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env{"TMPDIR=" + tmp.string()};
+  env.push_back("TMPDIR=" + tmp.string());
+  auto named = [&](const std::string& e) {
+    return std::any_of(env.begin(), env.end(), [&](const std::string& o) {
+      return e.substr(0, e.find('=') + 1) == o.substr(0, o.find('=') + 1);
+    });
+  };
   for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
+    if (!named(*e)) env.emplace_back(*e);
+  std::erase_if(env, [](const std::string& e) { return e.back() == '='; });
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -155,6 +162,35 @@ TEST_F(RunEnd, ADosProgramThatNeverEndsGoesWithItsDosBox) {
   EXPECT_EQ(r.status, 128 + SIGTERM);
   EXPECT_LT(r.took, 8s);
   ExpectNothingLeft();
+}
+
+// A DOSBox session of a run that was killed left its temporary folder (its process id in the name): the
+// next DOSBox start removes it, and leaves the folder of a process that still runs. A headless run
+// keeps DOSBox's working folder in its own temporary folder: nothing appears in the home directory.
+TEST_F(RunEnd, ADosBoxStartRemovesTheFoldersOfKilledRunsAndAHeadlessRunLeavesTheHomeDirectoryAlone) {
+  if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
+  c.Write("HALLO.COM", support::DosProgram("HELLO"));
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const fs::path left = tmp.path() / ("lumiroad-dosbox-" + std::to_string(dead) + "-Ab3xYz");
+  const fs::path alive = tmp.path() / ("lumiroad-dosbox-" + std::to_string(::getpid()) + "-Ab3xYz");
+  fs::create_directories(left / "session");
+  std::ofstream(left / "session" / "SESSION.BAT") << "@ECHO OFF\r\n";
+  fs::create_directories(alive);
+  support::TempDir home;
+  Ended r = RunBinary(
+      {"--headless", "--drive", "C=" + c.path().string(), "--command", "HALLO.COM", "--timeout", "20"},
+      tmp.path(), 0, 0ms, {"HOME=" + home.path().string(), "XDG_DATA_HOME=", "XDG_CONFIG_HOME="});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(alive));
+  fs::remove(alive);
+  ExpectNothingLeft();
+  std::vector<std::string> inHome;
+  for (const auto& e : fs::recursive_directory_iterator(home.path()))
+    inHome.push_back(fs::relative(e.path(), home.path()).string());
+  EXPECT_TRUE(inHome.empty()) << "in the home directory: " << inHome[0];
 }
 
 }  // namespace
