@@ -464,6 +464,7 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
     command.environment.push_back("HOME=" + home.string());
 
   SandboxSpec box = settings.sandbox;
+  box.binds.clear();
   // The user's mounts first: a drive of ours inside one keeps its own (read-only) bind on top.
   for (const UserMount& m : userMounts) {
     box.binds.push_back({m.path, m.writable});

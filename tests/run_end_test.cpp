@@ -191,6 +191,19 @@ TEST_F(RunEnd, ADosBoxStartRemovesTheFoldersOfKilledRunsAndAHeadlessRunLeavesThe
   for (const auto& e : fs::recursive_directory_iterator(home.path()))
     inHome.push_back(fs::relative(e.path(), home.path()).string());
   EXPECT_TRUE(inHome.empty()) << "in the home directory: " << inHome[0];
+
+  // machine.conf's dosbox.folder is DOSBox's working folder, headless too (a DOSBox that notes its
+  // starts in its working folder).
+  support::TempDir kept, tools;
+  tools.Write("dosbox-counting", "#!/bin/sh\necho start >> starts\nexec dosbox \"$@\"\n");
+  ::chmod((tools.path() / "dosbox-counting").c_str(), 0755);
+  tools.Write("machine.conf", "dosbox.program = " + (tools.path() / "dosbox-counting").string() +
+                                  "\ndosbox.folder = " + kept.path().string() + "\n");
+  r = RunBinary({"--headless", "--config", (tools.path() / "machine.conf").string(), "--drive",
+                 "C=" + c.path().string(), "--command", "HALLO.COM", "--timeout", "20"},
+                tmp.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(kept.Exists("starts"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "machine/dosbox_session.h"
 #include "machine/host_process.h"
 #include "machine/machine.h"
 #include "tests/support/disc_image.h"
@@ -61,7 +62,8 @@ std::string RunOn(const std::vector<pc::DriveMapping>& drives, const std::string
 }
 
 // A BIN/CUE of an ISO made from `tree`: `bin` and `cue` in `folder`.
-bool MakeBinCueOf(const TempDir& tree, const fs::path& folder, const std::string& bin, const std::string& cue) {
+bool MakeBinCueOf(const TempDir& tree, const fs::path& folder, const std::string& bin,
+                  const std::string& cue) {
   TempDir scratch;
   const fs::path iso = scratch.path() / "disc.iso";
   return support::MakeDiscImage(tree.path(), iso, support::ImageNames::Plain) &&
@@ -115,11 +117,13 @@ TEST(DriveBinds, ACueSheetNamingAFileOutsideItsFolderOrOneThatIsMissingIsABadIma
     ASSERT_TRUE(MakeBinCueOf(tree, shelf.path(), "spiel.bin", "spiel.cue"));
     std::ofstream(shelf.path() / "spiel.cue", std::ios::app | std::ios::binary)
         << "FILE \"" << c.file << "\" WAVE\r\n  TRACK 03 AUDIO\r\n    INDEX 01 00:00:00\r\n";
-    auto r = support::RunBinary({"--headless", "--drive", "D=" + (shelf.path() / "spiel.cue").string() + ",cdrom",
-                                 "--command", "D:\\HALLO.COM"});
+    auto r =
+        support::RunBinary({"--headless", "--drive", "D=" + (shelf.path() / "spiel.cue").string() + ",cdrom",
+                            "--command", "D:\\HALLO.COM"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("lumiroad: cannot map drive D: a file the cue sheet names is not beside it: " + c.file),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("lumiroad: cannot map drive D: a file the cue sheet names is not beside it: " + c.file),
+        std::string::npos)
         << r.err;
     EXPECT_EQ(r.out.find("HALLO AUS DOS"), std::string::npos) << r.out;
   }
@@ -205,6 +209,27 @@ TEST(DriveBinds, TheFoldersAndImagesTheUsersDosBoxConfigurationMountsAreThere) {
     EXPECT_EQ(out.find("GESCHRIEBEN") != std::string::npos, x.writable) << out;
     EXPECT_EQ(fs::exists(x.written), x.writable);
   }
+}
+
+// How the user's lines are read: DOSBox's switches and their values are no paths, an unmount binds
+// nothing, and what DOSBox would not take from the host (a relative or DOS path, "~user") is left out.
+TEST(DriveBinds, TheUsersMountLinesAreReadAsDosBoxReadsThem) {
+  const std::string config =
+      "[autoexec]\n"
+      "mount -t cdrom -label SPIELE d \"/cds/eine cd\"\n"
+      "Z:\\MOUNT.COM f ~\n"
+      "imgmount e /img/a.iso /img/b.iso -t iso -fs iso\n"
+      "mount -u g\n"
+      "mount h spiele\n"
+      "mount i ~fremd/spiele\n"
+      "imgmount j c:\\cd.iso -t iso\n"
+      "[sdl]\n"
+      "mount k /kein/autoexec\n";
+  std::vector<std::string> got;
+  for (const machine::UserMount& m : machine::UserMounts(config, "/home/u"))
+    got.push_back(m.path.string() + (m.writable ? " rw" : " ro") + (m.fromHome ? " ~" : ""));
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"/cds/eine cd ro", "/home/u rw ~", "/img/a.iso ro", "/img/b.iso ro"}));
 }
 
 }  // namespace
