@@ -96,6 +96,18 @@ std::string ReadHeader(Medium& m, const std::string& path) {
   return bytes;
 }
 
+// A name as it goes into a batch line: a batch file reads %% as one %, while a single % would start a
+// variable (a program named %PATH%.COM would not be the one started). '%' is a valid character of DOS
+// names; the check file, a path and not a batch line, keeps it single.
+std::string BatchText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
 // The lines read of a readme, at most.
 constexpr std::size_t kReadmeLines = 400;
 
@@ -168,6 +180,11 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
   e.pruefdatei = lumiroad::Cut(path, lumiroad::kPruefdateiWidth);
   if (path.size() > lumiroad::kPruefdateiWidth)
     summary.guesses.push_back(dir + ": path longer than 77 characters");
+  for (const std::string& line : lumiroad::WizardBatchLines(e.pruefdatei))
+    if (BatchText(line).size() > lumiroad::kBatchWidth) {
+      summary.guesses.push_back(dir + ": a batch line longer than 77 characters");
+      break;
+    }
   if (main.guess) summary.guesses.push_back(dir + ": chose " + main.name + " among several programs");
   out.push_back(std::move(se));
   if (root)
@@ -431,8 +448,14 @@ std::vector<std::string> MapLines(const std::string& title, const std::vector<Sc
     lines.push_back(SafeMapLine(title, 255));
     lines.push_back(lumiroad::kSeparator);
   }
-  for (auto& se : entries)
-    for (auto& line : lumiroad::EntryLines(se.entry)) lines.push_back(line);
+  for (auto& se : entries) {
+    std::vector<std::string> block = lumiroad::EntryLines(se.entry);
+    // The wizard's batch lines stand between the batch header and the entry's separator.
+    auto header = std::find(block.rbegin(), block.rend(), lumiroad::kBatchHeader);
+    for (auto line = header.base(); line != block.end() && *line != lumiroad::kSeparator; ++line)
+      *line = BatchText(*line);
+    lines.insert(lines.end(), block.begin(), block.end());
+  }
   return lines;
 }
 

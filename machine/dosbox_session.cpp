@@ -10,6 +10,7 @@
 
 #include "machine/host_process.h"
 #include "platform/cp437.h"
+#include "platform/host_file.h"
 
 namespace machine {
 
@@ -195,7 +196,8 @@ std::string SessionConfig(const SessionPlan& plan) {
   if (auto session = Quoted(plan.sessionDirectory))
     mount(plan.sessionDrive, std::string("mount ") + plan.sessionDrive + " " + *session);
   for (const std::string& line : plan.extraAutoexec) out << line << "\n";
-  for (const SessionDrive& d : plan.drives) out << d.letter << ":\ncd " << d.currentDirectory << "\n";
+  for (const SessionDrive& d : plan.drives)
+    out << d.letter << ":\ncd " << BatchLiteral(d.currentDirectory) << "\n";
   out << "config -securemode > NUL\n";
   out << plan.currentDrive << ":\ncls\n";
   out << "call " << plan.sessionDrive << ":\\" << kSessionBatch << "\n";
@@ -205,6 +207,15 @@ std::string SessionConfig(const SessionPlan& plan) {
         << kScreenCapture << "\n";
   out << "exit\n";
   return out.str();
+}
+
+std::string BatchLiteral(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
 }
 
 std::string_view ScreenDumpProgram() {
@@ -302,7 +313,9 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
     userConfig = DefaultDosBoxConfig(home ? home : "", xdg ? xdg : "");
   }
   if (userConfig && userConfig->empty()) userConfig.reset();
-  std::optional<std::string> userText = userConfig ? ReadFile(*userConfig) : std::nullopt;
+  std::optional<std::string> userText =
+      userConfig ? pc::ReadUserFile(*userConfig, pc::kMaxConfigurationBytes, "DOSBox configuration")
+                 : std::nullopt;
   if (!userText) userConfig.reset();
   if (!userText || !ConfigSetsKeyboardLayout(*userText)) plan.keyboardLayout = settings.desktopLayout;
 
