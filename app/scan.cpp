@@ -10,6 +10,7 @@
 #include "catalogue/disc_index.h"
 #include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
+#include "machine/dosbox_session.h"
 #include "platform/cp437.h"
 #include "platform/disc_images.h"
 #include "platform/dos.h"
@@ -96,18 +97,6 @@ std::string ReadHeader(Medium& m, const std::string& path) {
   return bytes;
 }
 
-// A name as it goes into a batch line: a batch file reads %% as one %, while a single % would start a
-// variable (a program named %PATH%.COM would not be the one started). '%' is a valid character of DOS
-// names; the check file, a path and not a batch line, keeps it single.
-std::string BatchText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    out += c;
-    if (c == '%') out += '%';
-  }
-  return out;
-}
-
 // The lines read of a readme, at most.
 constexpr std::size_t kReadmeLines = 400;
 
@@ -181,7 +170,7 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
   if (path.size() > lumiroad::kPruefdateiWidth)
     summary.guesses.push_back(dir + ": path longer than 77 characters");
   for (const std::string& line : lumiroad::WizardBatchLines(e.pruefdatei))
-    if (BatchText(line).size() > lumiroad::kBatchWidth) {
+    if (machine::BatchLiteral(line).size() > lumiroad::kBatchWidth) {
       summary.guesses.push_back(dir + ": a batch line longer than 77 characters");
       break;
     }
@@ -450,10 +439,12 @@ std::vector<std::string> MapLines(const std::string& title, const std::vector<Sc
   }
   for (auto& se : entries) {
     std::vector<std::string> block = lumiroad::EntryLines(se.entry);
-    // The wizard's batch lines stand between the batch header and the entry's separator.
+    // The wizard's batch lines stand between the batch header and the entry's separator. A batch line
+    // reads a single % as the start of a variable (a program named %PATH%.COM would not be the one
+    // started): the names in them keep theirs doubled. The check file, a path, keeps it single.
     auto header = std::find(block.rbegin(), block.rend(), lumiroad::kBatchHeader);
     for (auto line = header.base(); line != block.end() && *line != lumiroad::kSeparator; ++line)
-      *line = BatchText(*line);
+      *line = machine::BatchLiteral(*line);
     lines.insert(lines.end(), block.begin(), block.end());
   }
   return lines;

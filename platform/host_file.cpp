@@ -35,8 +35,8 @@ std::optional<std::string> ReadUserFile(const std::filesystem::path& path, std::
   }
   auto tooLarge = [&] {
     ::close(fd);
-    return fail(path.string() + " is too large for a " + std::string(what) + " (more than " + Bound(maxBytes) +
-                ")");
+    return fail(path.string() + " is too large for a " + std::string(what) + " (more than " +
+                Bound(maxBytes) + ")");
   };
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return tooLarge();
   // The size is only a hint: the file may grow while it is read, and some report none.

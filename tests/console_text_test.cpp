@@ -31,8 +31,8 @@ TEST(ConsoleText, NoSourceOfConsoleTextSendsAnEscapeToTheTerminal) {
   };
   const Case cases[] = {
       {"ROT.BAT", {"←[31mROT AUS BATCH\r\n", "←[7mC:\\>"}, false},  // ECHO and the prompt
-      {"E:\\ROT.EXE", {"←[2J←[31mROT AUS LINUX\r\n"}, false},        // a host program's output
-      {"ESCAPES.COM", {"←[2J←[31mROT AUS DOS\r\n"}, true},           // the screen DOSBox left
+      {"E:\\ROT.EXE", {"←[2J←[31mROT AUS LINUX\r\n"}, false},       // a host program's output
+      {"ESCAPES.COM", {"←[2J←[31mROT AUS DOS\r\n"}, true},          // the screen DOSBox left
   };
   for (const Case& t : cases) {
     if (t.dos && !machine::FindInPath("dosbox")) continue;
@@ -40,7 +40,8 @@ TEST(ConsoleText, NoSourceOfConsoleTextSendsAnEscapeToTheTerminal) {
                                  "E=" + linux.path().string() + ",readonly,native", "--command", t.command});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << t.command << ": " << r.out;
-    for (const std::string& text : t.shown) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    for (const std::string& text : t.shown)
+      EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
   }
 }
 
