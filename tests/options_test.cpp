@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tests/support/harness.h"
 
 namespace {
@@ -88,6 +90,9 @@ TEST(Options, FilesTheUserNamesAreRegularFilesOfBoundedSize) {
       {{"--config", conf("missing.conf", "nowhere.conf")},
        "cannot read the DOSBox configuration " + dir + "/nowhere.conf: No such file or directory"},
   };
+  // 64 MiB at most, or 48 MiB above what the binary takes to print its version where a sanitizer's
+  // shadow memory alone is more.
+  const long limitKiB = std::max(64L * 1024, support::RunBinary({"--version"}).peakKiB + 48L * 1024);
   for (const auto& t : cases) {
     std::vector<std::string> args = {"--headless", "--drive", "C=" + dir};
     args.insert(args.end(), t.args.begin(), t.args.end());
@@ -96,7 +101,7 @@ TEST(Options, FilesTheUserNamesAreRegularFilesOfBoundedSize) {
     EXPECT_NE(r.err.find("lumiroad: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(t.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << "nothing ran";
-    EXPECT_LT(r.peakKiB, 64 * 1024) << t.message;
+    EXPECT_LT(r.peakKiB, limitKiB) << t.message;
   }
 }
 
