@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/host_file.h"
+
 namespace app {
 
 namespace fs = std::filesystem;
@@ -147,16 +149,18 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
 }
 
 bool LoadMachineConfig(const fs::path& file, Options& options, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read the machine configuration " + file.string();
+  auto text = pc::ReadUserFile(file, pc::kMaxConfigurationBytes, "machine configuration", &error);
+  if (!text) return false;
+  std::string why;
+  if (!ParseMachineConfig(*text, file.parent_path(), options, why)) {
+    error = file.string() + ":" + why;
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string why;
-  if (!ParseMachineConfig(text.str(), file.parent_path(), options, why)) {
-    error = file.string() + ":" + why;
+  // The user's DOSBox configuration is read by DOSBox and by the machine (whether it sets a keyboard
+  // layout): it must be a file that can be, now rather than at the first DOS program.
+  if (options.dosboxConfig && !options.dosboxConfig->empty() &&
+      !pc::ReadUserFile(*options.dosboxConfig, pc::kMaxConfigurationBytes, "DOSBox configuration", &why)) {
+    error = file.string() + ": dosbox.config: " + why;
     return false;
   }
   return true;

@@ -46,7 +46,8 @@ namespace app {
 bool ParseMachineConfig(std::string_view text, const std::filesystem::path& baseDirectory, Options& options,
                         std::string& error);
 
-// Reads and applies a configuration file; the error names the file and the line.
+// Reads and applies a configuration file (a regular file of at most 1 MiB) and checks that the DOSBox
+// configuration it names is one too; the error names the file and, for a bad line, the line.
 bool LoadMachineConfig(const std::filesystem::path& file, Options& options, std::string& error);
 
 // Where the machine configuration is looked for when no --config is given.

@@ -26,6 +26,7 @@
 #include "platform/font.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
+#include "platform/host_file.h"
 #include "platform/pc.h"
 #include "shell/program_main.h"
 
@@ -165,15 +166,14 @@ int RunOn(pc::Backend& backend, const Options& options, std::ostream& err,
 int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   std::vector<pc::headless::ScriptEvent> events;
   if (options.scriptFile) {
-    std::ifstream in(*options.scriptFile, std::ios::binary);
-    if (!in) {
-      err << "lumiroad: cannot read the script " << *options.scriptFile << "\n";
+    std::string why;
+    auto text = pc::ReadUserFile(*options.scriptFile, pc::kMaxScriptBytes, "script", &why);
+    if (!text) {
+      err << "lumiroad: " << why << "\n";
       return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     pc::headless::ScriptError error;
-    if (!pc::headless::ParseScript(text.str(), events, error)) {
+    if (!pc::headless::ParseScript(*text, events, error)) {
       err << "lumiroad: " << *options.scriptFile << ":" << error.line << ": " << error.message << "\n";
       return 2;
     }

@@ -10,6 +10,7 @@
 #include "catalogue/disc_index.h"
 #include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
+#include "machine/dosbox_session.h"
 #include "platform/cp437.h"
 #include "platform/disc_images.h"
 #include "platform/dos.h"
@@ -168,6 +169,11 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
   e.pruefdatei = lumiroad::Cut(path, lumiroad::kPruefdateiWidth);
   if (path.size() > lumiroad::kPruefdateiWidth)
     summary.guesses.push_back(dir + ": path longer than 77 characters");
+  for (const std::string& line : lumiroad::WizardBatchLines(e.pruefdatei))
+    if (machine::BatchLiteral(line).size() > lumiroad::kBatchWidth) {
+      summary.guesses.push_back(dir + ": a batch line longer than 77 characters");
+      break;
+    }
   if (main.guess) summary.guesses.push_back(dir + ": chose " + main.name + " among several programs");
   out.push_back(std::move(se));
   if (root)
@@ -431,8 +437,16 @@ std::vector<std::string> MapLines(const std::string& title, const std::vector<Sc
     lines.push_back(SafeMapLine(title, 255));
     lines.push_back(lumiroad::kSeparator);
   }
-  for (auto& se : entries)
-    for (auto& line : lumiroad::EntryLines(se.entry)) lines.push_back(line);
+  for (auto& se : entries) {
+    std::vector<std::string> block = lumiroad::EntryLines(se.entry);
+    // The wizard's batch lines stand between the batch header and the entry's separator. A batch line
+    // reads a single % as the start of a variable (a program named %PATH%.COM would not be the one
+    // started): the names in them keep theirs doubled. The check file, a path, keeps it single.
+    auto header = std::find(block.rbegin(), block.rend(), lumiroad::kBatchHeader);
+    for (auto line = header.base(); line != block.end() && *line != lumiroad::kSeparator; ++line)
+      *line = machine::BatchLiteral(*line);
+    lines.insert(lines.end(), block.begin(), block.end());
+  }
   return lines;
 }
 

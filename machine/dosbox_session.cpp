@@ -11,6 +11,7 @@
 #include "machine/host_process.h"
 #include "platform/cp437.h"
 #include "platform/disc_images.h"
+#include "platform/host_file.h"
 
 namespace machine {
 
@@ -111,12 +112,7 @@ std::optional<std::string> Quoted(const fs::path& path) {
   if (s.find('"') != std::string::npos || s.find('\n') != std::string::npos ||
       s.find('\r') != std::string::npos)
     return std::nullopt;
-  std::string quoted = "\"";
-  for (char c : s) {
-    quoted += c;
-    if (c == '%') quoted += '%';
-  }
-  return quoted + "\"";
+  return "\"" + BatchLiteral(s) + "\"";
 }
 
 // The words of a DOSBox command line as its own commands split them: at blanks, a quoted part one word
@@ -290,7 +286,8 @@ std::string SessionConfig(const SessionPlan& plan) {
   if (auto session = Quoted(plan.sessionDirectory))
     mount(plan.sessionDrive, std::string("mount ") + plan.sessionDrive + " " + *session);
   for (const std::string& line : plan.extraAutoexec) out << line << "\n";
-  for (const SessionDrive& d : plan.drives) out << d.letter << ":\ncd " << d.currentDirectory << "\n";
+  for (const SessionDrive& d : plan.drives)
+    out << d.letter << ":\ncd " << BatchLiteral(d.currentDirectory) << "\n";
   out << "config -securemode > NUL\n";
   out << plan.currentDrive << ":\ncls\n";
   out << "call " << plan.sessionDrive << ":\\" << kSessionBatch << "\n";
@@ -300,6 +297,15 @@ std::string SessionConfig(const SessionPlan& plan) {
         << kScreenCapture << "\n";
   out << "exit\n";
   return out.str();
+}
+
+std::string BatchLiteral(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
 }
 
 std::string_view ScreenDumpProgram() {
@@ -432,7 +438,9 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
     userConfig = DefaultDosBoxConfig(home ? home : "", xdg ? xdg : "");
   }
   if (userConfig && userConfig->empty()) userConfig.reset();
-  std::optional<std::string> userText = userConfig ? ReadFile(*userConfig) : std::nullopt;
+  std::optional<std::string> userText =
+      userConfig ? pc::ReadUserFile(*userConfig, pc::kMaxConfigurationBytes, "DOSBox configuration")
+                 : std::nullopt;
   if (!userText) userConfig.reset();
   if (!userText || !ConfigSetsKeyboardLayout(*userText)) plan.keyboardLayout = settings.desktopLayout;
   // The folders and images the user's own [autoexec] (and machine.conf's lines) mount.

@@ -124,6 +124,10 @@ std::string SessionConfig(const SessionPlan& plan);
 // COMSPEC stays DOSBox's), then the lines as written, after ECHO OFF when echo is off.
 std::string SessionBatch(const SessionRequest& request);
 
+// Text that must stay as it is in a batch line (the machine's, DOSBox's and its [autoexec], which read
+// %% as one % and a single one as the start of a variable): every % doubled.
+std::string BatchLiteral(std::string_view text);
+
 // SCRDUMP.COM, which writes DOSBox's text screen into a file at the end of a headless session.
 std::string_view ScreenDumpProgram();
 

@@ -281,10 +281,12 @@ void Machine::Notice(std::string_view cp437) {
 void Machine::RunDosProgram(std::string_view path, std::string_view tail, const ProgramStart& start) {
   // A DOS program on its own (typed at the prompt, or in a batch file the machine runs) is a session of
   // one line; its redirection goes with it (DOSBox has the same drives).
-  std::string line = pc_.dos.FullPath(path).value_or(std::string(path)) + std::string(tail);
+  // What is here is final (typed at the prompt, or filled in by the batch file the machine runs), while
+  // the session's batch file would read a % as the start of a variable: each goes doubled.
+  std::string line = BatchLiteral(pc_.dos.FullPath(path).value_or(std::string(path)) + std::string(tail));
   const Redirection& r = start.redirection;
-  if (!r.input.empty()) line += " < " + r.input;
-  if (!r.output.empty()) line += (r.append ? " >> " : " > ") + r.output;
+  if (!r.input.empty()) line += " < " + BatchLiteral(r.input);
+  if (!r.output.empty()) line += (r.append ? " >> " : " > ") + BatchLiteral(r.output);
   if (!RunDosSession({line}, false, start.environment)) {
     Write("Dieses DOS-Programm kann hier nicht laufen: DOSBox ist nicht installiert.\r\n");
     failureShown_ = true;

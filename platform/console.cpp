@@ -14,7 +14,7 @@ void Console::Write(std::string_view text) {
   if (text.empty()) return;
   if (!vga_.GraphicsMode())
     for (unsigned char c : text) Put(c);
-  backend_.ConsoleWrite(Cp437ToUtf8(text));
+  backend_.ConsoleWrite(Cp437ToTerminal(text));
 }
 
 void Console::WriteLine(std::string_view text) {

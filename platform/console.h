@@ -1,6 +1,8 @@
 // The run-time's standard text output: CP437 text written as a teletype onto the text screen (while the
 // adapter is in text mode) at the BIOS cursor, with the current text colour, scrolling at the bottom,
-// and handed to the backend as UTF-8. The bell character (7) rings and moves nothing.
+// and handed to the backend as UTF-8 text (Cp437ToTerminal: a control byte other than CR, LF, TAB, BS and
+// BEL goes as its glyph, so that nothing written reaches a terminal as a command). The bell character (7)
+// rings and moves nothing.
 #pragma once
 
 #include <cstdint>

@@ -36,6 +36,20 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string Cp437ToTerminal(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (unsigned char b : cp437) {
+    if (b == 0)
+      out += ' ';
+    else if (b == '\r' || b == '\n' || b == '\t' || b == '\b' || b == '\a')
+      out += static_cast<char>(b);
+    else
+      AppendUtf8(out, kCp437ToUnicode[b]);
+  }
+  return out;
+}
+
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t c) {
   int v = detail::UnicodeToCp437(c);
   if (v < 0) return std::nullopt;

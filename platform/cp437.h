@@ -107,6 +107,10 @@ struct Cp437Literal {
 
 // UTF-8 text of CP437 bytes; 0x00 becomes a blank.
 std::string Cp437ToUtf8(std::string_view cp437);
+// The same for the terminal: text, never commands. Only CR, LF, TAB, BS and BEL stay control
+// characters; every other control byte (ESC, which would start a terminal's command sequence, among
+// them) and 0x7F become the glyph the text screen shows for them ("\x1B" is "←").
+std::string Cp437ToTerminal(std::string_view cp437);
 // CP437 bytes of UTF-8 text; characters without a CP437 byte become '?'.
 std::string Utf8ToCp437(std::string_view utf8);
 // The CP437 byte of one code point, if it has one.

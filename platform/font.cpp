@@ -1,12 +1,10 @@
 #include "platform/font.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstring>
+
+#include "platform/host_file.h"
 
 namespace pc {
 
@@ -58,41 +56,10 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
 }  // namespace
 
 std::optional<Font> Font::Load(const std::filesystem::path& path, std::string* error) {
-  // Only a regular file, and only as much of it as a font can be: a directory, a device or a FIFO is
-  // refused before it is read (opening does not wait for a FIFO's writer).
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    Fail(error, "cannot open font " + path.string() + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    Fail(error, "font " + path.string() + " is not a regular file");
-    return std::nullopt;
-  }
-  std::string bytes;
-  char chunk[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int why = errno;
-      ::close(fd);
-      Fail(error, "cannot read font " + path.string() + ": " + std::strerror(why));
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxFontBytes) {
-      ::close(fd);
-      Fail(error, "font " + path.string() + " is too large for a font (more than 1 MiB)");
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
+  auto bytes = ReadUserFile(path, kMaxFontBytes, "font", error);
+  if (!bytes) return std::nullopt;
   std::string why;
-  auto font = FromBytes(bytes, &why);
+  auto font = FromBytes(*bytes, &why);
   if (!font) Fail(error, "font " + path.string() + ": " + why);
   return font;
 }

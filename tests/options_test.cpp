@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "tests/support/harness.h"
 
@@ -44,6 +47,61 @@ TEST(Options, BadInputIsRefusedBeforeAnythingRuns) {
     EXPECT_NE(r.status, 0) << t.message;
     EXPECT_NE(r.err.find(t.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << "nothing ran";
+  }
+}
+
+// Every file the user names is read whole: a device, a directory, a FIFO or a file beyond its bound stops
+// the start at once with the file named, before it fills the memory (a device of endless zeros) or blocks.
+TEST(Options, FilesTheUserNamesAreRegularFilesOfBoundedSize) {
+  support::TempDir c;
+  support::MakeInstallation(c);
+  const std::string dir = c.path().string();
+  const std::string fifo = (c.path() / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Beyond the bounds without taking the disk: sparse files.
+  auto sparse = [&](const std::string& name, off_t bytes) {
+    c.Write(name, "");
+    EXPECT_EQ(::truncate((c.path() / name).c_str(), bytes), 0);
+    return (c.path() / name).string();
+  };
+  const std::string bigConf = sparse("big.conf", (1 << 20) + 1);
+  const std::string bigScript = sparse("big.txt", (16 << 20) + 1);
+  auto conf = [&](const std::string& name, const std::string& dosboxConfig) {
+    c.Write(name, "# mine\ndosbox.config = " + dosboxConfig + "\n");
+    return (c.path() / name).string();
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--config", "/dev/zero"}, "the machine configuration /dev/zero is not a regular file"},
+      {{"--config", dir}, "the machine configuration " + dir + " is not a regular file"},
+      {{"--config", fifo}, "the machine configuration " + fifo + " is not a regular file"},
+      {{"--config", bigConf}, bigConf + " is too large for a machine configuration (more than 1 MiB)"},
+      {{"--script", "/dev/zero"}, "the script /dev/zero is not a regular file"},
+      {{"--script", dir}, "the script " + dir + " is not a regular file"},
+      {{"--script", bigScript}, bigScript + " is too large for a script (more than 16 MiB)"},
+      {{"--config", conf("zero.conf", "/dev/zero")},
+       "zero.conf: dosbox.config: the DOSBox configuration /dev/zero is not a regular file"},
+      {{"--config", conf("dir.conf", dir)},
+       "dir.conf: dosbox.config: the DOSBox configuration " + dir + " is not a regular file"},
+      {{"--config", conf("big.conf2", bigConf)}, bigConf + " is too large for a DOSBox configuration"},
+      {{"--config", conf("missing.conf", "nowhere.conf")},
+       "cannot read the DOSBox configuration " + dir + "/nowhere.conf: No such file or directory"},
+  };
+  // 64 MiB at most, or 48 MiB above what the binary takes to print its version where a sanitizer's
+  // shadow memory alone is more.
+  const long limitKiB = std::max(64L * 1024, support::RunBinary({"--version"}).peakKiB + 48L * 1024);
+  for (const auto& t : cases) {
+    std::vector<std::string> args = {"--headless", "--drive", "C=" + dir};
+    args.insert(args.end(), t.args.begin(), t.args.end());
+    auto r = support::RunBinary(args);
+    EXPECT_EQ(r.status, 2) << t.message;
+    EXPECT_NE(r.err.find("lumiroad: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(t.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "nothing ran";
+    EXPECT_LT(r.peakKiB, limitKiB) << t.message;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/log_report.h"
 #include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
+#include "machine/host_process.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -310,6 +311,39 @@ TEST(ScanDemo, TheLauncherOpensListsAndLaunchesFromAScannedMap) {
   std::string log = c.Read("INSPECT.LOG");
   EXPECT_EQ(log.substr(0, 1), "\xAF");
   EXPECT_NE(log.find("\xAE von 12:00:01 bis "), std::string::npos) << log;
+}
+
+// '%' is a character of DOS names, but a batch line reads a single one as the start of a variable: the
+// scanned batch lines double it, the check file keeps it single, and "Start!" starts the program.
+TEST(ScanDemo, AProgramNamedWithAPercentSignStartsFromItsScannedEntry) {
+  if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
+  support::TempDir c, medium;
+  support::MakeInstallation(c);
+  c.Write("INSPECT.LOG", "");
+  medium.Write("%SPIEL%/%PATH%.COM", support::DosProgram("HELLO"));
+  app::ScanOptions o;
+  std::string error;
+  ASSERT_TRUE(app::ParseScanOptions(
+      {medium.path().string(), "--map", "PROZENT", "--launcher", c.path().string()}, o, error))
+      << error;
+  std::ostringstream out, err;
+  ASSERT_EQ(app::RunScan(o, out, err), 0) << err.str();
+  const std::string map = c.Read("MAPS/PROZENT.MAP");
+  EXPECT_NE(map.find("\r\nD:\\%SPIEL%\\%PATH%.COM\r\n"), std::string::npos) << map;
+  EXPECT_NE(map.find("\r\nD:\r\nCD \\%%SPIEL%%\r\nCALL %%PATH%%.COM\r\n"), std::string::npos) << map;
+  c.Write("LUMIROAD.INI", IniNaming("PROZENT"));
+
+  support::RunOptions run;
+  pc::DriveMapping d;
+  d.letter = 'D';
+  d.hostRoot = medium.path();
+  d.cdrom = true;
+  run.extraDrives.push_back(d);
+  run.script = "key Esc\nwait 1000\nclick 20 470\nwait 2000\nkey Enter\nwait 1000\n";
+  auto r = support::RunMachine(c, run);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.console.find("HALLO AUS DOS"), std::string::npos) << r.console;
+  EXPECT_NE(c.Read("INSPECT.LOG").find("\xAF%SPIEL%\xAE von "), std::string::npos) << c.Read("INSPECT.LOG");
 }
 
 }  // namespace

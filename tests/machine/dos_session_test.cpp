@@ -195,6 +195,20 @@ TEST(DosSession, AFailedStartKeepsItsMessageUntilAKeyOrTenSeconds) {
   }
 }
 
+// '%' is a character of DOS names. A program whose path holds it starts in DOSBox when typed at the
+// prompt and from a batch file the machine runs (which has filled in its variables already), with its
+// redirection, though DOSBox runs it from a batch file of its own.
+TEST(DosSession, APathWithPercentSignsStartsAsTypedAndAsTheBatchFileFilledItIn) {
+  if (!HaveDosBox()) GTEST_SKIP() << "DOSBox is not installed";
+  MachineRun run;
+  run.c.Write("%SPIEL%/%PATH%.COM", support::DosProgram("HELLO"));
+  run.c.Write("T.BAT", "@ECHO OFF\r\nCD \\%%SPIEL%%\r\n%%PATH%%.COM > C:\\100%%.TXT\r\nCD \\\r\n");
+  run.Run("type C:\\%SPIEL%\\%PATH%.COM\nkey Enter\nwait 100\n", "T.BAT");
+  EXPECT_EQ(run.c.Read("100%.TXT"), "HALLO AUS DOS\r\n") << run.console.str();
+  EXPECT_NE(run.console.str().find("C:\\>C:\\%SPIEL%\\%PATH%.COM\r\nHALLO AUS DOS\r\n"), std::string::npos)
+      << run.console.str();
+}
+
 TEST(DosSession, ExitInACalledBatchFileEndsOnlyThatBatchFile) {
   MachineRun run;
   run.c.Write("ENDE.BAT", "@ECHO vor dem Ende\r\n@EXIT\r\n@ECHO nie\r\n");

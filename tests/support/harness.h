@@ -77,6 +77,7 @@ std::string LaunchCyclesScript(int cycles);
 struct ProcessResult {
   int status = -1;
   std::string out, err;
+  long peakKiB = 0;  // the peak resident memory of the process (and of the children it waited for)
 };
 ProcessResult RunBinary(const std::vector<std::string>& args);
 
