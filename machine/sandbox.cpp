@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 
@@ -29,6 +30,12 @@ constexpr std::string_view kRefused =
     "(bubblewrap fehlt, oder das System erlaubt keine Benutzer-Namensräume). Starts\r\n"
     "ohne Sandbox erlaubt \"sandbox.optional = true\" in machine.conf.\r\n"_cp;
 constexpr std::string_view kUnsandboxed = "Hinweis: Das Programm läuft ohne Sandbox.\r\n"_cp;
+constexpr std::string_view kOpenDisplay =
+    "Hinweis: Die Programme sehen hier die ganze Anzeige und erreichen die anderen\r\n"
+    "Fenster (xauth fehlt, der X-Server kann keine eingeschränkte Berechtigung geben,\r\n"
+    "oder die Anzeige ist Wayland).\r\n"_cp;
+// How long xauth may take to get an authorization from the X server.
+constexpr std::chrono::seconds kXauthLimit{5};
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -68,12 +75,45 @@ std::optional<fs::path> X11Socket(const std::string& display) {
   return fs::path("/tmp/.X11-unix") / ("X" + number);
 }
 
-std::vector<std::string> SandboxArguments(const HostCommand& command, const SandboxSpec& box) {
+// An untrusted X authorization of its own for a program (the SECURITY extension), made by xauth on the
+// launcher's own connection into `folder`/Xauthority. It never times out: a program may connect again
+// later in its run. Nothing where it cannot be made.
+std::optional<fs::path> UntrustedAuthority(const fs::path& folder) {
+  std::string display = Env("DISPLAY");
+  if (folder.empty() || !X11Socket(display)) return std::nullopt;
+  auto xauth = FindInPath("xauth");
+  if (!xauth) return std::nullopt;
+  fs::path file = folder / "Xauthority";
+  HostCommand generate;
+  generate.program = *xauth;
+  generate.arguments = {"-q", "-f", file.string(), "generate", display, ".", "untrusted", "timeout", "0"};
+  struct TooLong {};
+  const auto until = std::chrono::steady_clock::now() + kXauthLimit;
+  std::optional<int> status;
+  try {
+    status = RunHostProcess(
+        generate, [](std::string_view) {},
+        [&] {
+          if (std::chrono::steady_clock::now() > until) throw TooLong{};
+        });
+  } catch (const TooLong&) {
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (!status || *status != 0 || fs::file_size(file, ec) == 0 || ec) return std::nullopt;
+  return file;
+}
+
+// The arguments for bubblewrap. `authority`: the program's own X authority file, if one was made.
+// `open` is set when the program gets the display without the restriction.
+std::vector<std::string> SandboxArguments(const HostCommand& command, const SandboxSpec& box,
+                                          const std::optional<fs::path>& authority, bool& open) {
+  open = false;
   Arguments a;
+  // Its own IPC namespace also with the display: an untrusted client gets no MIT-SHM, and no program
+  // reaches another's shared memory.
   a.Add({"--die-with-parent", "--cap-drop", "ALL", "--unshare-user-try", "--unshare-pid", "--unshare-net",
-         "--unshare-uts", "--unshare-cgroup-try"});
-  // The X server's shared memory needs the host's IPC namespace.
-  if (!box.display) a.Add({"--unshare-ipc"});
+         "--unshare-uts", "--unshare-cgroup-try", "--unshare-ipc"});
   for (const char* dir : kSystemDirectories) {
     std::error_code ec;
     if (fs::is_symlink(dir, ec)) {
@@ -98,23 +138,33 @@ std::vector<std::string> SandboxArguments(const HostCommand& command, const Sand
   }
   if (box.display) {
     std::string display = Env("DISPLAY");
+    bool restricted = false;
     if (auto socket = X11Socket(display); socket && Exists(*socket)) {
       a.Bind("--bind", *socket);
       env.emplace_back("DISPLAY", display);
-      fs::path xauthority = Env("XAUTHORITY");
-      if (xauthority.empty() && !Env("HOME").empty()) xauthority = fs::path(Env("HOME")) / ".Xauthority";
-      if (xauthority.is_absolute() && Exists(xauthority)) {
-        a.Bind("--ro-bind", xauthority);
-        env.emplace_back("XAUTHORITY", xauthority.string());
+      if (authority) {
+        a.Bind("--ro-bind", *authority);
+        env.emplace_back("XAUTHORITY", authority->string());
+        restricted = true;
+      } else {
+        fs::path xauthority = Env("XAUTHORITY");
+        if (xauthority.empty() && !Env("HOME").empty()) xauthority = fs::path(Env("HOME")) / ".Xauthority";
+        if (xauthority.is_absolute() && Exists(xauthority)) {
+          a.Bind("--ro-bind", xauthority);
+          env.emplace_back("XAUTHORITY", xauthority.string());
+        }
+        open = true;
       }
     }
+    // A Wayland client reaches the whole compositor: the socket only where X cannot be restricted.
     std::string wayland = Env("WAYLAND_DISPLAY");
     fs::path waylandSocket = fs::path(wayland).is_absolute()   ? fs::path(wayland)
                              : haveRuntime && !wayland.empty() ? fs::path(runtime) / wayland
                                                                : fs::path();
-    if (!waylandSocket.empty() && Exists(waylandSocket)) {
+    if (!restricted && !waylandSocket.empty() && Exists(waylandSocket)) {
       a.Bind("--bind", waylandSocket);
       env.emplace_back("WAYLAND_DISPLAY", waylandSocket.string());
+      open = true;
     }
   }
   if (box.sound) {
@@ -183,7 +233,8 @@ bool SandboxAvailable(const std::string& program) {
     HostCommand probe;
     probe.program = "/bin/true";
     SandboxSpec box;
-    HostCommand boxed{*bwrap, SandboxArguments(probe, box), {}, {}, false};
+    bool open = false;
+    HostCommand boxed{*bwrap, SandboxArguments(probe, box, std::nullopt, open), {}, {}, false, false};
     auto status = RunHostProcess(
         boxed, [](std::string_view) {}, [] {});
     available = status && *status == 0;
@@ -202,9 +253,17 @@ std::optional<HostCommand> Sandboxed(const HostCommand& command, const SandboxSp
     why = kUnsandboxed;
     return command;
   }
+  std::optional<fs::path> authority = box.display ? UntrustedAuthority(box.folder) : std::nullopt;
+  bool open = false;
   HostCommand boxed;
   boxed.program = *FindInPath(box.program);
-  boxed.arguments = SandboxArguments(command, box);
+  boxed.arguments = SandboxArguments(command, box, authority, open);
+  // Everything the program gets is passed with --setenv.
+  boxed.inheritEnvironment = false;
+  if (open && !(box.displayNoted && *box.displayNoted)) {
+    why += kOpenDisplay;
+    if (box.displayNoted) *box.displayNoted = true;
+  }
   boxed.workingDirectory = command.workingDirectory;
   boxed.captureOutput = command.captureOutput;
   boxed.input = command.input;
