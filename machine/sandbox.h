@@ -44,13 +44,13 @@ struct SandboxBind {
 struct SandboxSpec {
   std::vector<SandboxBind> binds;  // the drives (DriveBinds) and whatever else the caller names
   bool display = false;            // the window's display sockets
+  bool sound = false;              // the sound sockets and devices
   // A folder of the caller's for this start, removed after it: where a program given the display gets
   // its own X authority file. Without one the display cannot be restricted.
   std::filesystem::path folder;
   // Where given, the note that the display could not be restricted is given only while this is false,
   // and sets it: once per session.
   bool* displayNoted = nullptr;
-  bool sound = false;              // the sound sockets and devices
   // Where no sandbox can be made, run the command without one instead of refusing (the machine
   // configuration's `sandbox.optional`).
   bool allowUnsandboxed = false;
