@@ -1,6 +1,10 @@
 #include "machine/sandbox.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -75,12 +79,37 @@ std::optional<fs::path> X11Socket(const std::string& display) {
   return fs::path("/tmp/.X11-unix") / ("X" + number);
 }
 
+// Whether the X server lets a client on its socket in without any authorization (its access control
+// off, or a host entry that takes local connections, as a desktop's "si:localuser" does): a program
+// could then leave its own authorization aside and be trusted. Asked with the first bytes of a
+// connection (little-endian, protocol 11.0, no authorization); the answer's first byte is 1 for success.
+bool AdmitsWithoutAuthorization(const fs::path& socket) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = socket.string();
+  if (path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  timeval limit{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  unsigned char answer = 0;
+  bool admitted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                  ::send(fd, setup, sizeof setup, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof setup) &&
+                  ::recv(fd, &answer, 1, 0) == 1 && answer == 1;
+  ::close(fd);
+  return admitted;
+}
+
 // An untrusted X authorization of its own for a program (the SECURITY extension), made by xauth on the
 // launcher's own connection into `folder`/Xauthority. It never times out: a program may connect again
-// later in its run. Nothing where it cannot be made.
+// later in its run. Nothing where it cannot be made, or would mean nothing.
 std::optional<fs::path> UntrustedAuthority(const fs::path& folder) {
   std::string display = Env("DISPLAY");
-  if (folder.empty() || !X11Socket(display)) return std::nullopt;
+  auto socket = X11Socket(display);
+  if (folder.empty() || !socket || AdmitsWithoutAuthorization(*socket)) return std::nullopt;
   auto xauth = FindInPath("xauth");
   if (!xauth) return std::nullopt;
   fs::path file = folder / "Xauthority";

@@ -122,8 +122,9 @@ void WriteCookie(const fs::path& file) {
 
 class SandboxDisplay : public ::testing::Test {
  protected:
-  // Starts the X server (with `extra` arguments) and points the test's DISPLAY and XAUTHORITY at it.
-  void StartX(const std::vector<std::string>& extra = {}) {
+  // Starts the X server (with `extra` arguments; with access control unless told otherwise) and points
+  // the test's DISPLAY and XAUTHORITY at it.
+  void StartX(const std::vector<std::string>& extra = {}, bool accessControl = true) {
     for (const char* tool : {"Xvfb", "xauth"})
       if (!machine::FindInPath(tool)) GTEST_SKIP() << tool << " is not installed";
     if (!*kProbe) GTEST_SKIP() << "the probe is not built (no libX11, libXtst, libXext)";
@@ -133,9 +134,9 @@ class SandboxDisplay : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     // -noreset: the untrusted authorizations would go with a reset when the last client leaves.
-    std::vector<std::string> args = {"Xvfb",          "-displayfd", "3",         "-auth",
-                                     cookie.string(), "-noreset",   "-nolisten", "tcp",
-                                     "-screen",       "0",          "640x480x24"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-noreset",  "-nolisten",
+                                     "tcp",  "-screen",    "0", "640x480x24"};
+    if (accessControl) args.insert(args.end(), {"-auth", cookie.string()});
     args.insert(args.end(), extra.begin(), extra.end());
     xvfb_ = std::make_unique<Child>(args, scratch_.path() / "xvfb.log", fds[1]);
     close(fds[1]);
@@ -238,8 +239,8 @@ TEST_F(SandboxDisplay, AProgramCannotReadOtherWindowsNorTypeIntoThemNorReachShar
   std::string report = c_.Read("REPORT.TXT");
   std::cout << "What the program saw:\n" << report;
   ASSERT_NE(report.find("display: open\n"), std::string::npos) << report << console_;
-  for (const char* denied :
-       {"window-image: denied", "root-image: denied", "xtest: denied", "sendevent: denied", "shm: denied"})
+  for (const char* denied : {"window-image: denied", "root-image: denied", "xtest: denied",
+                             "sendevent: denied", "no-authorization: denied", "shm: denied"})
     EXPECT_NE(report.find(denied), std::string::npos) << denied << "\n" << report;
   EXPECT_EQ(report.find("geheimes-segment"), std::string::npos) << report;
   std::string received = ReadFile(scratch_.path() / "target.log");
@@ -285,21 +286,33 @@ TEST_F(SandboxDisplay, DosBoxWindowOpensDrawsAndTakesAKey) {
   EXPECT_EQ(console_.find(kOpenDisplayNote), std::string::npos) << console_;
 }
 
-// Without the SECURITY extension no restricted authorization can be made: the program gets the display
-// as the launcher has it, and the screen says so once in the session, not at every start.
-TEST_F(SandboxDisplay, WithoutTheSecurityExtensionProgramsStartAndTheScreenSaysSoOnce) {
-  StartX({"-extension", "SECURITY"});
-  if (IsSkipped() || HasFatalFailure()) return;
-  HostScript("SHOW.EXE", "#!/bin/sh\necho \"gestartet auf $DISPLAY\"\n");
-  e_.Write("TWICE.BAT", "E:\\SHOW.EXE\r\nE:\\SHOW.EXE\r\n");
-  Run("E:\\TWICE.BAT");
-  std::string started = "gestartet auf " + std::string(std::getenv("DISPLAY"));
-  std::size_t first = console_.find(started);
-  ASSERT_NE(first, std::string::npos) << console_;
-  EXPECT_NE(console_.find(started, first + 1), std::string::npos) << "started twice:\n" << console_;
-  std::size_t note = console_.find(kOpenDisplayNote);
-  EXPECT_NE(note, std::string::npos) << console_;
-  EXPECT_EQ(console_.find(kOpenDisplayNote, note + 1), std::string::npos) << "once:\n" << console_;
+// Where no restricted authorization can be made (an X server without the SECURITY extension) or it would
+// mean nothing (one that lets a local client in without any, as with its access control off), the
+// program gets the display as the launcher has it, and the screen says so once in the session, not at
+// every start.
+TEST_F(SandboxDisplay, WhereTheDisplayCannotBeRestrictedProgramsStartAndTheScreenSaysSoOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    bool accessControl;
+  };
+  for (const Case& x : {Case{"no SECURITY extension", {"-extension", "SECURITY"}, true},
+                        Case{"no access control", {}, false}}) {
+    SCOPED_TRACE(x.what);
+    StartX(x.arguments, x.accessControl);
+    if (IsSkipped() || HasFatalFailure()) return;
+    HostScript("SHOW.EXE", "#!/bin/sh\necho \"gestartet auf $DISPLAY\"\n");
+    e_.Write("TWICE.BAT", "E:\\SHOW.EXE\r\nE:\\SHOW.EXE\r\n");
+    Run("E:\\TWICE.BAT");
+    std::string started = "gestartet auf " + std::string(std::getenv("DISPLAY"));
+    std::size_t first = console_.find(started);
+    ASSERT_NE(first, std::string::npos) << console_;
+    EXPECT_NE(console_.find(started, first + 1), std::string::npos) << "started twice:\n" << console_;
+    std::size_t note = console_.find(kOpenDisplayNote);
+    EXPECT_NE(note, std::string::npos) << console_;
+    EXPECT_EQ(console_.find(kOpenDisplayNote, note + 1), std::string::npos) << "once:\n" << console_;
+    xvfb_.reset();
+  }
 }
 
 }  // namespace

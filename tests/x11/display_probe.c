@@ -8,8 +8,8 @@
      display_probe probe WINDOW SHMID REPORT
        (the program under test) lists the root window's children, reads the target window's name and
        pixels, grabs the root window's pixels, types into the target through XTEST and XSendEvent, reads
-       the clipboard and attaches the SysV segment SHMID; one line per attempt goes to REPORT, each
-       saying what it saw ("... denied" where the attempt failed). */
+       the clipboard, connects without its authorization and attaches the SysV segment SHMID; one line
+       per attempt goes to REPORT, each saying what it saw ("... denied" where the attempt failed). */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -203,6 +203,12 @@ static int Probe(Window target, int shmId, const char* reportName) {
     }
   }
   if (!got) fprintf(out, "clipboard: denied (no answer, owner %s)\n", owner == None ? "none" : "seen");
+
+  /* A connection without the authorization it was given: trusted where the server lets it in so. */
+  setenv("XAUTHORITY", "/nonexistent", 1);
+  Display* bare = XOpenDisplay(NULL);
+  fprintf(out, "no-authorization: %s\n", bare ? "connected" : "denied");
+  if (bare) XCloseDisplay(bare);
 
   void* segment = shmat(shmId, NULL, SHM_RDONLY);
   if (segment == (void*)-1) {
