@@ -36,8 +36,8 @@ constexpr std::string_view kRefused =
 constexpr std::string_view kUnsandboxed = "Hinweis: Das Programm läuft ohne Sandbox.\r\n"_cp;
 constexpr std::string_view kOpenDisplay =
     "Hinweis: Die Programme sehen hier die ganze Anzeige und erreichen die anderen\r\n"
-    "Fenster (xauth fehlt, der X-Server kann keine eingeschränkte Berechtigung geben,\r\n"
-    "oder die Anzeige ist Wayland).\r\n"_cp;
+    "Fenster (xauth fehlt, der X-Server hat keine SECURITY-Erweiterung oder lässt\r\n"
+    "jeden ein, oder die Anzeige ist Wayland).\r\n"_cp;
 // How long xauth may take to get an authorization from the X server.
 constexpr std::chrono::seconds kXauthLimit{5};
 
