@@ -11,9 +11,10 @@
 //   - a private, empty /tmp (also its home directory), a private /proc and a minimal /dev;
 //   - with `display`: the X11 socket of $DISPLAY with an untrusted authorization of its own (the X
 //     SECURITY extension: no other client's pixels, no input into other clients, no XTEST), made for
-//     this start by xauth into a file in the caller's folder; where that cannot be made (no xauth, no
-//     SECURITY extension, no X11 socket), the user's X authority file and the Wayland socket instead,
-//     with a note for the screen;
+//     this start by xauth into a file in the caller's folder, and no Wayland socket; where that cannot
+//     be made or would mean nothing (no xauth, no SECURITY extension, an X server that lets a local
+//     client in without authorization, no X11 socket), the user's X authority file and the Wayland
+//     socket instead, with a note for the screen;
 //   - with `sound`: the PulseAudio and PipeWire sockets and /dev/snd;
 //   - whatever further binds the caller names (DOSBox's configuration folder, a folder for its shots);
 //   - nothing of the home directory or of the rest of the host, and nothing else writable.
