@@ -485,6 +485,7 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   box.binds.push_back({command.workingDirectory, true});
   if (userConfig) box.binds.push_back({*userConfig, false});
   box.display = box.sound = !settings.headless;
+  box.folder = temp.path();  // DOSBox's own X authorization
   auto boxed = Sandboxed(command, box, why);
   if (!boxed) return SessionOutcome::Refused;
   auto status = RunHostProcess(

@@ -116,9 +116,9 @@ int StatusOf(int status) {
   return -1;
 }
 
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra, bool inherit) {
   std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) {
+  for (char** e = inherit ? environ : nullptr; e && *e; ++e) {
     std::string_view entry(*e);
     std::string_view name = entry.substr(0, entry.find('='));
     bool replaced = false;
@@ -145,7 +145,7 @@ std::optional<int> RunHostProcess(const HostCommand& command,
   // Everything the child needs is made before the fork: after it, only async-signal-safe calls.
   std::vector<std::string> argStrings = {command.program.string()};
   argStrings.insert(argStrings.end(), command.arguments.begin(), command.arguments.end());
-  std::vector<std::string> envStrings = EnvironmentWith(command.environment);
+  std::vector<std::string> envStrings = EnvironmentWith(command.environment, command.inheritEnvironment);
   std::vector<char*> argv = Pointers(argStrings);
   std::vector<char*> envp = Pointers(envStrings);
   std::string program = command.program.string();

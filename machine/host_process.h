@@ -23,6 +23,7 @@ struct HostCommand {
   std::vector<std::string> arguments;      // argv[1..]
   std::filesystem::path workingDirectory;  // empty: the caller's
   std::vector<std::string> environment;    // "NAME=VALUE" set on top of the caller's environment
+  bool inheritEnvironment = true;          // false: `environment` is all the process gets
   bool captureOutput = true;               // false: output goes to /dev/null
   std::optional<std::string> input;        // its standard input (bytes); none: /dev/null
 };

@@ -237,6 +237,10 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
   box.display = box.sound = !config_.dosbox.headless;
   box.allowUnsandboxed = config_.allowUnsandboxed;
   box.program = config_.sandbox;
+  // The program's own X authorization lives as long as its start.
+  std::optional<TempFolder> display;
+  if (box.display) box.folder = display.emplace("display").path();
+  box.displayNoted = &displayNoted_;
   std::string why;
   auto boxed = Sandboxed(command, box, why);
   if (!boxed) {
@@ -299,6 +303,7 @@ bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo,
   settings.fullScreen = config_.fullScreen && config_.fullScreen();
   settings.sandbox.program = config_.sandbox;
   settings.sandbox.allowUnsandboxed = config_.allowUnsandboxed;
+  settings.sandbox.displayNoted = &displayNoted_;
   std::string why;
   SessionOutcome outcome = RunDosBoxSession(
       pc_, settings, SessionRequest{lines, echo, environment}, [&](std::string_view text) { Write(text); },

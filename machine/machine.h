@@ -102,6 +102,8 @@ class Machine {
   bool failureShown_ = false;
   int shellDepth_ = 0;
   int exitStatus_ = 0;  // of the program run last, for ERRORLEVEL
+  // Whether the screen has said that the display could not be restricted (once per session).
+  bool displayNoted_ = false;
 };
 
 }  // namespace machine

@@ -1,7 +1,12 @@
 #include "machine/sandbox.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 
@@ -30,6 +35,12 @@ constexpr std::string_view kRefused =
     "(bubblewrap fehlt, oder das System erlaubt keine Benutzer-Namensräume). Starts\r\n"
     "ohne Sandbox erlaubt \"sandbox.optional = true\" in machine.conf.\r\n"_cp;
 constexpr std::string_view kUnsandboxed = "Hinweis: Das Programm läuft ohne Sandbox.\r\n"_cp;
+constexpr std::string_view kOpenDisplay =
+    "Hinweis: Die Programme sehen hier die ganze Anzeige und erreichen die anderen\r\n"
+    "Fenster (xauth fehlt, der X-Server hat keine SECURITY-Erweiterung oder lässt\r\n"
+    "jeden ein, oder die Anzeige ist Wayland).\r\n"_cp;
+// How long xauth may take to get an authorization from the X server.
+constexpr std::chrono::seconds kXauthLimit{5};
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -69,12 +80,70 @@ std::optional<fs::path> X11Socket(const std::string& display) {
   return fs::path("/tmp/.X11-unix") / ("X" + number);
 }
 
-std::vector<std::string> SandboxArguments(const HostCommand& command, const SandboxSpec& box) {
+// Whether the X server lets a client on its socket in without any authorization (its access control
+// off, or a host entry that takes local connections, as a desktop's "si:localuser" does): a program
+// could then leave its own authorization aside and be trusted. Asked with the first bytes of a
+// connection (little-endian, protocol 11.0, no authorization); the answer's first byte is 1 for success.
+bool AdmitsWithoutAuthorization(const fs::path& socket) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = socket.string();
+  if (path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  timeval limit{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  unsigned char answer = 0;
+  bool admitted = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                  ::send(fd, setup, sizeof setup, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof setup) &&
+                  ::recv(fd, &answer, 1, 0) == 1 && answer == 1;
+  ::close(fd);
+  return admitted;
+}
+
+// An untrusted X authorization of its own for a program (the SECURITY extension), made by xauth on the
+// launcher's own connection into `folder`/Xauthority. It never times out: a program may connect again
+// later in its run. Nothing where it cannot be made, or would mean nothing.
+std::optional<fs::path> UntrustedAuthority(const fs::path& folder) {
+  std::string display = Env("DISPLAY");
+  auto socket = X11Socket(display);
+  if (folder.empty() || !socket || AdmitsWithoutAuthorization(*socket)) return std::nullopt;
+  auto xauth = FindInPath("xauth");
+  if (!xauth) return std::nullopt;
+  fs::path file = folder / "Xauthority";
+  HostCommand generate;
+  generate.program = *xauth;
+  generate.arguments = {"-q", "-f", file.string(), "generate", display, ".", "untrusted", "timeout", "0"};
+  struct TooLong {};
+  const auto until = std::chrono::steady_clock::now() + kXauthLimit;
+  std::optional<int> status;
+  try {
+    status = RunHostProcess(
+        generate, [](std::string_view) {},
+        [&] {
+          if (std::chrono::steady_clock::now() > until) throw TooLong{};
+        });
+  } catch (const TooLong&) {
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (!status || *status != 0 || fs::file_size(file, ec) == 0 || ec) return std::nullopt;
+  return file;
+}
+
+// The arguments for bubblewrap. `authority`: the program's own X authority file, if one was made.
+// `open` is set when the program gets the display without the restriction.
+std::vector<std::string> SandboxArguments(const HostCommand& command, const SandboxSpec& box,
+                                          const std::optional<fs::path>& authority, bool& open) {
+  open = false;
   Arguments a;
+  // Its own IPC namespace also with the display: an untrusted client gets no MIT-SHM, and no program
+  // reaches another's shared memory.
   a.Add({"--die-with-parent", "--cap-drop", "ALL", "--unshare-user-try", "--unshare-pid", "--unshare-net",
-         "--unshare-uts", "--unshare-cgroup-try"});
-  // The X server's shared memory needs the host's IPC namespace.
-  if (!box.display) a.Add({"--unshare-ipc"});
+         "--unshare-uts", "--unshare-cgroup-try", "--unshare-ipc"});
   for (const char* dir : kSystemDirectories) {
     std::error_code ec;
     if (fs::is_symlink(dir, ec)) {
@@ -99,23 +168,33 @@ std::vector<std::string> SandboxArguments(const HostCommand& command, const Sand
   }
   if (box.display) {
     std::string display = Env("DISPLAY");
+    bool restricted = false;
     if (auto socket = X11Socket(display); socket && Exists(*socket)) {
       a.Bind("--bind", *socket);
       env.emplace_back("DISPLAY", display);
-      fs::path xauthority = Env("XAUTHORITY");
-      if (xauthority.empty() && !Env("HOME").empty()) xauthority = fs::path(Env("HOME")) / ".Xauthority";
-      if (xauthority.is_absolute() && Exists(xauthority)) {
-        a.Bind("--ro-bind", xauthority);
-        env.emplace_back("XAUTHORITY", xauthority.string());
+      if (authority) {
+        a.Bind("--ro-bind", *authority);
+        env.emplace_back("XAUTHORITY", authority->string());
+        restricted = true;
+      } else {
+        fs::path xauthority = Env("XAUTHORITY");
+        if (xauthority.empty() && !Env("HOME").empty()) xauthority = fs::path(Env("HOME")) / ".Xauthority";
+        if (xauthority.is_absolute() && Exists(xauthority)) {
+          a.Bind("--ro-bind", xauthority);
+          env.emplace_back("XAUTHORITY", xauthority.string());
+        }
+        open = true;
       }
     }
+    // A Wayland client reaches the whole compositor: the socket only where X cannot be restricted.
     std::string wayland = Env("WAYLAND_DISPLAY");
     fs::path waylandSocket = fs::path(wayland).is_absolute()   ? fs::path(wayland)
                              : haveRuntime && !wayland.empty() ? fs::path(runtime) / wayland
                                                                : fs::path();
-    if (!waylandSocket.empty() && Exists(waylandSocket)) {
+    if (!restricted && !waylandSocket.empty() && Exists(waylandSocket)) {
       a.Bind("--bind", waylandSocket);
       env.emplace_back("WAYLAND_DISPLAY", waylandSocket.string());
+      open = true;
     }
   }
   if (box.sound) {
@@ -187,7 +266,8 @@ bool SandboxAvailable(const std::string& program) {
     HostCommand probe;
     probe.program = "/bin/true";
     SandboxSpec box;
-    HostCommand boxed{*bwrap, SandboxArguments(probe, box), {}, {}, false};
+    bool open = false;
+    HostCommand boxed{*bwrap, SandboxArguments(probe, box, std::nullopt, open), {}, {}, false, false};
     auto status = RunHostProcess(
         boxed, [](std::string_view) {}, [] {});
     available = status && *status == 0;
@@ -206,9 +286,17 @@ std::optional<HostCommand> Sandboxed(const HostCommand& command, const SandboxSp
     why = kUnsandboxed;
     return command;
   }
+  std::optional<fs::path> authority = box.display ? UntrustedAuthority(box.folder) : std::nullopt;
+  bool open = false;
   HostCommand boxed;
   boxed.program = *FindInPath(box.program);
-  boxed.arguments = SandboxArguments(command, box);
+  boxed.arguments = SandboxArguments(command, box, authority, open);
+  // Everything the program gets is passed with --setenv.
+  boxed.inheritEnvironment = false;
+  if (open && !(box.displayNoted && *box.displayNoted)) {
+    why += kOpenDisplay;
+    if (box.displayNoted) *box.displayNoted = true;
+  }
   boxed.workingDirectory = command.workingDirectory;
   boxed.captureOutput = command.captureOutput;
   boxed.input = command.input;

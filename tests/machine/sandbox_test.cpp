@@ -126,6 +126,28 @@ TEST(Sandbox, AHostProgramSeesOnlyTheDrivesAndWritesOnlyTheWritableOnes) {
   EXPECT_EQ(run.c.Read("GESCHR.TXT"), "ok\n");
 }
 
+// Nothing of the launcher's environment is readable inside: neither in the program's own environment nor
+// in that of the sandbox's first process (bubblewrap's own, /proc/1/environ). The program is on a
+// read-only native drive and dumps both onto a plain writable one.
+TEST(Sandbox, NothingOfTheLaunchersEnvironmentIsReadableInside) {
+  HostileRun run;
+  run.cNative = false;
+  ::setenv("LUMIROAD_TEST_TOKEN", "token-of-the-launcher", 1);
+  run.HostScript(run.e, "DUMP.EXE",
+                 "#!/bin/sh\n"
+                 "tr '\\0' '\\n' < /proc/1/environ > \"$1/PROC1.TXT\"\n"
+                 "env > \"$1/ENV.TXT\"\n");
+  run.Run("E:\\DUMP.EXE " + run.c.path().string());
+  ::unsetenv("LUMIROAD_TEST_TOKEN");
+  ASSERT_TRUE(run.c.Exists("PROC1.TXT")) << run.console;
+  for (const char* dump : {"PROC1.TXT", "ENV.TXT"}) {
+    std::string text = run.c.Read(dump);
+    EXPECT_EQ(text.find("LUMIROAD_TEST_TOKEN"), std::string::npos) << dump << ":\n" << text;
+    EXPECT_EQ(text.find("token-of-the-launcher"), std::string::npos) << dump << ":\n" << text;
+  }
+  EXPECT_NE(run.c.Read("ENV.TXT").find("HOME=/tmp"), std::string::npos) << "the program's own variables";
+}
+
 // A script or an ELF file with its run bit on a CD-ROM drive is a Linux program, and that drive is not
 // marked native: the text screen says so, waits for a key, and nothing runs.
 TEST(Sandbox, AHostProgramFromADriveNotMarkedNativeIsNotStarted) {
