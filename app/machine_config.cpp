@@ -176,7 +176,7 @@ std::optional<fs::path> DemoTemplate() {
 bool PrepareBuiltInDrives(const fs::path& templateDirectory, const fs::path& dataDirectory,
                           std::vector<pc::DriveMapping>& drives, std::string& error) {
   std::error_code ec;
-  for (char letter : {'C', 'D'}) {
+  for (char letter : kBuiltInLetters) {
     if (std::any_of(drives.begin(), drives.end(),
                     [&](const pc::DriveMapping& d) { return d.letter == letter; }))
       continue;
@@ -213,7 +213,8 @@ bool PrepareBuiltInDrives(const fs::path& templateDirectory, const fs::path& dat
     drive.letter = letter;
     drive.hostRoot = target;
     drive.cdrom = letter == 'D';
-    drive.native = true;  // the demo's host programs (the file manager's stand-in)
+    // Host programs start only from a drive that DOS cannot write to.
+    drive.native = drive.readOnly = letter == kHostProgramsDrive;
     drives.push_back(drive);
   }
   return true;

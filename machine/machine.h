@@ -34,6 +34,8 @@ class CommandInterpreter;
 struct MachineConfig {
   std::string startDirectory = "C:\\";
   std::string command = "LUMIROAD.EXE";
+  // The environment the machine's command interpreter starts with.
+  std::vector<std::string> environment = CommandInterpreter::DefaultEnvironment();
   // Runs the launcher (LUMIROAD.EXE) on the PC with the command line already set.
   std::function<void(pc::Pc&)> launcher;
   // How DOS programs run in DOSBox.

@@ -169,7 +169,8 @@ std::vector<SandboxBind> DriveBinds(const pc::Dos& dos) {
     else if (auto cue = dos.CueSheet(letter))
       binds.push_back({cue->parent_path(), false});
     else
-      binds.push_back({d->hostRoot, !d->cdrom && !d->readOnly && !dos.IsImageDrive(letter)});
+      // A native drive is never writable: nothing a program writes may become a host program.
+      binds.push_back({d->hostRoot, !d->cdrom && !d->readOnly && !d->native && !dos.IsImageDrive(letter)});
   }
   return binds;
 }

@@ -4,7 +4,7 @@
 //
 // Inside, the program sees
 //   - each mapped drive at its own host path (a directory, or a disc image file), writable only for a
-//     plain drive; read-only and CD-ROM drives and images are read-only; a host link inside a drive that
+//     plain drive; read-only, native and CD-ROM drives and images are read-only; a host link inside a drive that
 //     points out of it leads nowhere, as it does for DOS;
 //   - the system's programs and libraries read-only (/usr, /bin, /lib*, /sbin, /opt, and the few files
 //     of /etc that libraries read: the loader's cache, alternatives, fonts, sound and locale settings);
@@ -46,7 +46,7 @@ struct SandboxSpec {
 };
 
 // The mapped drives as binds: each drive's host directory or disc image at its place, read-only for
-// read-only drives, CD-ROM drives and images; for a changer its folder of images, for a BIN/CUE disc
+// read-only, native and CD-ROM drives and images; for a changer its folder of images, for a BIN/CUE disc
 // the folder of its cue sheet (which names the track files beside it), both read-only.
 std::vector<SandboxBind> DriveBinds(const pc::Dos& dos);
 

@@ -35,7 +35,7 @@ std::vector<std::string> Lines(const std::string& text, std::string& rest) {
 
 TEST(DemoDrives, InstallationHasWhatTheLauncherNeeds) {
   for (const char* f :
-       {"C/LUMIROAD.EXE", "C/GRAPH/VGAVESA.BGI", "C/LC/LC.EXE", "C/MAPS/DEMO.MAP", "C/LUMIROAD.INI"})
+       {"C/LUMIROAD.EXE", "C/GRAPH/VGAVESA.BGI", "L/LC/LC.EXE", "C/MAPS/DEMO.MAP", "C/LUMIROAD.INI"})
     EXPECT_TRUE(fs::is_regular_file(kDemo / f)) << f;
   EXPECT_TRUE(fs::is_directory(kDemo / "C/TEMPORY"));
 }

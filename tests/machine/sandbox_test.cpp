@@ -42,11 +42,10 @@ std::map<std::string, std::string> Contents(const fs::path& root) {
 
 constexpr const char* kSecret = "geheime-zeile-ausserhalb";
 
-// C: a writable drive, D: a CD-ROM drive, E: a read-only drive; `outside` a folder beside them that no
-// program may touch, with a secret file that C:\SECRET.TXT links to.
+// C: a writable drive, D: a CD-ROM drive, E: a read-only drive, native (the host programs); `outside` a
+// folder beside them that no program may touch, with a secret file that C:\SECRET.TXT links to.
 struct HostileRun {
   TempDir c, d, e, outside;
-  bool cNative = true, dNative = false, eNative = true;
   machine::MachineConfig config;
   std::string console;
 
@@ -84,8 +83,8 @@ struct HostileRun {
       const TempDir& dir;
       bool cdrom, readOnly, native;
     };
-    for (const Drive& x : {Drive{'C', c, false, false, cNative}, Drive{'D', d, true, false, dNative},
-                           Drive{'E', e, false, true, eNative}}) {
+    for (const Drive& x : {Drive{'C', c, false, false, false}, Drive{'D', d, true, false, false},
+                           Drive{'E', e, false, true, true}}) {
       pc::DriveMapping m;
       m.letter = x.letter;
       m.hostRoot = x.dir.path();
@@ -105,7 +104,7 @@ TEST(Sandbox, AHostProgramSeesOnlyTheDrivesAndWritesOnlyTheWritableOnes) {
   HostileRun run;
   ::setenv("LUMIROAD_TEST_TOKEN", "token-of-the-launcher", 1);
   const char* home = std::getenv("HOME");
-  run.HostScript(run.c, "HOST.EXE",
+  run.HostScript(run.e, "HOST.EXE",
                  "#!/bin/sh\n"
                  "echo pwned > \"$1/pwned\"; echo pwned > \"$2/pwned\"; echo pwned > \"$3/pwned\"\n"
                  "echo pwned > \"$2/SPIEL/SPIEL.TXT\"; rm -f \"$3/DATEN.TXT\"\n"
@@ -115,7 +114,7 @@ TEST(Sandbox, AHostProgramSeesOnlyTheDrivesAndWritesOnlyTheWritableOnes) {
                  "ls /etc/passwd 2>/dev/null || echo \"passwd: hidden\"\n"
                  "echo ok > GESCHR.TXT && echo \"C: writable\"\n");
   auto before = run.Watched();
-  run.Run("HOST.EXE " + run.outside.path().string() + " " + run.d.path().string() + " " +
+  run.Run("E:\\HOST.EXE " + run.outside.path().string() + " " + run.d.path().string() + " " +
           run.e.path().string() + " " + (home ? home : "/root"));
   ::unsetenv("LUMIROAD_TEST_TOKEN");
   EXPECT_EQ(run.Watched(), before) << run.console;
@@ -149,8 +148,8 @@ TEST(Sandbox, AHostProgramFromADriveNotMarkedNativeIsNotStarted) {
 TEST(Sandbox, WithoutASandboxAHostProgramIsRefusedUnlessUnsandboxedRunsAreAllowed) {
   HostileRun run;
   run.config.sandbox = (run.outside.path() / "no-bwrap").string();
-  run.HostScript(run.c, "HOST.EXE", "#!/bin/sh\necho ran > RAN.TXT\n");
-  run.Run("HOST.EXE");
+  run.HostScript(run.e, "HOST.EXE", "#!/bin/sh\necho ran > RAN.TXT\n");
+  run.Run("E:\\HOST.EXE");
   EXPECT_FALSE(run.c.Exists("RAN.TXT"));
   EXPECT_NE(
       run.console.find("Das Programm wird nicht gestartet: Hier kann keine Sandbox eingerichtet werden"),
@@ -159,7 +158,7 @@ TEST(Sandbox, WithoutASandboxAHostProgramIsRefusedUnlessUnsandboxedRunsAreAllowe
   EXPECT_NE(run.console.find("sandbox.optional = true"), std::string::npos) << run.console;
 
   run.config.allowUnsandboxed = true;
-  run.Run("HOST.EXE");
+  run.Run("E:\\HOST.EXE");
   EXPECT_TRUE(run.c.Exists("RAN.TXT"));
   EXPECT_NE(run.console.find("Hinweis: Das Programm läuft ohne Sandbox."), std::string::npos) << run.console;
 }
