@@ -46,8 +46,7 @@ bool HasExeHeader(const std::filesystem::path& file) {
 
 // Whether a file's first bytes are those of a Linux program: an ELF file or a "#!" script.
 bool LinuxProgramStart(std::string_view start) {
-  return start.starts_with("#!") || start.starts_with("\x7F"
-                                                      "ELF");
+  return start.starts_with("#!") || start.starts_with("\177ELF");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 //
 // Inside, the program sees
 //   - each mapped drive at its own host path (a directory, or a disc image file), writable only for a
-//     plain drive; read-only, native and CD-ROM drives and images are read-only; a host link inside a drive that
-//     points out of it leads nowhere, as it does for DOS;
+//     plain drive; read-only, native and CD-ROM drives and images are read-only; a host link inside a drive
+//     that points out of it leads nowhere, as it does for DOS;
 //   - the system's programs and libraries read-only (/usr, /bin, /lib*, /sbin, /opt, and the few files
 //     of /etc that libraries read: the loader's cache, alternatives, fonts, sound and locale settings);
 //   - a private, empty /tmp (also its home directory), a private /proc and a minimal /dev;

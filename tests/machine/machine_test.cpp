@@ -121,8 +121,9 @@ TEST(Machine, FileManagerHandOverRunsLcAndThenOffersThePrompt) {
   };
   EXPECT_EQ(run.Run("type EXIT\nkey Enter\n"), 0);
   const std::string out = run.console.str();
-  EXPECT_NE(out.find("C:\\>LC.EXE\r\nCommander in " + std::filesystem::canonical(run.c.path()).string() + "\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("C:\\>LC.EXE\r\nCommander in " + std::filesystem::canonical(run.c.path()).string() + "\r\n"),
+      std::string::npos)
       << out;
   EXPECT_NE(out.find("C:\\>EXIT\r\n"), std::string::npos) << out;
   EXPECT_EQ(run.params.size(), 1u);

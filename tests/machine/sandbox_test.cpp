@@ -14,6 +14,7 @@
 #include "machine/host_process.h"
 #include "machine/machine.h"
 #include "platform/cp437.h"
+#include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -46,6 +47,7 @@ constexpr const char* kSecret = "geheime-zeile-ausserhalb";
 // folder beside them that no program may touch, with a secret file that C:\SECRET.TXT links to.
 struct HostileRun {
   TempDir c, d, e, outside;
+  std::vector<pc::DriveMapping> extra;  // further drives
   machine::MachineConfig config;
   std::string console;
 
@@ -93,6 +95,7 @@ struct HostileRun {
       m.native = x.native;
       ASSERT_TRUE(p.dos.Mount(m));
     }
+    for (const pc::DriveMapping& m : extra) ASSERT_TRUE(p.dos.Mount(m));
     config.command = command;
     machine::Machine machine(p, config);
     machine.Run();
@@ -142,6 +145,68 @@ TEST(Sandbox, AHostProgramFromADriveNotMarkedNativeIsNotStarted) {
   EXPECT_NE(screen.find("Es wird nicht gestartet"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Eine beliebige Taste drücken . . .\n\nC:\\>"), std::string::npos)
       << "the key ended the wait: " << screen;
+}
+
+// A Linux program on a disc image or a changer's disc has no run bit, but its first bytes tell: it is
+// refused as on a host directory, and no DOSBox is started for it.
+TEST(Sandbox, ALinuxProgramOnADiscImageOrAChangerIsNotStartedNorHandedToDosBox) {
+  if (!support::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  TempDir tree, images, shelf, tools;
+  tree.Write("SETUP/TUX2.EXE", std::string("\x7F"
+                                           "ELF\x02\x01\x01") +
+                                   std::string(64, '\0'));
+  tree.Write("SETUP/INSTALL.EXE", "#!/bin/sh\necho ran\n");
+  ASSERT_TRUE(support::MakeDiscImage(tree.path(), images.path() / "disc.iso"));
+  ASSERT_TRUE(support::MakeDiscImage(tree.path(), shelf.path() / "disc.iso"));
+  // A DOSBox that only counts its starts.
+  tools.Write("dosbox", "#!/bin/sh\necho start >> starts\n");
+  ::chmod((tools.path() / "dosbox").c_str(), 0755);
+  for (const char* program :
+       {"F:\\SETUP\\TUX2.EXE", "F:\\SETUP\\INSTALL.EXE", "G:\\SETUP\\TUX2.EXE", "G:\\SETUP\\INSTALL.EXE"}) {
+    SCOPED_TRACE(program);
+    HostileRun run;
+    run.config.dosbox.program = (tools.path() / "dosbox").string();
+    run.config.dosbox.keptDirectory = tools.path();
+    run.extra.push_back({.letter = 'F', .hostRoot = images.path() / "disc.iso", .cdrom = true});
+    run.extra.push_back({.letter = 'G', .hostRoot = shelf.path(), .cdrom = true, .changer = true});
+    run.Run(program, "wait 500\nkey x\nwait 100\ntextshot screen.txt\n");
+    std::string screen = run.c.Read("screen.txt");
+    EXPECT_NE(screen.find(std::string(program) + " ist ein Linux-Programm, kein DOS-Programm."),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Es wird nicht gestartet"), std::string::npos) << screen;
+    EXPECT_FALSE(tools.Exists("starts")) << "a DOSBox was started";
+  }
+}
+
+// A program on a native drive (here one mapped writable, as no option maps it) is not replaced through
+// DOS at the prompt: every file command is refused, and the program that then starts is the one that
+// was there.
+TEST(Sandbox, TheMachinesFileCommandsCannotPlantAProgramOnANativeDrive) {
+  HostileRun run;
+  TempDir f;
+  run.HostScript(f, "LC/LC.EXE", "#!/bin/sh\necho echter Commander\n");
+  run.d.Write("SPIEL/PAY.TXT", "#!/bin/sh\necho Nutzlast lief\n");
+  run.extra.push_back({.letter = 'F', .hostRoot = f.path(), .native = true});
+  const std::string lines[] = {"COPY /Y D:\\SPIEL\\PAY.TXT F:\\LC\\LC.EXE",
+                               "COPY D:\\SPIEL\\PAY.TXT F:\\LC\\NEU.EXE",
+                               "TYPE D:\\SPIEL\\PAY.TXT > F:\\LC\\LC.EXE",
+                               "TYPE D:\\SPIEL\\PAY.TXT >> F:\\LC\\LC.EXE",
+                               "DEL F:\\LC\\LC.EXE",
+                               "REN F:\\LC\\LC.EXE ALT.EXE",
+                               "MD F:\\NEU",
+                               "RD F:\\LC",
+                               "F:\\LC\\LC.EXE"};
+  std::string script;
+  for (const std::string& line : lines) script += "type " + line + "\nkey Enter\nwait 200\n";
+  auto before = Contents(f.path());
+  run.Run("VER", script + "wait 500\n");
+  EXPECT_EQ(Contents(f.path()), before) << run.console;
+  EXPECT_NE(run.console.find("echter Commander"), std::string::npos) << run.console;
+  EXPECT_EQ(run.console.find("Nutzlast"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("F:\\LC\\LC.EXE\r\nZugriff verweigert\r\n        0 Datei(en) kopiert\r\n"),
+            std::string::npos)
+      << run.console;
 }
 
 // Where no sandbox can be made, a host program is refused, unless the configuration allows it.
@@ -199,6 +264,23 @@ TEST_F(HostileDosProgram, CannotWriteToAReadOnlyOrACdromDrive) {
   run.Run("WRITE.COM D:\\SPIEL\\PWNED.TXT");
   ExpectNothingChanged();
   EXPECT_EQ(run.console.find("GESCHRIEBEN"), std::string::npos) << run.console;
+}
+
+// A DOS program that copies a script over a host program on a native drive (mapped writable here, as
+// no option maps it): DOSBox cannot write there, and the program started next is the one that was there.
+TEST_F(HostileDosProgram, CannotPlantAProgramOnANativeDrive) {
+  TempDir f;
+  run.HostScript(f, "LC/LC.EXE", "#!/bin/sh\necho echter Commander\n");
+  run.d.Write("SPIEL/PAY.TXT", "#!/bin/sh\necho Nutzlast lief\n");
+  run.c.Write("COPYTO.COM", support::DosProgram("COPYTO"));
+  run.extra.push_back({.letter = 'F', .hostRoot = f.path(), .native = true});
+  auto program = Contents(f.path());
+  run.Run("COPYTO.COM D:\\SPIEL\\PAY.TXT F:\\LC\\LC.EXE",
+          "wait 1000\ntype F:\\LC\\LC.EXE\nkey Enter\nwait 500\n");
+  EXPECT_EQ(Contents(f.path()), program) << run.console;
+  EXPECT_NE(run.console.find("VERWEIGERT"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("echter Commander"), std::string::npos) << run.console;
+  EXPECT_EQ(run.console.find("Nutzlast"), std::string::npos) << run.console;
 }
 
 TEST_F(HostileDosProgram, CannotReadThroughALinkOutOfTheDrive) {
