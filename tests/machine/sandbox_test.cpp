@@ -152,29 +152,38 @@ TEST(Sandbox, AHostProgramFromADriveNotMarkedNativeIsNotStarted) {
 TEST(Sandbox, ALinuxProgramOnADiscImageOrAChangerIsNotStartedNorHandedToDosBox) {
   if (!support::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
   TempDir tree, images, shelf, tools;
-  tree.Write("SETUP/TUX2.EXE", std::string("\x7F"
-                                           "ELF\x02\x01\x01") +
-                                   std::string(64, '\0'));
+  tree.Write("SETUP/TUX2.EXE", std::string("\177ELF\x02\x01\x01") + std::string(64, '\0'));
   tree.Write("SETUP/INSTALL.EXE", "#!/bin/sh\necho ran\n");
   ASSERT_TRUE(support::MakeDiscImage(tree.path(), images.path() / "disc.iso"));
   ASSERT_TRUE(support::MakeDiscImage(tree.path(), shelf.path() / "disc.iso"));
   // A DOSBox that only counts its starts.
   tools.Write("dosbox", "#!/bin/sh\necho start >> starts\n");
   ::chmod((tools.path() / "dosbox").c_str(), 0755);
-  for (const char* program :
-       {"F:\\SETUP\\TUX2.EXE", "F:\\SETUP\\INSTALL.EXE", "G:\\SETUP\\TUX2.EXE", "G:\\SETUP\\INSTALL.EXE"}) {
-    SCOPED_TRACE(program);
+  const std::string notNative = " ist ein Linux-Programm, kein DOS-Programm.\r\nEs wird nicht gestartet";
+  struct Case {
+    const char* program;  // F: an image, G: a changer, H: an image marked native
+    std::string message;
+  } cases[] = {
+      {"F:\\SETUP\\TUX2.EXE", notNative},
+      {"F:\\SETUP\\INSTALL.EXE", notNative},
+      {"G:\\SETUP\\TUX2.EXE", notNative},
+      {"G:\\SETUP\\INSTALL.EXE", notNative},
+      // A file inside an image has no host file to start.
+      {"H:\\SETUP\\TUX2.EXE",
+       " ist ein Linux-Programm in einem CD-Abbild; von dort wird es nicht gestartet."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
     HostileRun run;
     run.config.dosbox.program = (tools.path() / "dosbox").string();
     run.config.dosbox.keptDirectory = tools.path();
     run.extra.push_back({.letter = 'F', .hostRoot = images.path() / "disc.iso", .cdrom = true});
     run.extra.push_back({.letter = 'G', .hostRoot = shelf.path(), .cdrom = true, .changer = true});
-    run.Run(program, "wait 500\nkey x\nwait 100\ntextshot screen.txt\n");
-    std::string screen = run.c.Read("screen.txt");
-    EXPECT_NE(screen.find(std::string(program) + " ist ein Linux-Programm, kein DOS-Programm."),
-              std::string::npos)
-        << screen;
-    EXPECT_NE(screen.find("Es wird nicht gestartet"), std::string::npos) << screen;
+    run.extra.push_back(
+        {.letter = 'H', .hostRoot = images.path() / "disc.iso", .cdrom = true, .native = true});
+    run.Run(c.program, "wait 500\nkey x\nwait 100\n");
+    EXPECT_NE(run.console.find(c.program + c.message), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("Eine beliebige Taste drücken"), std::string::npos) << run.console;
     EXPECT_FALSE(tools.Exists("starts")) << "a DOSBox was started";
   }
 }
