@@ -216,19 +216,19 @@ TEST(BuiltInDrives, AHeadlessRunWithoutDrivesBootsTheBuiltInOnes) {
   EXPECT_TRUE(data.Exists("lumiroad/D/STERNE/STERNE.BAT"));
 }
 
-// The "Lumiroad Commander" hand-over on the built-in drives: C: has no LC directory, DOS finds LC.EXE
-// along the PATH on the read-only native L:, and it runs in the launcher's directory.
+// The "Lumiroad Commander" hand-over on the built-in drives: C:\LC holds no program, DOS finds LC.EXE
+// along the PATH on the read-only native L:, and it runs in C:\LC.
 TEST(BuiltInDrives, TheFileManagerHandOverStartsTheHostProgramOfTheReadOnlyDrive) {
   support::TempDir data, dir;
   ScopedEnv env("XDG_DATA_HOME", data.path().string());
   dir.Write("s.txt", "wait 1000\nkey Esc\nwait 500\nclick 400 470\nwait 1000\n");
   auto r = support::RunBinary({"--headless", "--script", (dir.path() / "s.txt").string()});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("C:\\>LC.EXE\r\nKein Dateimanager vorhanden. Das Verzeichnis des Launchers ist: " +
+  EXPECT_NE(r.out.find("C:\\LC>LC.EXE\r\nKein Dateimanager vorhanden. Das Verzeichnis des Launchers ist: " +
                        fs::canonical(data.path() / "lumiroad" / "C").string()),
             std::string::npos)
       << r.out;
-  EXPECT_FALSE(data.Exists("lumiroad/C/LC"));
+  EXPECT_FALSE(data.Exists("lumiroad/C/LC/LC.EXE"));
 }
 
 // A configuration that maps only D: keeps the built-in C:, and --help names the directories in use.

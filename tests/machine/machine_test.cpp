@@ -109,11 +109,12 @@ TEST(Machine, DosShellRunsAnInteractivePromptUntilExit) {
   EXPECT_NE(out.find("C:\\>exit\r\n"), std::string::npos) << out;
 }
 
-// As in the built-in drives: no LC directory on C:, LC.EXE found along the PATH on the host programs'
-// drive, run in the launcher's directory.
+// As in the built-in drives: the hand-over changes to C:\LC, and DOS finds LC.EXE along the PATH on the
+// host programs' drive; it runs in C:\LC.
 TEST(Machine, FileManagerHandOverRunsLcAndThenOffersThePrompt) {
   MachineRun run;
-  run.HostScript("LC/LC.EXE", "#!/bin/sh\necho \"Commander in $(pwd)\"\n");
+  run.c.MakeDir("LC");
+  run.HostScript("LC/LC.EXE", "#!/bin/sh\necho \"Commander in $(basename \"$(pwd)\")\"\n");
   run.config.environment.back() = "PATH=L:\\LC";
   run.body = [&](lumiroad::Launcher& l) {
     l.pc.dos.ChangeDirectory("LC");
@@ -121,11 +122,8 @@ TEST(Machine, FileManagerHandOverRunsLcAndThenOffersThePrompt) {
   };
   EXPECT_EQ(run.Run("type EXIT\nkey Enter\n"), 0);
   const std::string out = run.console.str();
-  EXPECT_NE(
-      out.find("C:\\>LC.EXE\r\nCommander in " + std::filesystem::canonical(run.c.path()).string() + "\r\n"),
-      std::string::npos)
-      << out;
-  EXPECT_NE(out.find("C:\\>EXIT\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("C:\\LC>LC.EXE\r\nCommander in LC\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("C:\\LC>EXIT\r\n"), std::string::npos) << out;
   EXPECT_EQ(run.params.size(), 1u);
 }
 
@@ -135,7 +133,7 @@ TEST(Machine, TheBuiltInFileManagerSaysSoWhenTheHostHasNone) {
   ASSERT_TRUE(machine::IsHostExecutable(lc));
   machine::HostCommand command;
   command.program = lc;
-  command.workingDirectory = demo / "C";
+  command.workingDirectory = demo / "C" / "LC";
   command.environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
   std::string out;
   auto status = machine::RunHostProcess(
