@@ -68,7 +68,8 @@ inline constexpr char kBuiltInLetters[] = {'C', 'D', kHostProgramsDrive};
 // writable), <data>/D (the demo CD, a CD-ROM drive) and <data>/L (the host programs, read-only and
 // native), added to `drives`. Each that does not exist yet is first copied from the template (into a
 // scratch name, then renamed, so that an interrupted copy is never taken for a drive), writable by the
-// user on the host. False with a reason when that fails.
+// user on the host. A C: copied from an earlier template loses the file manager's stand-in that it held
+// (C:\LC\LC.EXE, where unchanged): it is on L: now. False with a reason when that fails.
 bool PrepareBuiltInDrives(const std::filesystem::path& templateDirectory,
                           const std::filesystem::path& dataDirectory, std::vector<pc::DriveMapping>& drives,
                           std::string& error);

@@ -206,6 +206,24 @@ TEST(BuiltInDrives, TemplateIsCopiedOnceAndTheCopyIsTheUsers) {
   fs::permissions(templ.path() / "C/MAPS", fs::perms::owner_all);
 }
 
+// A copy of C: made from an earlier template holds the file manager's stand-in, which DOS would find
+// before the one on L:: as it was shipped it goes; the user's own LC.EXE stays.
+TEST(BuiltInDrives, AnEarlierCopyOfCGivesUpTheShippedFileManager) {
+  support::TempDir templ, data;
+  for (const char* d : {"C/LUMIROAD.EXE", "D/GO.BAT"}) templ.Write(d, "x");
+  templ.Write("L/LC/LC.EXE", "#!/bin/sh\necho LC\n");
+  for (bool own : {false, true}) {
+    SCOPED_TRACE(own);
+    data.Write("lumiroad/C/LC/LC.EXE", own ? "#!/bin/sh\necho mein LC\n" : "#!/bin/sh\necho LC\n");
+    std::vector<pc::DriveMapping> drives;
+    std::string error;
+    ASSERT_TRUE(app::PrepareBuiltInDrives(templ.path(), data.path() / "lumiroad", drives, error)) << error;
+    EXPECT_EQ(data.Exists("lumiroad/C/LC/LC.EXE"), own);
+    EXPECT_TRUE(data.Exists("lumiroad/C/LC"));
+    EXPECT_TRUE(data.Exists("lumiroad/L/LC/LC.EXE"));
+  }
+}
+
 TEST(BuiltInDrives, AHeadlessRunWithoutDrivesBootsTheBuiltInOnes) {
   support::TempDir data;
   ScopedEnv env("XDG_DATA_HOME", data.path().string());
