@@ -59,6 +59,29 @@ fs::path FromEnvironment(const char* variable, const char* fallbackBelowHome) {
   return fs::path(home && *home ? home : ".") / fallbackBelowHome / "lumiroad";
 }
 
+// The bytes of a small regular file; nothing when it cannot be read or is larger than `limit`.
+std::optional<std::string> SmallFile(const fs::path& file, std::uintmax_t limit) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) > limit || ec) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) return std::nullopt;
+  return bytes.str();
+}
+
+// Earlier templates had the file manager's stand-in (LC\LC.EXE) on C:, which host programs no longer
+// start from, and which DOS would find there before the one on the host programs' drive: where the
+// user's copy of C: still holds it as it was shipped, it is removed.
+void RetireStandInOnC(const fs::path& templateDirectory, const fs::path& c) {
+  const fs::path old = c / "LC" / "LC.EXE";
+  const fs::path shipped = templateDirectory / std::string(1, kHostProgramsDrive) / "LC" / "LC.EXE";
+  auto mine = SmallFile(old, 1 << 16);
+  auto ours = SmallFile(shipped, 1 << 16);
+  std::error_code ec;
+  if (mine && ours && *mine == *ours) fs::remove(old, ec);
+}
+
 }  // namespace
 
 bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Options& options,
@@ -183,7 +206,8 @@ std::optional<fs::path> DemoTemplate() {
 bool PrepareBuiltInDrives(const fs::path& templateDirectory, const fs::path& dataDirectory,
                           std::vector<pc::DriveMapping>& drives, std::string& error) {
   std::error_code ec;
-  for (char letter : {'C', 'D'}) {
+  std::string builtIn;  // the letters added here
+  for (char letter : kBuiltInLetters) {
     if (std::any_of(drives.begin(), drives.end(),
                     [&](const pc::DriveMapping& d) { return d.letter == letter; }))
       continue;
@@ -220,9 +244,13 @@ bool PrepareBuiltInDrives(const fs::path& templateDirectory, const fs::path& dat
     drive.letter = letter;
     drive.hostRoot = target;
     drive.cdrom = letter == 'D';
-    drive.native = true;  // the demo's host programs (the file manager's stand-in)
+    // Host programs start only from a drive that DOS cannot write to.
+    drive.native = drive.readOnly = letter == kHostProgramsDrive;
     drives.push_back(drive);
+    builtIn += letter;
   }
+  if (builtIn.find('C') != std::string::npos && builtIn.find(kHostProgramsDrive) != std::string::npos)
+    RetireStandInOnC(templateDirectory, dataDirectory / "C");
   return true;
 }
 

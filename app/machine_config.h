@@ -7,7 +7,8 @@
 //   drive.E = ~/CDs, cdrom, changer        a CD changer over a folder of disc images
 //   drive.E = ~/games, readonly            a read-only drive; '~' is the home directory, a relative
 //                                          path is taken from the file's own directory
-//   drive.F = ~/linux, native              host programs (Linux executables) may start from it
+//   drive.F = ~/linux, readonly, native    host programs (Linux executables) may start from it; a
+//                                          native drive must be readonly or cdrom
 //   start = C:\                            the machine's start directory
 //   command = LUMIROAD.EXE                 the command it types at its prompt
 //   heap = 400000                          the largest free heap block of a program, bytes
@@ -61,10 +62,18 @@ std::filesystem::path DataDirectory();
 // source tree's. Nothing when there is none.
 std::optional<std::filesystem::path> DemoTemplate();
 
-// The built-in drives for the letters `drives` does not map yet: <data>/C and <data>/D (a CD-ROM drive),
-// added to `drives`. Each that does not exist yet is first copied from the template (into a scratch
-// name, then renamed, so that an interrupted copy is never taken for a drive), writable by the user.
-// Both are marked native. False with a reason when that fails.
+// The built-in drive with the launcher's own host programs (LC\LC.EXE, the file manager's stand-in
+// that the "Lumiroad Commander" hand-over starts): read-only and native, reached by the machine's PATH.
+inline constexpr char kHostProgramsDrive = 'L';
+inline constexpr const char* kHostProgramsPath = "L:\\LC";
+inline constexpr char kBuiltInLetters[] = {'C', 'D', kHostProgramsDrive};
+
+// The built-in drives for the letters `drives` does not map yet: <data>/C (the launcher installation,
+// writable), <data>/D (the demo CD, a CD-ROM drive) and <data>/L (the host programs, read-only and
+// native), added to `drives`. Each that does not exist yet is first copied from the template (into a
+// scratch name, then renamed, so that an interrupted copy is never taken for a drive), writable by the
+// user on the host. A C: copied from an earlier template loses the file manager's stand-in that it held
+// (C:\LC\LC.EXE, where unchanged): it is on L: now. False with a reason when that fails.
 bool PrepareBuiltInDrives(const std::filesystem::path& templateDirectory,
                           const std::filesystem::path& dataDirectory, std::vector<pc::DriveMapping>& drives,
                           std::string& error);

@@ -66,6 +66,11 @@ std::string StripDriveFlags(const std::string& value, pc::DriveMapping& drive) {
 
 bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::string& error) {
   std::string path = StripDriveFlags(value, drive);
+  // What DOS programs could write to a native drive would run on the host.
+  if (drive.native && !drive.readOnly && !drive.cdrom) {
+    error = "a native drive must be ,readonly or ,cdrom, so that nothing written from DOS can run natively";
+    return false;
+  }
   std::error_code ec;
   // A CD-ROM drive may also stand on a disc image (an ISO 9660 file).
   const bool image =

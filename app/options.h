@@ -39,6 +39,8 @@ struct Options {
   std::optional<std::string> dosboxFolder;
   // Where no sandbox can be made, programs from the drives run without one (machine.conf only).
   bool sandboxOptional = false;
+  // The PATH the machine's DOS starts with (the built-in drive of host programs); empty: none.
+  std::string dosPath;
 };
 
 // Parses argv onto `options` (which may already hold a machine configuration: a drive given here
@@ -58,7 +60,8 @@ bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, std::
 
 // One drive as given to --drive or in the configuration: "DIR" with ",cdrom", ",readonly", ",native"
 // (host programs may start from it) or ",changer" (a CD-ROM changer over a folder of disc images) after it.
-// `letter` is set by the caller. False with a message when the directory does not exist.
+// `letter` is set by the caller. False with a message when the directory does not exist, or for a native
+// drive that is neither read-only nor a CD-ROM drive.
 bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::string& error);
 // The directory of such a value, its flags set in `drive`.
 std::string StripDriveFlags(const std::string& value, pc::DriveMapping& drive);

@@ -128,6 +128,7 @@ machine::MachineConfig MachineConfigOf(const Options& options) {
   machine::MachineConfig config;
   config.startDirectory = options.startDirectory;
   config.command = options.command;
+  if (!options.dosPath.empty()) config.environment.push_back("PATH=" + options.dosPath);
   config.dosbox = DosBoxSettingsOf(options);
   config.allowUnsandboxed = options.sandboxOptional;
   config.stopAfterLauncher = options.closeAfterLauncher;
@@ -221,12 +222,16 @@ bool ResolveOptions(const std::vector<std::string>& args, Options& options, std:
   }
   // Drives on the command line are all the run has; else the built-in drives take the letters that the
   // configuration leaves free.
+  auto mapped = [&](char letter) {
+    return std::any_of(options.drives.begin(), options.drives.end(),
+                       [&](const pc::DriveMapping& d) { return d.letter == letter; });
+  };
   bool builtInMissing = false;
-  for (char letter : {'C', 'D'})
-    builtInMissing =
-        builtInMissing || std::none_of(options.drives.begin(), options.drives.end(),
-                                       [&](const pc::DriveMapping& d) { return d.letter == letter; });
+  for (char letter : kBuiltInLetters) builtInMissing = builtInMissing || !mapped(letter);
   if (!DriveOption(args) && builtInMissing) {
+    // The built-in host programs are found along the PATH (the hand-over to the file manager types
+    // LC.EXE), unless the configuration maps that letter itself.
+    bool hostPrograms = !mapped(kHostProgramsDrive);
     auto demo = DemoTemplate();
     if (!demo) {
       if (!options.drives.empty()) return true;
@@ -237,6 +242,7 @@ bool ResolveOptions(const std::vector<std::string>& args, Options& options, std:
       err << "lumiroad: " << error << "\n";
       return false;
     }
+    if (hostPrograms) options.dosPath = kHostProgramsPath;
   }
   return true;
 }
@@ -245,7 +251,9 @@ std::string Directories() {
   std::ostringstream out;
   auto demo = DemoTemplate();
   out << "Built-in drives: C: " << (DataDirectory() / "C").string()
-      << ", D: " << (DataDirectory() / "D").string() << " (CD-ROM),\n  copied at the first run from "
+      << ", D: " << (DataDirectory() / "D").string() << " (CD-ROM),\n  " << kHostProgramsDrive << ": "
+      << (DataDirectory() / std::string(1, kHostProgramsDrive)).string()
+      << " (the host programs, read-only and native),\n  copied at the first run from "
       << (demo ? demo->string() : std::string("the template, which is not installed")) << ";\n"
       << "  a drive that the machine configuration maps replaces the built-in one of its letter.\n"
       << "Machine configuration: " << DefaultMachineConfigPath().string()

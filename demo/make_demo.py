@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the built-in drives: a launcher installation on C/ and a demo CD on D/.
+"""Writes the built-in drives: a launcher installation on C/ and a demo CD on D/ (L/ holds the
+launcher's host programs, a read-only native drive).
 
 Every text file is code page 437 with CR LF line ends. Run it from anywhere; it writes next to itself.
 The entries are made up for the demo.
@@ -149,7 +150,10 @@ def program(title):
 def main():
     write("C/LUMIROAD.EXE", b"Lumiroad\r\n")
     write("C/GRAPH/VGAVESA.BGI", b"VGAVESA 640x480x256\r\n")
-    # C/LC/LC.EXE and C/COMMAND.COM are kept by hand: a host script and a marker.
+    # L/LC/LC.EXE and C/COMMAND.COM are kept by hand: a host script (on a drive of its own, read-only and
+    # native, reached by the machine's PATH) and a marker. The file manager's directory stays on C:, where
+    # the hand-over changes to it.
+    write("C/LC/.keep", b"")
     write("C/TEMPORY/.keep", b"")
     write("C/MAPS/DEMO.MAP", demo_map())
     write("C/LUMIROAD.INI", configuration())

@@ -409,7 +409,9 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
     drive.image = pc.dos.IsImageDrive(letter);
     // A disc with audio tracks is mounted by its cue sheet, so that CD audio plays.
     drive.host = fs::absolute(drive.image ? pc.dos.CueSheet(letter).value_or(d->hostRoot) : d->hostRoot, ec);
-    drive.cdrom = d->cdrom;
+    // DOSBox's MOUNT knows no read-only hard drive: a native drive goes in as a CD-ROM, so that DOSBox
+    // cannot write to it even where it runs without a sandbox.
+    drive.cdrom = d->cdrom || d->native;
     std::string dir = pc.dos.CurrentDirectory(letter);
     drive.currentDirectory = dir.size() > 2 ? dir.substr(2) : std::string("\\");
     plan.drives.push_back(std::move(drive));

@@ -44,6 +44,11 @@ bool HasExeHeader(const std::filesystem::path& file) {
   return in.gcount() == 2 && ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M'));
 }
 
+// Whether a file's first bytes are those of a Linux program: an ELF file or a "#!" script.
+bool LinuxProgramStart(std::string_view start) {
+  return start.starts_with("#!") || start.starts_with("\177ELF");
+}
+
 }  // namespace
 
 // The interpreter's view of the PC.
@@ -85,7 +90,7 @@ Machine::Machine(pc::Pc& pc, MachineConfig config)
     : pc_(pc),
       config_(std::move(config)),
       host_(std::make_unique<Host>(*this, pc)),
-      interpreter_(std::make_unique<CommandInterpreter>(*host_)) {}
+      interpreter_(std::make_unique<CommandInterpreter>(*host_, config_.environment)) {}
 
 Machine::~Machine() = default;
 
@@ -137,10 +142,16 @@ Machine::ProgramKind Machine::Classify(std::string_view path) const {
   if (name == "COMMAND.COM") return ProgramKind::Shell;
   auto host = pc_.dos.HostPath(path);
   if (!host) {
-    // A program on a disc image can only be a DOS program, which DOSBox runs from the image itself.
+    // A program on a disc image (or a changer's disc): a DOS program, which DOSBox runs from the image
+    // itself, or a Linux program, known by its first bytes alone (an image has no run bits).
     auto full = pc_.dos.FullPath(path);
     if (!full || !pc_.dos.IsImageDrive((*full)[0]) || !pc_.dos.GetAttributes(*full)) return ProgramKind::None;
     if (Extension(name) != ".COM" && Extension(name) != ".EXE") return ProgramKind::None;
+    char start[4] = {};
+    std::size_t n = 0;
+    pc::BinaryFile file(pc_.dos, *full);
+    if (file.Reset(1, pc::BinaryFile::Mode::Read)) n = file.BlockRead(start, sizeof start);
+    if (LinuxProgramStart(std::string_view(start, n))) return ProgramKind::Host;
     return ProgramKind::Dos;
   }
   if (IsHostExecutable(*host)) return ProgramKind::Host;
@@ -162,8 +173,11 @@ bool Machine::RunProgram(std::string_view path, std::string_view tail, const Pro
     case ProgramKind::Host: {
       std::string full = pc_.dos.FullPath(path).value_or(std::string(path));
       const pc::DriveMapping* drive = pc_.dos.Drive(full[0]);
-      if (drive && drive->native)
-        RunHostProgram(*pc_.dos.HostPath(path), tail, start);
+      auto file = pc_.dos.HostPath(path);
+      if (drive && drive->native && file)
+        RunHostProgram(*file, tail, start);
+      else if (drive && drive->native)
+        Notice(full + " ist ein Linux-Programm in einem CD-Abbild; von dort wird es nicht gestartet.\r\n");
       else
         Notice(full +
                " ist ein Linux-Programm, kein DOS-Programm.\r\n"

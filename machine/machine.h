@@ -11,7 +11,9 @@
 // interactive command interpreter), host executables on a drive marked native (scripts and ELF files
 // with an execute bit, started as host processes in a sandbox, in the host directory of the DOS current
 // directory, their output written to the console; from any other drive they are refused with a
-// message), and DOS programs (MZ files and .COM files) in DOSBox when it is there.
+// message, as are scripts and ELF files on a disc image, known by their first bytes), and DOS programs
+// (MZ files and .COM files) in DOSBox when it is there. A native drive is read-only to DOS, so that
+// nothing written through DOS becomes a host program.
 // What the launcher's RUN.BAT starts from a medium runs in one DOSBox session (machine/dosbox_session.h).
 // A program that cannot be started leaves its message on the text screen until a key is pressed (or ten
 // seconds pass) before the launcher comes back.
@@ -34,6 +36,8 @@ class CommandInterpreter;
 struct MachineConfig {
   std::string startDirectory = "C:\\";
   std::string command = "LUMIROAD.EXE";
+  // The environment the machine's command interpreter starts with.
+  std::vector<std::string> environment = CommandInterpreter::DefaultEnvironment();
   // Runs the launcher (LUMIROAD.EXE) on the PC with the command line already set.
   std::function<void(pc::Pc&)> launcher;
   // How DOS programs run in DOSBox.

@@ -251,7 +251,8 @@ std::vector<SandboxBind> DriveBinds(const pc::Dos& dos) {
       if (auto files = pc::disc::CueSheetFiles(*cue))
         for (const pc::disc::CueSheetFile& f : *files) binds.push_back({f.file, false});
     } else if (!d->changer || dos.IsImageDrive(letter)) {
-      binds.push_back({d->hostRoot, !d->cdrom && !d->readOnly && !dos.IsImageDrive(letter)});
+      // A native drive is never writable: nothing a program writes may become a host program.
+      binds.push_back({d->hostRoot, !d->cdrom && !d->readOnly && !d->native && !dos.IsImageDrive(letter)});
     }
   }
   return binds;

@@ -4,8 +4,8 @@
 //
 // Inside, the program sees
 //   - each mapped drive at its own host path (a directory, or a disc image file), writable only for a
-//     plain drive; read-only and CD-ROM drives and images are read-only; a host link inside a drive that
-//     points out of it leads nowhere, as it does for DOS;
+//     plain drive; read-only, native and CD-ROM drives and images are read-only; a host link inside a drive
+//     that points out of it leads nowhere, as it does for DOS;
 //   - the system's programs and libraries read-only (/usr, /bin, /lib*, /sbin, /opt, and the few files
 //     of /etc that libraries read: the loader's cache, alternatives, fonts, sound and locale settings);
 //   - a private, empty /tmp (also its home directory), a private /proc and a minimal /dev;
@@ -59,8 +59,8 @@ struct SandboxSpec {
 };
 
 // The mapped drives as binds: each drive's host directory or disc image at its place, read-only for
-// read-only drives, CD-ROM drives and images; for a changer the disc in it, for a BIN/CUE disc its cue
-// sheet and the track files it names, all read-only.
+// read-only and native drives, CD-ROM drives and images; for a changer the disc in it, for a BIN/CUE disc its
+// cue sheet and the track files it names, all read-only.
 std::vector<SandboxBind> DriveBinds(const pc::Dos& dos);
 
 // Whether a sandbox can be made here: bubblewrap is installed and may make its namespaces (user

@@ -53,7 +53,8 @@ struct DriveMapping {
   std::filesystem::path hostRoot;  // an existing host directory, or an ISO 9660 image file (read-only)
   bool cdrom = false;              // a CD-ROM drive (read-only; the tray decides whether a medium is in)
   bool readOnly = false;
-  bool native = false;  // host programs (Linux executables) may be started from this drive
+  // Host programs (Linux executables) may be started from this drive; it is read-only to DOS as well.
+  bool native = false;
   // For a CD-ROM drive over a real drive: its host device (such as /dev/sr0), whose tray the CD-ROM
   // extension really opens and closes; hostRoot is then where its disc is mounted. Empty: the tray is
   // simulated.

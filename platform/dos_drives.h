@@ -79,8 +79,10 @@ struct Dos::Impl {
 
   const Drive& DriveOf(const Resolved& r) const { return *Find(r.drive); }
 
+  // A native drive is read-only too: nothing written through DOS may become a program that runs on
+  // the host.
   static bool DriveReadOnly(const Drive& d) {
-    return d.mapping.readOnly || d.mapping.cdrom || d.volume->IsImage();
+    return d.mapping.readOnly || d.mapping.cdrom || d.mapping.native || d.volume->IsImage();
   }
 
   bool FileReadOnly(const Resolved& r) const {

@@ -35,9 +35,12 @@ std::vector<std::string> Lines(const std::string& text, std::string& rest) {
 
 TEST(DemoDrives, InstallationHasWhatTheLauncherNeeds) {
   for (const char* f :
-       {"C/LUMIROAD.EXE", "C/GRAPH/VGAVESA.BGI", "C/LC/LC.EXE", "C/MAPS/DEMO.MAP", "C/LUMIROAD.INI"})
+       {"C/LUMIROAD.EXE", "C/GRAPH/VGAVESA.BGI", "L/LC/LC.EXE", "C/MAPS/DEMO.MAP", "C/LUMIROAD.INI"})
     EXPECT_TRUE(fs::is_regular_file(kDemo / f)) << f;
   EXPECT_TRUE(fs::is_directory(kDemo / "C/TEMPORY"));
+  // The file manager's directory is on C:, its program on the read-only native L: only.
+  EXPECT_TRUE(fs::is_directory(kDemo / "C/LC"));
+  EXPECT_FALSE(fs::exists(kDemo / "C/LC/LC.EXE"));
 }
 
 TEST(DemoDrives, MapIsWellFormedAndItsCheckFilesAreOnTheCd) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/options.h"
+#include "machine/host_process.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
       (dir.path() / "cd rom").string() +
       " , cdrom\n"
       "drive.E = c,readonly\r\n"
-      "drive.F = c, native\n"
+      "drive.F = c, readonly, native\n"
       "start = C:\\\n"
       "command = LUMIROAD.EXE -X\n"
       "heap = 300000\n"
@@ -74,7 +75,7 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
   EXPECT_TRUE(Find(o, 'E')->readOnly);
   EXPECT_FALSE(Find(o, 'E')->native);
   EXPECT_TRUE(Find(o, 'F')->native);
-  EXPECT_FALSE(Find(o, 'F')->readOnly);
+  EXPECT_TRUE(Find(o, 'F')->readOnly);
   EXPECT_TRUE(o.sandboxOptional);
   EXPECT_EQ(o.startDirectory, "C:\\");
   EXPECT_EQ(o.command, "LUMIROAD.EXE -X");
@@ -162,6 +163,8 @@ TEST(BuiltInDrives, TemplateIsCopiedOnceAndTheCopyIsTheUsers) {
   templ.Write("C/MAPS/DEMO.MAP", "map");
   templ.Write("C/TEMPORY/.keep", "");
   templ.Write("D/GAME/GO.BAT", "bat");
+  templ.Write("L/LC/LC.EXE", "#!/bin/sh\n");
+  fs::permissions(templ.path() / "L/LC/LC.EXE", fs::perms::owner_all);
   fs::permissions(templ.path() / "C/MAPS/DEMO.MAP", fs::perms::owner_read);
   fs::permissions(templ.path() / "C/MAPS", fs::perms::owner_read | fs::perms::owner_exec);
   // A copy that was cut off last time is thrown away, not taken for the drive.
@@ -171,13 +174,18 @@ TEST(BuiltInDrives, TemplateIsCopiedOnceAndTheCopyIsTheUsers) {
   std::string error;
   fs::path root = data.path() / "lumiroad";
   ASSERT_TRUE(app::PrepareBuiltInDrives(templ.path(), root, drives, error)) << error;
-  ASSERT_EQ(drives.size(), 2u);
+  ASSERT_EQ(drives.size(), 3u);
   EXPECT_EQ(drives[0].letter, 'C');
   EXPECT_EQ(fs::path(drives[0].hostRoot), root / "C");
-  EXPECT_FALSE(drives[0].cdrom);
+  EXPECT_FALSE(drives[0].cdrom || drives[0].readOnly || drives[0].native) << "the writable installation";
   EXPECT_EQ(drives[1].letter, 'D');
   EXPECT_TRUE(drives[1].cdrom);
-  EXPECT_TRUE(drives[0].native && drives[1].native) << "the demo's host programs run";
+  EXPECT_FALSE(drives[1].native);
+  // The demo's host programs run from a drive of their own that DOS cannot write to.
+  EXPECT_EQ(drives[2].letter, 'L');
+  EXPECT_EQ(fs::path(drives[2].hostRoot), root / "L");
+  EXPECT_TRUE(drives[2].native && drives[2].readOnly);
+  EXPECT_TRUE(machine::IsHostExecutable(root / "L/LC/LC.EXE")) << "the copy keeps its run bit";
   EXPECT_EQ(data.Read("lumiroad/C/MAPS/DEMO.MAP"), "map");
   EXPECT_TRUE(data.Exists("lumiroad/C/TEMPORY"));
   EXPECT_EQ(data.Read("lumiroad/D/GAME/GO.BAT"), "bat");
@@ -198,6 +206,24 @@ TEST(BuiltInDrives, TemplateIsCopiedOnceAndTheCopyIsTheUsers) {
   fs::permissions(templ.path() / "C/MAPS", fs::perms::owner_all);
 }
 
+// A copy of C: made from an earlier template holds the file manager's stand-in, which DOS would find
+// before the one on L:: as it was shipped it goes; the user's own LC.EXE stays.
+TEST(BuiltInDrives, AnEarlierCopyOfCGivesUpTheShippedFileManager) {
+  support::TempDir templ, data;
+  for (const char* d : {"C/LUMIROAD.EXE", "D/GO.BAT"}) templ.Write(d, "x");
+  templ.Write("L/LC/LC.EXE", "#!/bin/sh\necho LC\n");
+  for (bool own : {false, true}) {
+    SCOPED_TRACE(own);
+    data.Write("lumiroad/C/LC/LC.EXE", own ? "#!/bin/sh\necho mein LC\n" : "#!/bin/sh\necho LC\n");
+    std::vector<pc::DriveMapping> drives;
+    std::string error;
+    ASSERT_TRUE(app::PrepareBuiltInDrives(templ.path(), data.path() / "lumiroad", drives, error)) << error;
+    EXPECT_EQ(data.Exists("lumiroad/C/LC/LC.EXE"), own);
+    EXPECT_TRUE(data.Exists("lumiroad/C/LC"));
+    EXPECT_TRUE(data.Exists("lumiroad/L/LC/LC.EXE"));
+  }
+}
+
 TEST(BuiltInDrives, AHeadlessRunWithoutDrivesBootsTheBuiltInOnes) {
   support::TempDir data;
   ScopedEnv env("XDG_DATA_HOME", data.path().string());
@@ -206,6 +232,21 @@ TEST(BuiltInDrives, AHeadlessRunWithoutDrivesBootsTheBuiltInOnes) {
   EXPECT_NE(r.out.find("C:\\>LUMIROAD.EXE"), std::string::npos) << r.out;
   EXPECT_TRUE(data.Exists("lumiroad/C/LUMIROAD.INI"));
   EXPECT_TRUE(data.Exists("lumiroad/D/STERNE/STERNE.BAT"));
+}
+
+// The "Lumiroad Commander" hand-over on the built-in drives: C:\LC holds no program, DOS finds LC.EXE
+// along the PATH on the read-only native L:, and it runs in C:\LC.
+TEST(BuiltInDrives, TheFileManagerHandOverStartsTheHostProgramOfTheReadOnlyDrive) {
+  support::TempDir data, dir;
+  ScopedEnv env("XDG_DATA_HOME", data.path().string());
+  dir.Write("s.txt", "wait 1000\nkey Esc\nwait 500\nclick 400 470\nwait 1000\n");
+  auto r = support::RunBinary({"--headless", "--script", (dir.path() / "s.txt").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("C:\\LC>LC.EXE\r\nKein Dateimanager vorhanden. Das Verzeichnis des Launchers ist: " +
+                       fs::canonical(data.path() / "lumiroad" / "C").string()),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(data.Exists("lumiroad/C/LC/LC.EXE"));
 }
 
 // A configuration that maps only D: keeps the built-in C:, and --help names the directories in use.

@@ -170,17 +170,21 @@ TEST(Monkey, RandomEventsLeaveTheDrivesSound) {
   const fs::path demo = fs::path(LUMIROAD_SOURCE_DIR) / "demo";
   ASSERT_TRUE(fs::exists(demo / "C" / "MAPS")) << "no built-in drives";
 
-  support::TempDir c, d;
+  support::TempDir c, d, l;
   CopyTree(demo / "C", c.path());
   CopyTree(demo / "D", d.path());
-  // The companion file manager is a host program; here it only says where it would look.
-  c.Write("LC/LC.EXE", "#!/bin/sh\necho LC\n");
-  fs::permissions(c.path() / "LC" / "LC.EXE", fs::perms::owner_all);
+  // The companion file manager is a host program on the read-only native drive of the built-in ones,
+  // found along the PATH; here it only says where it would look.
+  l.Write("LC/LC.EXE", "#!/bin/sh\necho LC\n");
+  fs::permissions(l.path() / "LC" / "LC.EXE", fs::perms::owner_all);
 
   const Files originalC = Snapshot(c);
   const Files originalD = Snapshot(d);
+  const Files originalL = Snapshot(l);
   support::RunOptions options;
   options.extraDrives.push_back({'D', d.path(), true});
+  options.extraDrives.push_back({.letter = 'L', .hostRoot = l.path(), .readOnly = true, .native = true});
+  options.dosPath = "L:\\LC";
 
   Monkey monkey(seed);
   const int descriptors = OpenDescriptors();
@@ -228,6 +232,7 @@ TEST(Monkey, RandomEventsLeaveTheDrivesSound) {
         fail(path + " changed");
     }
     if (Snapshot(d) != originalD) fail("the CD-ROM drive changed");
+    if (Snapshot(l) != originalL) fail("the native drive changed");
     if (OpenDescriptors() != descriptors) fail("open file descriptors: " + std::to_string(OpenDescriptors()));
     if (failed) {
       fs::path keep = fs::temp_directory_path() / ("lumiroad-monkey-" + std::to_string(getpid()) + "-" +

@@ -105,6 +105,46 @@ TEST(Options, FilesTheUserNamesAreRegularFilesOfBoundedSize) {
   }
 }
 
+// What DOS programs could write to a native drive would run on the host: a native drive that is
+// writable is refused on the command line and in the configuration alike, with the reason.
+TEST(Options, AWritableNativeDriveIsRefused) {
+  support::TempDir c, tools;
+  support::MakeInstallation(c);
+  const std::string why =
+      "a native drive must be ,readonly or ,cdrom, so that nothing written from DOS can "
+      "run natively";
+  tools.Write("machine.conf",
+              "drive.C = " + c.path().string() + "\ndrive.F = " + tools.path().string() + ", native\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // empty: the run goes ahead
+  };
+  const Case cases[] = {
+      {{"--headless", "--drive", "C=" + c.path().string() + ",native"}, "--drive C: " + why},
+      {{"--headless", "--drive", "C=" + c.path().string(), "--drive",
+        "F=" + tools.path().string() + ",native"},
+       "--drive F: " + why},
+      {{"--headless", "--config", (tools.path() / "machine.conf").string()},
+       "machine.conf:2: drive F: " + why},
+      {{"--headless", "--drive", "C=" + c.path().string(), "--drive",
+        "F=" + tools.path().string() + ",native,readonly"},
+       ""},
+      {{"--headless", "--drive", "C=" + c.path().string(), "--drive",
+        "F=" + tools.path().string() + ",cdrom,native"},
+       ""},
+  };
+  for (const auto& t : cases) {
+    auto r = support::RunBinary(t.args);
+    if (t.message.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 2) << t.message;
+    EXPECT_NE(r.err.find(t.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "nothing ran";
+  }
+}
+
 TEST(Options, AScriptedRunEndsWithStatusZeroAndUtf8Console) {
   support::TempDir c;
   support::MakeInstallation(c);

@@ -18,7 +18,8 @@ for f in usr/bin/lumiroad usr/share/applications/lumiroad.desktop \
          usr/share/metainfo/org.lumiroad.lumiroad.metainfo.xml usr/share/man/man1/lumiroad.1.gz \
          usr/share/doc/lumiroad/copyright usr/share/doc/lumiroad/README.md \
          usr/share/lumiroad/demo/C/LUMIROAD.EXE usr/share/lumiroad/demo/C/MAPS/DEMO.MAP \
-         usr/share/lumiroad/demo/C/TEMPORY/ usr/share/lumiroad/demo/D/STERNE/STERNE.BAT; do
+         usr/share/lumiroad/demo/C/TEMPORY/ usr/share/lumiroad/demo/D/STERNE/STERNE.BAT \
+         usr/share/lumiroad/demo/L/LC/LC.EXE; do
   grep -qxF "./$f" <<<"$files" || fail "no $f"
 done
 for size in 16 32 48 64 128 256; do
@@ -45,4 +46,5 @@ export XDG_DATA_HOME=$out/data XDG_CONFIG_HOME=$out/config
 "$root/usr/bin/lumiroad" --help | grep -qF "$root/usr/share/lumiroad/demo" || fail "--help names another template"
 "$root/usr/bin/lumiroad" --headless >"$out/run.log" 2>&1 || { cat "$out/run.log"; fail "the unpacked program did not boot"; }
 [ -f "$out/data/lumiroad/C/MAPS/DEMO.MAP" ] || fail "the built-in drives were not copied from the package"
+[ -x "$out/data/lumiroad/L/LC/LC.EXE" ] || fail "the built-in host program lost its run bit"
 echo "package: $(basename "$deb") holds $(wc -l <<<"$files") entries"

@@ -113,7 +113,7 @@ class RunEnd : public ::testing::Test {
   std::vector<std::string> Args(const std::string& command, int timeout = 2) {
     return {"--headless",
             "--drive",
-            "C=" + c.path().string() + ",native",
+            "C=" + c.path().string() + ",readonly,native",
             "--command",
             command,
             "--timeout",

@@ -12,6 +12,7 @@
 #include "machine/host_process.h"
 #include "platform/cp437.h"
 #include "tests/machine/machine_run.h"
+#include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -120,6 +121,32 @@ TEST(DosSession, EntriesOfHostProgramsAndHostOnlyBatchFilesStartNoDosBox) {
   EXPECT_NE(run.console.str().find("Hallo aus der Demo\r\n"), std::string::npos) << run.console.str();
   EXPECT_FALSE(tools.Exists("starts"));
   EXPECT_EQ(run.params.size(), 2u);
+}
+
+// A launch whose line starts a Linux program on a disc image (directly or from the medium's batch file):
+// that is no DOS work, so no DOSBox is started; the machine refuses the program, as on a host directory.
+TEST(DosSession, ALaunchOfALinuxProgramOnADiscImageStartsNoDosBox) {
+  if (!support::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  TempDir tree, images, tools;
+  tree.Write("SPIEL/TUX2.EXE", std::string("\177ELF\x02\x01\x01") + std::string(64, '\0'));
+  tree.Write("SPIEL/START.BAT", "@ECHO OFF\r\nTUX2\r\n");
+  ASSERT_TRUE(support::MakeDiscImage(tree.path(), images.path() / "disc.iso"));
+  tools.Write("dosbox", "#!/bin/sh\necho start >> starts\n");
+  ::chmod((tools.path() / "dosbox").c_str(), 0755);
+  for (const char* line : {"TUX2.EXE", "CALL START.BAT"}) {
+    SCOPED_TRACE(line);
+    MachineRun run;
+    run.config.dosbox.program = (tools.path() / "dosbox").string();
+    run.config.dosbox.keptDirectory = tools.path();
+    run.extraDrives.push_back({.letter = 'F', .hostRoot = images.path() / "disc.iso", .cdrom = true});
+    std::string script = LaunchInTurn(run, {{"Tux", {"F:", "CD \\SPIEL", line}}});
+    run.Run(script + "wait 100000\n");
+    EXPECT_NE(run.console.str().find("F:\\SPIEL\\TUX2.EXE ist ein Linux-Programm, kein DOS-Programm."),
+              std::string::npos)
+        << run.console.str();
+    EXPECT_FALSE(tools.Exists("starts")) << "a DOSBox was started";
+    EXPECT_EQ(run.params.size(), 2u) << "the launcher came back";
+  }
 }
 
 // The user's DOSBox configuration comes first; where it sets no keyboard layout, the desktop's is used.

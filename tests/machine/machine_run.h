@@ -26,9 +26,10 @@ inline constexpr std::int64_t kNine = 9 * 3600 * 1000;
 
 // A machine on drive C: whose launcher is a small stand-in built from the real launch procedures: it
 // starts graphics, completes a pending run record, and then does what `body` says (launch, hand over, or
-// end as the user's quit does).
+// end as the user's quit does). Host programs are on L:, read-only and native, whose root is on the PATH.
 struct MachineRun {
   TempDir c;
+  TempDir l;
   std::ostringstream console;
   std::vector<std::string> params;    // the first parameter of every start of the launcher
   std::vector<std::int64_t> startMs;  // the clock at every start of the launcher
@@ -39,6 +40,7 @@ struct MachineRun {
     support::MakeInstallation(c);
     config.dosbox.headless = true;
     config.dosbox.userConfig = std::filesystem::path();  // not the tester's own DOSBox configuration
+    config.environment.push_back("PATH=L:\\");
     config.launcher = [this](pc::Pc& p) {
       lumiroad::Launcher l(p);
       lumiroad::InstallLauncherHooks(l);
@@ -65,17 +67,19 @@ struct MachineRun {
     pc::DriveMapping drive;
     drive.letter = 'C';
     drive.hostRoot = c.path();
-    drive.native = true;  // its host scripts may run
     EXPECT_TRUE(p.dos.Mount(drive));
+    pc::DriveMapping programs{.letter = 'L', .hostRoot = l.path(), .readOnly = true, .native = true};
+    EXPECT_TRUE(p.dos.Mount(programs));
     for (const auto& d : extraDrives) EXPECT_TRUE(p.dos.Mount(d));
     config.command = command;
     machine::Machine m(p, config);
     return m.Run();
   }
 
+  // A host program on L:.
   void HostScript(const std::string& relative, const std::string& text) {
-    c.Write(relative, text);
-    ::chmod((c.path() / relative).c_str(), 0755);
+    l.Write(relative, text);
+    ::chmod((l.path() / relative).c_str(), 0755);
   }
 };
 

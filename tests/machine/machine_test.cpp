@@ -28,7 +28,7 @@ using support::kNine;
 using support::MachineRun;
 using support::TempDir;
 
-// An entry on C: whose batch lines call a batch file and run a host script.
+// An entry on C: whose batch lines call a batch file and run a host script (found along the PATH).
 void FillDemoEntry(lumiroad::Launcher& l) {
   auto& cat = l.catalogue;
   cat.SelectedRow = 1;
@@ -42,7 +42,7 @@ void FillDemoEntry(lumiroad::Launcher& l) {
 
 void PrepareDemo(MachineRun& run) {
   run.c.Write("SPIELE/DEMO.BAT", "@ECHO Hallo aus der Demo\r\n");
-  run.HostScript("SPIELE/HOST.EXE", "#!/bin/sh\necho \"host: $1 in $(basename \"$(pwd)\")\"\n");
+  run.HostScript("HOST.EXE", "#!/bin/sh\necho \"host: $1 in $(basename \"$(pwd)\")\"\n");
   run.c.Write("INSPECT.LOG", "");
 }
 
@@ -109,9 +109,13 @@ TEST(Machine, DosShellRunsAnInteractivePromptUntilExit) {
   EXPECT_NE(out.find("C:\\>exit\r\n"), std::string::npos) << out;
 }
 
+// As in the built-in drives: the hand-over changes to C:\LC, and DOS finds LC.EXE along the PATH on the
+// host programs' drive; it runs in C:\LC.
 TEST(Machine, FileManagerHandOverRunsLcAndThenOffersThePrompt) {
   MachineRun run;
+  run.c.MakeDir("LC");
   run.HostScript("LC/LC.EXE", "#!/bin/sh\necho \"Commander in $(basename \"$(pwd)\")\"\n");
+  run.config.environment.back() = "PATH=L:\\LC";
   run.body = [&](lumiroad::Launcher& l) {
     l.pc.dos.ChangeDirectory("LC");
     lumiroad::StuffKeyboardAndHalt(l, "LC.EXE");
@@ -124,18 +128,19 @@ TEST(Machine, FileManagerHandOverRunsLcAndThenOffersThePrompt) {
 }
 
 TEST(Machine, TheBuiltInFileManagerSaysSoWhenTheHostHasNone) {
-  std::filesystem::path lc = std::filesystem::path(LUMIROAD_SOURCE_DEMO) / "C" / "LC" / "LC.EXE";
+  const std::filesystem::path demo = LUMIROAD_SOURCE_DEMO;
+  std::filesystem::path lc = demo / "L" / "LC" / "LC.EXE";
   ASSERT_TRUE(machine::IsHostExecutable(lc));
   machine::HostCommand command;
   command.program = lc;
-  command.workingDirectory = lc.parent_path();
+  command.workingDirectory = demo / "C" / "LC";
   command.environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
   std::string out;
   auto status = machine::RunHostProcess(
       command, [&](std::string_view s) { out += s; }, [] {});
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "Kein Dateimanager vorhanden. Das Verzeichnis des Launchers ist: " +
-                     std::filesystem::canonical(lc.parent_path().parent_path()).string() + "\n");
+                     std::filesystem::canonical(demo / "C").string() + "\n");
 }
 
 // A DOS program of our own (tests/dos/HELLO.asm): prints a line and ends.
@@ -206,7 +211,8 @@ TEST(Machine, SoakOfManyLaunchAndReturnCycles) {
   EXPECT_EQ(Count(run.console.str(), "host: eins in SPIELE"), static_cast<std::size_t>(kCycles));
   EXPECT_EQ(run.c.Files(""),
             (std::vector<std::string>{"INSPECT.LOG", "LUMIROAD.EXE", "LUMIROAD.INI", "RUN.BAT"}));
-  EXPECT_EQ(run.c.Files("SPIELE"), (std::vector<std::string>{"DEMO.BAT", "HOST.EXE"}));
+  EXPECT_EQ(run.c.Files("SPIELE"), (std::vector<std::string>{"DEMO.BAT"}));
+  EXPECT_EQ(run.l.Files(""), (std::vector<std::string>{"HOST.EXE"}));
   // Only the log page's background: the scratch directory is emptied at a normal end, which never comes.
   EXPECT_EQ(run.c.Files("TEMPORY"), std::vector<std::string>{"FENSTER.TMP"});
 }

@@ -14,6 +14,7 @@
 #include "machine/host_process.h"
 #include "machine/machine.h"
 #include "platform/cp437.h"
+#include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -42,11 +43,11 @@ std::map<std::string, std::string> Contents(const fs::path& root) {
 
 constexpr const char* kSecret = "geheime-zeile-ausserhalb";
 
-// C: a writable drive, D: a CD-ROM drive, E: a read-only drive; `outside` a folder beside them that no
-// program may touch, with a secret file that C:\SECRET.TXT links to.
+// C: a writable drive, D: a CD-ROM drive, E: a read-only drive, native (the host programs); `outside` a
+// folder beside them that no program may touch, with a secret file that C:\SECRET.TXT links to.
 struct HostileRun {
   TempDir c, d, e, outside;
-  bool cNative = true, dNative = false, eNative = true;
+  std::vector<pc::DriveMapping> extra;  // further drives
   machine::MachineConfig config;
   std::string console;
 
@@ -84,8 +85,8 @@ struct HostileRun {
       const TempDir& dir;
       bool cdrom, readOnly, native;
     };
-    for (const Drive& x : {Drive{'C', c, false, false, cNative}, Drive{'D', d, true, false, dNative},
-                           Drive{'E', e, false, true, eNative}}) {
+    for (const Drive& x : {Drive{'C', c, false, false, false}, Drive{'D', d, true, false, false},
+                           Drive{'E', e, false, true, true}}) {
       pc::DriveMapping m;
       m.letter = x.letter;
       m.hostRoot = x.dir.path();
@@ -94,6 +95,7 @@ struct HostileRun {
       m.native = x.native;
       ASSERT_TRUE(p.dos.Mount(m));
     }
+    for (const pc::DriveMapping& m : extra) ASSERT_TRUE(p.dos.Mount(m));
     config.command = command;
     machine::Machine machine(p, config);
     machine.Run();
@@ -105,7 +107,7 @@ TEST(Sandbox, AHostProgramSeesOnlyTheDrivesAndWritesOnlyTheWritableOnes) {
   HostileRun run;
   ::setenv("LUMIROAD_TEST_TOKEN", "token-of-the-launcher", 1);
   const char* home = std::getenv("HOME");
-  run.HostScript(run.c, "HOST.EXE",
+  run.HostScript(run.e, "HOST.EXE",
                  "#!/bin/sh\n"
                  "echo pwned > \"$1/pwned\"; echo pwned > \"$2/pwned\"; echo pwned > \"$3/pwned\"\n"
                  "echo pwned > \"$2/SPIEL/SPIEL.TXT\"; rm -f \"$3/DATEN.TXT\"\n"
@@ -115,7 +117,7 @@ TEST(Sandbox, AHostProgramSeesOnlyTheDrivesAndWritesOnlyTheWritableOnes) {
                  "ls /etc/passwd 2>/dev/null || echo \"passwd: hidden\"\n"
                  "echo ok > GESCHR.TXT && echo \"C: writable\"\n");
   auto before = run.Watched();
-  run.Run("HOST.EXE " + run.outside.path().string() + " " + run.d.path().string() + " " +
+  run.Run("E:\\HOST.EXE " + run.outside.path().string() + " " + run.d.path().string() + " " +
           run.e.path().string() + " " + (home ? home : "/root"));
   ::unsetenv("LUMIROAD_TEST_TOKEN");
   EXPECT_EQ(run.Watched(), before) << run.console;
@@ -131,7 +133,6 @@ TEST(Sandbox, AHostProgramSeesOnlyTheDrivesAndWritesOnlyTheWritableOnes) {
 // read-only native drive and dumps both onto a plain writable one.
 TEST(Sandbox, NothingOfTheLaunchersEnvironmentIsReadableInside) {
   HostileRun run;
-  run.cNative = false;
   ::setenv("LUMIROAD_TEST_TOKEN", "token-of-the-launcher", 1);
   run.HostScript(run.e, "DUMP.EXE",
                  "#!/bin/sh\n"
@@ -167,12 +168,83 @@ TEST(Sandbox, AHostProgramFromADriveNotMarkedNativeIsNotStarted) {
       << "the key ended the wait: " << screen;
 }
 
+// A Linux program on a disc image or a changer's disc has no run bit, but its first bytes tell: it is
+// refused as on a host directory, and no DOSBox is started for it.
+TEST(Sandbox, ALinuxProgramOnADiscImageOrAChangerIsNotStartedNorHandedToDosBox) {
+  if (!support::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  TempDir tree, images, shelf, tools;
+  tree.Write("SETUP/TUX2.EXE", std::string("\177ELF\x02\x01\x01") + std::string(64, '\0'));
+  tree.Write("SETUP/INSTALL.EXE", "#!/bin/sh\necho ran\n");
+  ASSERT_TRUE(support::MakeDiscImage(tree.path(), images.path() / "disc.iso"));
+  ASSERT_TRUE(support::MakeDiscImage(tree.path(), shelf.path() / "disc.iso"));
+  // A DOSBox that only counts its starts.
+  tools.Write("dosbox", "#!/bin/sh\necho start >> starts\n");
+  ::chmod((tools.path() / "dosbox").c_str(), 0755);
+  const std::string notNative = " ist ein Linux-Programm, kein DOS-Programm.\r\nEs wird nicht gestartet";
+  struct Case {
+    const char* program;  // F: an image, G: a changer, H: an image marked native
+    std::string message;
+  } cases[] = {
+      {"F:\\SETUP\\TUX2.EXE", notNative},
+      {"F:\\SETUP\\INSTALL.EXE", notNative},
+      {"G:\\SETUP\\TUX2.EXE", notNative},
+      {"G:\\SETUP\\INSTALL.EXE", notNative},
+      // A file inside an image has no host file to start.
+      {"H:\\SETUP\\TUX2.EXE",
+       " ist ein Linux-Programm in einem CD-Abbild; von dort wird es nicht gestartet."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    HostileRun run;
+    run.config.dosbox.program = (tools.path() / "dosbox").string();
+    run.config.dosbox.keptDirectory = tools.path();
+    run.extra.push_back({.letter = 'F', .hostRoot = images.path() / "disc.iso", .cdrom = true});
+    run.extra.push_back({.letter = 'G', .hostRoot = shelf.path(), .cdrom = true, .changer = true});
+    run.extra.push_back(
+        {.letter = 'H', .hostRoot = images.path() / "disc.iso", .cdrom = true, .native = true});
+    run.Run(c.program, "wait 500\nkey x\nwait 100\n");
+    EXPECT_NE(run.console.find(c.program + c.message), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("Eine beliebige Taste drücken"), std::string::npos) << run.console;
+    EXPECT_FALSE(tools.Exists("starts")) << "a DOSBox was started";
+  }
+}
+
+// A program on a native drive (here one mapped writable, as no option maps it) is not replaced through
+// DOS at the prompt: every file command is refused, and the program that then starts is the one that
+// was there.
+TEST(Sandbox, TheMachinesFileCommandsCannotPlantAProgramOnANativeDrive) {
+  HostileRun run;
+  TempDir f;
+  run.HostScript(f, "LC/LC.EXE", "#!/bin/sh\necho echter Commander\n");
+  run.d.Write("SPIEL/PAY.TXT", "#!/bin/sh\necho Nutzlast lief\n");
+  run.extra.push_back({.letter = 'F', .hostRoot = f.path(), .native = true});
+  const std::string lines[] = {"COPY /Y D:\\SPIEL\\PAY.TXT F:\\LC\\LC.EXE",
+                               "COPY D:\\SPIEL\\PAY.TXT F:\\LC\\NEU.EXE",
+                               "TYPE D:\\SPIEL\\PAY.TXT > F:\\LC\\LC.EXE",
+                               "TYPE D:\\SPIEL\\PAY.TXT >> F:\\LC\\LC.EXE",
+                               "DEL F:\\LC\\LC.EXE",
+                               "REN F:\\LC\\LC.EXE ALT.EXE",
+                               "MD F:\\NEU",
+                               "RD F:\\LC",
+                               "F:\\LC\\LC.EXE"};
+  std::string script;
+  for (const std::string& line : lines) script += "type " + line + "\nkey Enter\nwait 200\n";
+  auto before = Contents(f.path());
+  run.Run("VER", script + "wait 500\n");
+  EXPECT_EQ(Contents(f.path()), before) << run.console;
+  EXPECT_NE(run.console.find("echter Commander"), std::string::npos) << run.console;
+  EXPECT_EQ(run.console.find("Nutzlast"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("F:\\LC\\LC.EXE\r\nZugriff verweigert\r\n        0 Datei(en) kopiert\r\n"),
+            std::string::npos)
+      << run.console;
+}
+
 // Where no sandbox can be made, a host program is refused, unless the configuration allows it.
 TEST(Sandbox, WithoutASandboxAHostProgramIsRefusedUnlessUnsandboxedRunsAreAllowed) {
   HostileRun run;
   run.config.sandbox = (run.outside.path() / "no-bwrap").string();
-  run.HostScript(run.c, "HOST.EXE", "#!/bin/sh\necho ran > RAN.TXT\n");
-  run.Run("HOST.EXE");
+  run.HostScript(run.e, "HOST.EXE", "#!/bin/sh\necho ran > RAN.TXT\n");
+  run.Run("E:\\HOST.EXE");
   EXPECT_FALSE(run.c.Exists("RAN.TXT"));
   EXPECT_NE(
       run.console.find("Das Programm wird nicht gestartet: Hier kann keine Sandbox eingerichtet werden"),
@@ -181,7 +253,7 @@ TEST(Sandbox, WithoutASandboxAHostProgramIsRefusedUnlessUnsandboxedRunsAreAllowe
   EXPECT_NE(run.console.find("sandbox.optional = true"), std::string::npos) << run.console;
 
   run.config.allowUnsandboxed = true;
-  run.Run("HOST.EXE");
+  run.Run("E:\\HOST.EXE");
   EXPECT_TRUE(run.c.Exists("RAN.TXT"));
   EXPECT_NE(run.console.find("Hinweis: Das Programm läuft ohne Sandbox."), std::string::npos) << run.console;
 }
@@ -222,6 +294,23 @@ TEST_F(HostileDosProgram, CannotWriteToAReadOnlyOrACdromDrive) {
   run.Run("WRITE.COM D:\\SPIEL\\PWNED.TXT");
   ExpectNothingChanged();
   EXPECT_EQ(run.console.find("GESCHRIEBEN"), std::string::npos) << run.console;
+}
+
+// A DOS program that copies a script over a host program on a native drive (mapped writable here, as
+// no option maps it): DOSBox cannot write there, and the program started next is the one that was there.
+TEST_F(HostileDosProgram, CannotPlantAProgramOnANativeDrive) {
+  TempDir f;
+  run.HostScript(f, "LC/LC.EXE", "#!/bin/sh\necho echter Commander\n");
+  run.d.Write("SPIEL/PAY.TXT", "#!/bin/sh\necho Nutzlast lief\n");
+  run.c.Write("COPYTO.COM", support::DosProgram("COPYTO"));
+  run.extra.push_back({.letter = 'F', .hostRoot = f.path(), .native = true});
+  auto program = Contents(f.path());
+  run.Run("COPYTO.COM D:\\SPIEL\\PAY.TXT F:\\LC\\LC.EXE",
+          "wait 1000\ntype F:\\LC\\LC.EXE\nkey Enter\nwait 500\n");
+  EXPECT_EQ(Contents(f.path()), program) << run.console;
+  EXPECT_NE(run.console.find("VERWEIGERT"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("echter Commander"), std::string::npos) << run.console;
+  EXPECT_EQ(run.console.find("Nutzlast"), std::string::npos) << run.console;
 }
 
 TEST_F(HostileDosProgram, CannotReadThroughALinkOutOfTheDrive) {

@@ -110,6 +110,7 @@ RunResult RunMachine(const TempDir& c, const RunOptions& options, const fs::path
   machine::MachineConfig mc;
   mc.startDirectory = options.startDirectory;
   mc.command = options.command;
+  if (!options.dosPath.empty()) mc.environment.push_back("PATH=" + options.dosPath);
   mc.launcher = [](pc::Pc& p) { lumiroad::ProgramMain(p); };
   mc.dosbox = options.dosbox;
   machine::Machine m(machinePc, mc);

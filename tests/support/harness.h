@@ -50,6 +50,7 @@ struct RunOptions {
   std::string startDirectory = "C:\\";
   std::string command = "LUMIROAD.EXE";
   std::vector<pc::DriveMapping> extraDrives;
+  std::string dosPath;   // the PATH the machine starts with; empty: none
   std::string fontPath;  // empty: the default font
   // DOSBox without a window and without the tester's own DOSBox configuration.
   machine::DosBoxSettings dosbox = {.userConfig = std::filesystem::path(), .headless = true};
