@@ -282,9 +282,11 @@ void Machine::RunDosProgram(std::string_view path, std::string_view tail, const 
   // A DOS program on its own (typed at the prompt, or in a batch file the machine runs) is a session of
   // one line; its redirection goes with it (DOSBox has the same drives).
   std::string line = pc_.dos.FullPath(path).value_or(std::string(path)) + std::string(tail);
+  // The devices that act as NUL here do so in DOSBox too.
   const Redirection& r = start.redirection;
-  if (!r.input.empty()) line += " < " + r.input;
-  if (!r.output.empty()) line += (r.append ? " >> " : " > ") + r.output;
+  auto device = [](const std::string& path) { return IsNulDevice(path) ? std::string("NUL") : path; };
+  if (!r.input.empty()) line += " < " + device(r.input);
+  if (!r.output.empty()) line += (r.append ? " >> " : " > ") + device(r.output);
   if (!RunDosSession({line}, false, start.environment)) {
     Write("Dieses DOS-Programm kann hier nicht laufen: DOSBox ist nicht installiert.\r\n");
     failureShown_ = true;
