@@ -347,9 +347,11 @@ class BlockLines final : public BatchLines {
  public:
   explicit BlockLines(std::function<std::size_t(char*, std::size_t)> read) : read_(std::move(read)) {}
 
-  std::optional<std::string> Next() override {
-    std::string line;
-    bool any = false;
+  std::optional<std::string_view> NextView() override {
+    // A line that lies in one block is shown where it stands; one that goes on into the next block is
+    // gathered in `line_`.
+    line_.clear();
+    bool gathered = false;
     for (;;) {
       if (at_ == size_ && !Fill()) break;
       if (skipLf_) {
@@ -363,9 +365,11 @@ class BlockLines final : public BatchLines {
       const char* end = block_.data() + size_;
       const char* stop = begin;
       while (stop < end && *stop != '\r' && *stop != '\n' && *stop != '\x1A') ++stop;
-      line.append(begin, stop);
-      any = any || stop > begin;
       at_ += static_cast<std::size_t>(stop - begin);
+      if (stop == end || *stop == '\x1A' || gathered) {
+        line_.append(begin, stop);
+        gathered = true;
+      }
       if (stop == end) continue;
       if (*stop == '\x1A') {
         done_ = true;
@@ -374,9 +378,11 @@ class BlockLines final : public BatchLines {
       }
       ++at_;
       skipLf_ = *stop == '\r';
-      return line;
+      if (gathered) return line_;
+      return std::string_view(begin, static_cast<std::size_t>(stop - begin));
     }
-    if (any) return line;
+    // The end of the file (or a Ctrl-Z): a last line without a line end, if it has anything.
+    if (!line_.empty()) return line_;
     return std::nullopt;
   }
 
@@ -392,6 +398,7 @@ class BlockLines final : public BatchLines {
 
   std::function<std::size_t(char*, std::size_t)> read_;
   std::vector<char> block_;
+  std::string line_;
   std::size_t at_ = 0, size_ = 0;
   bool skipLf_ = false;  // a CR ended the last line: an LF right after it belongs to it
   bool done_ = false;    // the end of the file, or a Ctrl-Z
@@ -727,13 +734,12 @@ std::optional<std::string> CommandInterpreter::NextLine(Frame& frame) {
 std::size_t CommandInterpreter::ReturnStartOf(const std::string& path) {
   auto lines = host_.OpenBatch(path);
   if (!lines) return 0;
-  std::vector<std::string> last;  // the last four lines
+  std::array<std::string, 4> ring;  // the last four lines
   std::size_t count = 0;
-  while (auto line = lines->Next()) {
-    if (last.size() == 4) last.erase(last.begin());
-    last.push_back(std::move(*line));
-    ++count;
-  }
+  while (auto line = lines->NextView()) ring[count++ % 4].assign(*line);
+  if (count < 4) return 0;
+  std::vector<std::string> last;
+  for (std::size_t i = count - 4; i < count; ++i) last.push_back(ring[i % 4]);
   return LauncherReturnStart(last) ? count - 4 : 0;
 }
 
@@ -1284,7 +1290,7 @@ void CommandInterpreter::GotoCommand(std::string_view tail, bool fromBatch) {
   auto lines = wanted.empty() ? nullptr : host_.OpenBatch(frame.path);
   std::size_t count = 0;
   while (lines) {
-    auto line = lines->Next();
+    auto line = lines->NextView();
     if (!line) break;
     ++count;
     std::string_view l = TrimLeft(*line);
@@ -1770,7 +1776,7 @@ bool CommandInterpreter::BatchStartsDosWork(const std::string& path, std::string
   arguments.insert(arguments.begin(), path);
   bool dosWork = false;
   if (auto lines = host_.OpenBatch(path)) {
-    while (auto line = lines->Next()) {
+    while (auto line = lines->NextView()) {
       // Too much to look through: DOSBox's batch language takes it.
       if (++look.lines > kMaxLookLines || StartsDosWork(Expand(*line, arguments, 0), level, false, look)) {
         dosWork = true;

@@ -3,10 +3,11 @@
 // /B /S /A /O), CD, MD, RD, COPY (+, CON, /A /B, /Y /-Y), DEL (with its question for all files), REN,
 // TYPE, VOL, SET, PATH, PROMPT, VER, CLS, ECHO, DATE, TIME, EXIT and drive changes; the batch language
 // (%0-%9, SHIFT, %VAR%, IF [NOT] EXIST/ERRORLEVEL/==, GOTO, FOR, CALL, PAUSE, REM, @, ECHO ON/OFF);
-// redirection with >, >>, < and NUL; the search for programs along PATH (.COM, .EXE, .BAT). It keeps the
+// redirection with >, >>, < and NUL; device names as devices (CON the console; NUL, PRN, AUX, CLOCK$,
+// COM1-COM4 and LPT1-LPT3 acting as NUL); the search for programs along PATH (.COM, .EXE, .BAT). It keeps the
 // environment and the errorlevel of the last program. It works over a small interface to the PC, so that
 // it can be tested from memory; files, programs and the clock are the host's business (the machine's host
-// writes through the DOS layer only).
+// writes through the DOS layer only). Batch files are read line by line as they run, as DOS reads them.
 //
 // In the launcher's RUN.BAT, the lines from the first one that starts DOS work (a DOS program, a batch
 // file that does, or a command only DOSBox has) up to the launcher's return lines run as one DOS session
@@ -56,8 +57,14 @@ struct VolumeInfo {
 class BatchLines {
  public:
   virtual ~BatchLines() = default;
-  // The next line without its end; nothing at the end of the file.
-  virtual std::optional<std::string> Next() = 0;
+  // The next line without its end, valid until the next call; nothing at the end of the file.
+  virtual std::optional<std::string_view> NextView() = 0;
+  // The same, kept.
+  std::optional<std::string> Next() {
+    auto line = NextView();
+    if (!line) return std::nullopt;
+    return std::string(*line);
+  }
 };
 
 // Batch lines over a reader of bytes: `read` fills up to `size` bytes and returns how many, 0 at the end.
