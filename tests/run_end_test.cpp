@@ -160,17 +160,24 @@ TEST_F(RunEnd, AHugeBatchFileRunsInBoundedMemory) {
     for (std::size_t written = 0; written < 100u << 20; written += block.size()) out << block;
     out << "ECHO fertig> FERTIG.TXT\r\n";
   }
+  auto run = [&](const std::string& batch) {
+    return RunBinary(
+        {"--headless", "--drive", "C=" + drive.path().string(), "--command", batch, "--timeout", "300"},
+        tmp.path());
+  };
+  long beside = 0;  // memory that is not the run's own
 #if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer keeps freed memory back unless told not to: that is no memory the run holds.
+  // The sanitizer keeps freed memory back unless told not to, and has memory of its own, which a run of a
+  // small batch file shows.
   const char* options = std::getenv("ASAN_OPTIONS");
   ::setenv("ASAN_OPTIONS", ((options ? std::string(options) + ":" : "") + "quarantine_size_mb=0").c_str(), 1);
+  drive.Write("KLEIN.BAT", "@ECHO OFF\r\nECHO klein\r\n");
+  beside = run("KLEIN.BAT").peakKb;
 #endif
-  Ended r = RunBinary(
-      {"--headless", "--drive", "C=" + drive.path().string(), "--command", "GROSS.BAT", "--timeout", "300"},
-      tmp.path());
+  Ended r = run("GROSS.BAT");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(drive.Read("FERTIG.TXT"), "fertig\r\n");
-  EXPECT_LT(r.peakKb, 64 << 10) << "KiB at the peak";
+  EXPECT_LT(r.peakKb - beside, 64 << 10) << "KiB at the peak";
 }
 
 // A DOS program that never ends: DOSBox goes with the run, by the time-out or by a signal.
