@@ -1803,7 +1803,8 @@ void CommandInterpreter::RunFile(std::string_view name, std::string_view tail, b
       return;
     }
     Frame frame;
-    frame.path = *path;
+    // Where it is, whatever directory is current when GOTO reads it again.
+    frame.path = host_.FullPath(*path).value_or(*path);
     frame.lines = std::move(lines);
     frame.arguments = Words(tail);
     frame.arguments.insert(frame.arguments.begin(), std::string(name));
