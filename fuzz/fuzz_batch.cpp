@@ -56,6 +56,10 @@ class Host final : public machine::DosCommandHost {
     Tick();
     return DosCommandHost::ReadFile(path);
   }
+  std::unique_ptr<machine::BatchLines> OpenBatch(std::string_view path) override {
+    Tick();
+    return DosCommandHost::OpenBatch(path);
+  }
   std::optional<std::vector<pc::DirEntry>> List(std::string_view pattern) override {
     Tick();
     return DosCommandHost::List(pattern);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #include "platform/cp437.h"
 
@@ -28,8 +29,11 @@ constexpr std::array<std::string_view, 21> kDosOnly = {
     "BREAK",  "CHCP",   "CTTY",  "LH",      "LOADHIGH", "MOUNT",  "IMGMOUNT",
     "CONFIG", "KEYB",   "MEM",   "LOADFIX", "RESCAN",   "BOOT",   "MIXER",
     "CHOICE", "ATTRIB", "SUBST", "INTRO",   "HELP",     "DELETE", "VERIFY"};
-// How deep StartsDosWork looks into batch files that call batch files.
-constexpr int kMaxBatchLook = 8;
+// How many batch lines one look-ahead reads at most (batch files that call each other with ever new
+// parameters could make it endless); beyond that, the line is left to DOSBox's batch language.
+constexpr std::size_t kMaxLookLines = std::size_t{1} << 20;
+// How much of a batch file is read at a time.
+constexpr std::size_t kBatchBlock = 16 * 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -82,13 +86,26 @@ std::string Extension(std::string_view path) {
 
 bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-// DOS's devices among the names a path can end in (NUL, NUL.TXT, C:\SPIELE\NUL), which exist everywhere.
-bool IsDevice(std::string_view path, std::string_view device) {
-  std::string_view last = LastComponent(path);
-  return Upper(last.substr(0, last.find('.'))) == device;
+// A path without the colon a device name may end in ("PRN:", "C:\SPIELE\NUL:"); a bare drive keeps it.
+std::string_view WithoutDeviceColon(std::string_view path) {
+  if (path.size() > 2 && path.back() == ':') path.remove_suffix(1);
+  return path;
 }
-bool IsNul(std::string_view path) { return IsDevice(path, "NUL"); }
-bool IsCon(std::string_view path) { return IsDevice(path, "CON"); }
+
+// The device a path ends in (NUL, NUL.TXT, C:\SPIELE\PRN, LPT1:), which exists in every directory: its
+// name in upper case, or nothing.
+std::string DeviceName(std::string_view path) {
+  std::string_view last = LastComponent(WithoutDeviceColon(path));
+  if (!pc::dospath::IsReservedDeviceName(last)) return {};
+  return Upper(last.substr(0, last.find('.')));
+}
+bool IsDevice(std::string_view path) { return !DeviceName(path).empty(); }
+bool IsCon(std::string_view path) { return DeviceName(path) == "CON"; }
+// NUL, and the devices that act as NUL here.
+bool IsSink(std::string_view path) {
+  std::string device = DeviceName(path);
+  return !device.empty() && device != "CON";
+}
 
 std::string Grouped(std::uint64_t n) {
   std::string digits = std::to_string(n);
@@ -321,7 +338,90 @@ std::string MapName(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
-bool IsNulDevice(std::string_view path) { return IsNul(path); }
+bool IsNulDevice(std::string_view path) { return IsSink(path); }
+
+namespace {
+
+// Lines over a reader of bytes, one block held at a time.
+class BlockLines final : public BatchLines {
+ public:
+  explicit BlockLines(std::function<std::size_t(char*, std::size_t)> read) : read_(std::move(read)) {}
+
+  std::optional<std::string_view> NextView() override {
+    // A line that lies in one block is shown where it stands; one that goes on into the next block is
+    // gathered in `line_`.
+    line_.clear();
+    bool gathered = false;
+    for (;;) {
+      if (at_ == size_ && !Fill()) break;
+      if (skipLf_) {
+        skipLf_ = false;
+        if (block_[at_] == '\n') {
+          ++at_;
+          continue;
+        }
+      }
+      const char* begin = block_.data() + at_;
+      const char* end = block_.data() + size_;
+      const char* stop = begin;
+      while (stop < end && *stop != '\r' && *stop != '\n' && *stop != '\x1A') ++stop;
+      at_ += static_cast<std::size_t>(stop - begin);
+      if (stop == end || *stop == '\x1A' || gathered) {
+        line_.append(begin, stop);
+        gathered = true;
+      }
+      if (stop == end) continue;
+      if (*stop == '\x1A') {
+        done_ = true;
+        at_ = size_;
+        break;
+      }
+      ++at_;
+      skipLf_ = *stop == '\r';
+      if (gathered) return line_;
+      return std::string_view(begin, static_cast<std::size_t>(stop - begin));
+    }
+    // The end of the file (or a Ctrl-Z): a last line without a line end, if it has anything.
+    if (!line_.empty()) return line_;
+    return std::nullopt;
+  }
+
+ private:
+  bool Fill() {
+    if (done_) return false;
+    block_.resize(kBatchBlock);
+    size_ = read_(block_.data(), block_.size());
+    at_ = 0;
+    if (size_ == 0) done_ = true;
+    return size_ > 0;
+  }
+
+  std::function<std::size_t(char*, std::size_t)> read_;
+  std::vector<char> block_;
+  std::string line_;
+  std::size_t at_ = 0, size_ = 0;
+  bool skipLf_ = false;  // a CR ended the last line: an LF right after it belongs to it
+  bool done_ = false;    // the end of the file, or a Ctrl-Z
+};
+
+}  // namespace
+
+std::unique_ptr<BatchLines> ReadBatchLines(std::function<std::size_t(char*, std::size_t)> read) {
+  return std::make_unique<BlockLines>(std::move(read));
+}
+
+std::unique_ptr<BatchLines> CommandHost::OpenBatch(std::string_view path) {
+  auto text = ReadFile(path);
+  if (!text) return nullptr;
+  auto whole = std::make_shared<std::string>(std::move(*text));
+  auto at = std::make_shared<std::size_t>(0);
+  return ReadBatchLines([whole, at](char* buffer, std::size_t size) {
+    std::size_t n = std::min(size, whole->size() - *at);
+    std::copy_n(whole->data() + *at, n, buffer);
+    *at += n;
+    return n;
+  });
+}
 
 CommandLine SplitCommand(std::string_view line) {
   line = TrimLeft(line);
@@ -478,6 +578,26 @@ std::optional<std::string> CommandInterpreter::InputLine() {
   }
 }
 
+std::string CommandInterpreter::ConsoleText() {
+  std::string text;
+  for (;;) {
+    auto key = InputKey();
+    if (!key || *key == 0x1A || (*key == 0 && InputKey() == std::uint8_t{0x40})) break;
+    if (*key == 0 || *key == '\n') continue;
+    if (*key == 8) {
+      if (!text.empty() && text.back() != '\n') {
+        text.pop_back();
+        Out("\b \b");
+      }
+      continue;
+    }
+    text += *key == '\r' ? std::string("\r\n") : std::string(1, static_cast<char>(*key));
+    Out(*key == '\r' ? std::string("\r\n") : std::string(1, static_cast<char>(*key)));
+  }
+  Out("^Z\r\n");
+  return text;
+}
+
 bool CommandInterpreter::AskYesNo(std::string_view question) {
   for (;;) {
     Out(question);
@@ -546,6 +666,14 @@ std::string CommandInterpreter::Prompt() {
   return out;
 }
 
+// What one look-ahead has seen: the answers for the batch files it looked into (by how deep they run,
+// their path and their parameters), so that batch files calling each other are read once per level, and
+// how many lines it has read.
+struct CommandInterpreter::LookAhead {
+  std::map<std::string, bool> batches;
+  std::size_t lines = 0;
+};
+
 void CommandInterpreter::Execute(std::string_view line) {
   exit_ = false;
   std::size_t base = frames_.size();
@@ -562,24 +690,57 @@ void CommandInterpreter::RunFrames(std::size_t base) {
       break;
     }
     Frame& frame = frames_.back();
-    if (frame.next >= frame.lines.size()) {
+    std::size_t index = frame.next;
+    auto line = NextLine(frame);
+    if (!line) {
       frames_.pop_back();
       continue;
     }
     host_.Idle();
-    std::size_t index = frame.next++;
-    std::string line = frame.lines[index];
-    if (index < frame.returnStart && StartsDosWork(Expand(line, frame.arguments, frame.shift), 0)) {
-      std::vector<std::string> session(frame.lines.begin() + static_cast<std::ptrdiff_t>(index),
-                                       frame.lines.begin() + static_cast<std::ptrdiff_t>(frame.returnStart));
+    LookAhead look;
+    if (index < frame.returnStart &&
+        StartsDosWork(Expand(*line, frame.arguments, frame.shift), frames_.size(), false, look)) {
+      std::vector<std::string> session{*line};
+      while (frame.next < frame.returnStart)
+        if (auto more = NextLine(frame))
+          session.push_back(std::move(*more));
+        else
+          break;
       if (host_.StartDosSession(session, echo_, Start({}))) {
         errorlevel_ = 0;  // a session's is not known here
-        frame.next = frame.returnStart;
         continue;
       }
+      // No session: the lines read for it run here, one after another.
+      frame.ahead.insert(frame.ahead.begin(), session.begin() + 1, session.end());
+      frame.next = index + 1;
     }
-    ExecuteBatchLine(line);
+    ExecuteBatchLine(*line);
   }
+}
+
+std::optional<std::string> CommandInterpreter::NextLine(Frame& frame) {
+  std::optional<std::string> line;
+  if (!frame.ahead.empty()) {
+    line = std::move(frame.ahead.front());
+    frame.ahead.pop_front();
+  } else if (!frame.ended) {
+    line = frame.lines->Next();
+    if (!line) frame.ended = true;
+  }
+  if (line) ++frame.next;
+  return line;
+}
+
+std::size_t CommandInterpreter::ReturnStartOf(const std::string& path) {
+  auto lines = host_.OpenBatch(path);
+  if (!lines) return 0;
+  std::array<std::string, 4> ring;  // the last four lines
+  std::size_t count = 0;
+  while (auto line = lines->NextView()) ring[count++ % 4].assign(*line);
+  if (count < 4) return 0;
+  std::vector<std::string> last;
+  for (std::size_t i = count - 4; i < count; ++i) last.push_back(ring[i % 4]);
+  return LauncherReturnStart(last) ? count - 4 : 0;
 }
 
 void CommandInterpreter::ExecuteBatchLine(std::string_view line) {
@@ -607,6 +768,7 @@ void CommandInterpreter::Dispatch(std::string_view line, bool call, bool fromBat
     Line(kSyntaxError);
     return;
   }
+  // CON is the console; the other devices act as NUL.
   if (IsCon(r.output)) r.output.clear();
   if (IsCon(r.input)) r.input.clear();
   if (r.output.empty() && r.input.empty()) {
@@ -614,7 +776,7 @@ void CommandInterpreter::Dispatch(std::string_view line, bool call, bool fromBat
     return;
   }
   std::string inputText;
-  if (!r.input.empty() && !IsNul(r.input)) {
+  if (!r.input.empty() && !IsSink(r.input)) {
     auto text = host_.ReadFile(r.input);
     if (!text) {
       Line(kFileNotFound);
@@ -622,7 +784,7 @@ void CommandInterpreter::Dispatch(std::string_view line, bool call, bool fromBat
     }
     inputText = std::move(*text);
   }
-  bool toFile = !r.output.empty() && !IsNul(r.output);
+  bool toFile = !r.output.empty() && !IsSink(r.output);
   // The output file is made before the command runs, as DOS does; what the command writes is added.
   if (toFile && !host_.WriteFile(r.output, "", r.append)) {
     Line(kAccessDenied);
@@ -653,7 +815,7 @@ void CommandInterpreter::Dispatch(std::string_view line, bool call, bool fromBat
 
 void CommandInterpreter::FlushCapture() {
   if (!capture_ || capture_->empty()) return;
-  if (!IsNul(redirection_.output)) host_.WriteFile(redirection_.output, *capture_, true);
+  if (!IsSink(redirection_.output)) host_.WriteFile(redirection_.output, *capture_, true);
   capture_->clear();
 }
 
@@ -687,10 +849,12 @@ bool CommandInterpreter::Internal(const std::string& name, std::string_view tail
     Out("\r\n");
   } else if (name == "EXIT") {
     // In a batch file EXIT ends that batch file; its caller goes on.
-    if (fromBatch && !frames_.empty())
-      frames_.back().next = frames_.back().lines.size();
-    else
+    if (fromBatch && !frames_.empty()) {
+      frames_.back().ended = true;
+      frames_.back().ahead.clear();
+    } else {
       exit_ = true;
+    }
   } else if (name == "DIR") {
     DirCommand(tail);
   } else if (name == "TYPE") {
@@ -1017,6 +1181,11 @@ void CommandInterpreter::TypeCommand(std::string_view tail) {
     Line(kParameterMissing);
     return;
   }
+  // A device is read as text: CON shows what is typed (up to Ctrl-Z), the others give nothing.
+  if (IsDevice(path)) {
+    if (IsCon(path)) ConsoleText();
+    return;
+  }
   auto text = host_.ReadFile(path);
   if (!text) {
     Line(std::string(kFileNotFound) + " - " + std::string(path));
@@ -1068,9 +1237,9 @@ void CommandInterpreter::PromptCommand(std::string_view tail) {
 }
 
 bool CommandInterpreter::Exists(std::string_view path) {
-  if (IsNul(path)) {
-    // NUL exists in every directory: DIR\NUL asks whether the directory is there.
-    std::string_view dir = DirectoryPart(path);
+  if (IsDevice(path)) {
+    // A device exists in every directory: DIR\NUL asks whether the directory is there.
+    std::string_view dir = DirectoryPart(WithoutDeviceColon(path));
     if (dir.empty()) return true;
     std::string d(dir);
     if (d.size() > 1 && d.back() == '\\' && d[d.size() - 2] != ':') d.pop_back();
@@ -1116,16 +1285,25 @@ void CommandInterpreter::GotoCommand(std::string_view tail, bool fromBatch) {
   };
   std::string wanted = labelName(label);
   Frame& frame = frames_.back();
-  for (std::size_t i = 0; i < frame.lines.size() && !wanted.empty(); ++i) {
-    std::string_view l = TrimLeft(frame.lines[i]);
+  frame.ahead.clear();
+  // As DOS does: the batch file is read again from its start, line by line, up to the label.
+  auto lines = wanted.empty() ? nullptr : host_.OpenBatch(frame.path);
+  std::size_t count = 0;
+  while (lines) {
+    auto line = lines->NextView();
+    if (!line) break;
+    ++count;
+    std::string_view l = TrimLeft(*line);
     if (l.empty() || l.front() != ':') continue;
     if (labelName(TrimLeft(l.substr(1))) == wanted) {
-      frame.next = i + 1;
+      frame.lines = std::move(lines);
+      frame.next = count;
+      frame.ended = false;
       return;
     }
   }
   Line("Sprungmarke nicht gefunden");
-  frame.next = frame.lines.size();
+  frame.ended = true;
 }
 
 void CommandInterpreter::ForCommand(std::string_view tail, bool call, bool fromBatch) {
@@ -1215,24 +1393,10 @@ void CommandInterpreter::CopyCommand(std::string_view tail, bool fromBatch) {
   bool listed = false;  // names come from wildcards: each file copied is shown
   for (const std::string& source : sources) {
     std::string s = source;
-    if (IsCon(s) && destination) {
-      std::string text;
-      for (;;) {
-        auto key = InputKey();
-        if (!key || *key == 0x1A || (*key == 0 && InputKey() == std::uint8_t{0x40})) break;
-        if (*key == 0 || *key == '\n') continue;
-        if (*key == 8) {
-          if (!text.empty() && text.back() != '\n') {
-            text.pop_back();
-            Out("\b \b");
-          }
-          continue;
-        }
-        text += *key == '\r' ? std::string("\r\n") : std::string(1, static_cast<char>(*key));
-        Out(*key == '\r' ? std::string("\r\n") : std::string(1, static_cast<char>(*key)));
-      }
-      Out("^Z\r\n");
-      files.push_back({"CON", "CON", text});
+    if (IsDevice(s) && destination) {
+      // A device is read as text: CON gives what is typed, the others give nothing.
+      std::string device = DeviceName(s);
+      files.push_back({device, device, device == "CON" ? ConsoleText() : std::string()});
       if (!ascii) ascii = true;
       continue;
     }
@@ -1259,16 +1423,17 @@ void CommandInterpreter::CopyCommand(std::string_view tail, bool fromBatch) {
 
   std::string target = destination.value_or("");
   bool targetIsDirectory = !destination || IsBareDrive(target) || target.back() == '\\' ||
-                           (!HasWildcard(target) && host_.IsDirectory(target));
+                           (!HasWildcard(target) && !IsDevice(target) && host_.IsDirectory(target));
   bool concatenate = joined || (files.size() > 1 && !targetIsDirectory && !HasWildcard(target));
   if (concatenate && !destination) target = files.front().path;  // COPY A+B adds B to A
   auto same = [&](const std::string& a, const std::string& b) {
+    if (IsDevice(a) || IsDevice(b)) return false;
     auto fa = host_.FullPath(a), fb = host_.FullPath(b);
     return fa && fb && Upper(*fa) == Upper(*fb);
   };
   // Asks before a file is overwritten: J, N or A (all from now on).
   auto mayOverwrite = [&](const std::string& path) {
-    if (!ask || !host_.IsFile(path)) return true;
+    if (!ask || IsDevice(path) || !host_.IsFile(path)) return true;
     for (;;) {
       Out(std::string("Überschreiben von "_cp) + host_.FullPath(path).value_or(path) + " (Ja/Nein/Alle)?");
       auto answer = InputLine();
@@ -1282,8 +1447,9 @@ void CommandInterpreter::CopyCommand(std::string_view tail, bool fromBatch) {
       }
     }
   };
+  // A device takes what is written: the console shows it, the others discard it.
   auto write = [&](const std::string& path, const std::string& bytes) {
-    if (IsNul(path)) return true;
+    if (IsSink(path)) return true;
     if (IsCon(path)) {
       Out(bytes);
       return true;
@@ -1330,7 +1496,7 @@ void CommandInterpreter::CopyCommand(std::string_view tail, bool fromBatch) {
       continue;
     }
     Line(files[i].path);
-    auto content = host_.ReadFile(files[i].path);
+    auto content = files[i].typed ? files[i].typed : host_.ReadFile(files[i].path);
     if (!content) continue;
     if (text) content = content->substr(0, content->find('\x1A'));
     bytes += *content;
@@ -1363,6 +1529,11 @@ void CommandInterpreter::DelCommand(std::string_view tail) {
   }
   if (paths.size() > 1) {
     Line("Zu viele Parameter - " + paths[1]);
+    return;
+  }
+  // A device is no file to delete.
+  if (IsDevice(paths[0])) {
+    Line(kAccessDenied);
     return;
   }
   std::string pattern = paths[0];
@@ -1408,13 +1579,16 @@ void CommandInterpreter::RenCommand(std::string_view tail) {
     if (auto entries = host_.List(a[0]))
       for (const pc::DirEntry& e : *entries)
         if (!(e.attributes & pc::kAttrDirectory)) names.push_back(e.name);
-  } else if (host_.IsFile(a[0])) {
+  } else if (!IsDevice(a[0]) && host_.IsFile(a[0])) {
     names.push_back(Upper(LastComponent(a[0])));
   }
   std::string dir(DirectoryPart(a[0]));
   bool failed = names.empty();
-  for (const std::string& n : names)
-    if (!host_.Rename(dir + n, dir + MapName(Upper(a[1]), n))) failed = true;
+  // A device's name is no name for a file.
+  for (const std::string& n : names) {
+    std::string to = MapName(Upper(a[1]), n);
+    if (IsDevice(to) || !host_.Rename(dir + n, dir + to)) failed = true;
+  }
   if (failed) Line("Doppelter Dateiname oder Datei nicht gefunden");
 }
 
@@ -1424,7 +1598,7 @@ void CommandInterpreter::MdCommand(std::string_view tail) {
     Line(kParameterMissing);
     return;
   }
-  if (!host_.MakeDirectory(path)) Line("Verzeichnis kann nicht erstellt werden");
+  if (IsDevice(path) || !host_.MakeDirectory(path)) Line("Verzeichnis kann nicht erstellt werden");
 }
 
 void CommandInterpreter::RdCommand(std::string_view tail) {
@@ -1433,7 +1607,7 @@ void CommandInterpreter::RdCommand(std::string_view tail) {
     Line(kParameterMissing);
     return;
   }
-  if (!host_.RemoveDirectory(path)) {
+  if (IsDevice(path) || !host_.RemoveDirectory(path)) {
     Line("Ungültiger Pfad, kein Verzeichnis"_cp);
     Line("oder Verzeichnis nicht leer");
   }
@@ -1556,9 +1730,8 @@ std::optional<std::string> CommandInterpreter::FindExecutable(std::string_view n
   return std::nullopt;
 }
 
-bool CommandInterpreter::StartsDosWork(std::string_view line, int depth) {
-  // FOR's values can make new commands out of its own: how deep it looks is bounded.
-  if (depth > 4 * kMaxBatchLook) return true;
+bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level, bool inFor,
+                                       LookAhead& look) {
   std::string_view rest = Trim(line);
   while (!rest.empty() && rest.front() == '@') rest = TrimLeft(rest.substr(1));
   if (rest.empty() || rest.front() == ':' || IsBareDrive(rest)) return false;
@@ -1569,16 +1742,16 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, int depth) {
   CommandLine split = SplitCommand(*command);
   std::string upper = Upper(split.name);
   if (upper == "REM") return false;
-  if (upper == "CALL") return StartsDosWork(split.tail, depth);
+  if (upper == "CALL") return StartsDosWork(split.tail, level, inFor, look);
   if (upper == "IF") {
     auto p = ParseIf(split.tail);
-    return p && StartsDosWork(p->command, depth);
+    return p && StartsDosWork(p->command, level, inFor, look);
   }
   if (upper == "FOR") {
     auto p = ParseFor(split.tail);
-    if (!p) return false;
+    if (!p || inFor) return false;  // the machine reports the error (FOR cannot be nested)
     for (const std::string& item : p->items)
-      if (StartsDosWork(Substitute(p->command, p->variable, item), depth + 1)) return true;
+      if (StartsDosWork(Substitute(p->command, p->variable, item), level, true, look)) return true;
     return false;
   }
   if (std::find(kInternal.begin(), kInternal.end(), upper) != kInternal.end()) return false;
@@ -1586,19 +1759,33 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, int depth) {
   if (split.name.find('%') != std::string::npos) return true;  // a command the machine cannot know
   auto path = FindExecutable(split.name);
   if (!path) return false;  // the machine says that it is not found
-  if (Extension(*path) == ".BAT") return BatchStartsDosWork(*path, split.tail, depth + 1);
+  if (Extension(*path) == ".BAT") return BatchStartsDosWork(*path, split.tail, level + 1, look);
   return host_.IsDosProgram(*path);
 }
 
-bool CommandInterpreter::BatchStartsDosWork(const std::string& path, std::string_view tail, int depth) {
-  if (depth > kMaxBatchLook) return true;
-  auto text = host_.ReadFile(path);
-  if (!text) return false;
+bool CommandInterpreter::BatchStartsDosWork(const std::string& path, std::string_view tail, std::size_t level,
+                                            LookAhead& look) {
+  // Nested deeper than CALL goes, the machine refuses the batch file with its message. (A batch file
+  // named without CALL takes its caller's place; it counts as one deeper here all the same, so that
+  // batch files that start each other in a ring are looked into only so far.)
+  if (level > kMaxBatchNesting) return false;
   std::vector<std::string> arguments = Words(tail);
+  std::string key = std::to_string(level) + '|' + Upper(path);
+  for (const std::string& a : arguments) key += '|' + a;
+  if (auto seen = look.batches.find(key); seen != look.batches.end()) return seen->second;
   arguments.insert(arguments.begin(), path);
-  for (const std::string& line : SplitBatchLines(*text))
-    if (StartsDosWork(Expand(line, arguments, 0), depth)) return true;
-  return false;
+  bool dosWork = false;
+  if (auto lines = host_.OpenBatch(path)) {
+    while (auto line = lines->NextView()) {
+      // Too much to look through: DOSBox's batch language takes it.
+      if (++look.lines > kMaxLookLines || StartsDosWork(Expand(*line, arguments, 0), level, false, look)) {
+        dosWork = true;
+        break;
+      }
+    }
+  }
+  look.batches[key] = dosWork;
+  return dosWork;
 }
 
 void CommandInterpreter::RunFile(std::string_view name, std::string_view tail, bool call, bool fromBatch) {
@@ -1609,18 +1796,20 @@ void CommandInterpreter::RunFile(std::string_view name, std::string_view tail, b
     return;
   }
   if (Extension(*path) == ".BAT") {
-    auto text = host_.ReadFile(*path);
-    if (!text) {
+    auto lines = host_.OpenBatch(*path);
+    if (!lines) {
       Line(kBadCommand);
       host_.StartFailed();
       return;
     }
     Frame frame;
-    frame.lines = SplitBatchLines(*text);
+    // Where it is, whatever directory is current when GOTO reads it again.
+    frame.path = host_.FullPath(*path).value_or(*path);
+    frame.lines = std::move(lines);
     frame.arguments = Words(tail);
     frame.arguments.insert(frame.arguments.begin(), std::string(name));
     // Typed at the prompt, the launcher's RUN.BAT hands its DOS work to one session.
-    if (!fromBatch && frames_.empty()) frame.returnStart = LauncherReturnStart(frame.lines).value_or(0);
+    if (!fromBatch && frames_.empty()) frame.returnStart = ReturnStartOf(*path);
     // A batch file named inside a batch file without CALL takes the caller's place: the caller does
     // not go on afterwards.
     if (fromBatch && !call && !frames_.empty()) {

@@ -3,10 +3,11 @@
 // /B /S /A /O), CD, MD, RD, COPY (+, CON, /A /B, /Y /-Y), DEL (with its question for all files), REN,
 // TYPE, VOL, SET, PATH, PROMPT, VER, CLS, ECHO, DATE, TIME, EXIT and drive changes; the batch language
 // (%0-%9, SHIFT, %VAR%, IF [NOT] EXIST/ERRORLEVEL/==, GOTO, FOR, CALL, PAUSE, REM, @, ECHO ON/OFF);
-// redirection with >, >>, < and NUL; the search for programs along PATH (.COM, .EXE, .BAT). It keeps the
+// redirection with >, >>, < and NUL; device names as devices (CON the console; NUL, PRN, AUX, CLOCK$,
+// COM1-COM4 and LPT1-LPT3 acting as NUL); the search for programs along PATH (.COM, .EXE, .BAT). It keeps the
 // environment and the errorlevel of the last program. It works over a small interface to the PC, so that
 // it can be tested from memory; files, programs and the clock are the host's business (the machine's host
-// writes through the DOS layer only).
+// writes through the DOS layer only). Batch files are read line by line as they run, as DOS reads them.
 //
 // In the launcher's RUN.BAT, the lines from the first one that starts DOS work (a DOS program, a batch
 // file that does, or a command only DOSBox has) up to the launcher's return lines run as one DOS session
@@ -16,6 +17,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +52,25 @@ struct VolumeInfo {
   std::uint64_t freeBytes = 0;
 };
 
+// A batch file read line by line, as DOS reads it: CR LF, LF or CR ends a line, a Ctrl-Z ends the file,
+// and a line is kept whole however long it is.
+class BatchLines {
+ public:
+  virtual ~BatchLines() = default;
+  // The next line without its end, valid until the next call; nothing at the end of the file.
+  virtual std::optional<std::string_view> NextView() = 0;
+  // The same, kept.
+  std::optional<std::string> Next() {
+    auto line = NextView();
+    if (!line) return std::nullopt;
+    return std::string(*line);
+  }
+};
+
+// Batch lines over a reader of bytes: `read` fills up to `size` bytes and returns how many, 0 at the end.
+// Only a block of the file is held at a time.
+std::unique_ptr<BatchLines> ReadBatchLines(std::function<std::size_t(char* buffer, std::size_t size)> read);
+
 // What the interpreter needs from the PC. Texts and paths are CP437.
 class CommandHost {
  public:
@@ -68,6 +91,9 @@ class CommandHost {
   virtual bool IsDirectory(std::string_view path) = 0;
   // The whole file, or nothing when it cannot be read.
   virtual std::optional<std::string> ReadFile(std::string_view path) = 0;
+  // A batch file opened to be read line by line, or nothing when it cannot be read. This one reads it
+  // whole (ReadFile); a host over files reads it block by block as its lines are taken.
+  virtual std::unique_ptr<BatchLines> OpenBatch(std::string_view path);
   // The entries matching a pattern ("*.*", "SPIELE\*.*"), directories included; nothing when the
   // directory does not exist.
   virtual std::optional<std::vector<pc::DirEntry>> List(std::string_view pattern) = 0;
@@ -199,8 +225,13 @@ class CommandInterpreter {
 
  private:
   struct Frame {
-    std::vector<std::string> lines;
-    std::size_t next = 0;
+    // The batch file as it was found, read line by line from `lines`; GOTO reads it again from its start.
+    std::string path;
+    std::unique_ptr<BatchLines> lines;
+    // Lines read ahead for a DOS session that could not be had: they run here first.
+    std::deque<std::string> ahead;
+    std::size_t next = 0;  // the number of the line read next
+    bool ended = false;    // by EXIT, by a missing label, or at the end of the file
     // For the launcher's RUN.BAT typed at the prompt: where its return to the launcher begins. The lines
     // before it that start DOS work run in one DOS session.
     std::size_t returnStart = 0;
@@ -210,6 +241,10 @@ class CommandInterpreter {
   };
 
   void RunFrames(std::size_t base);
+  // The frame's next line; nothing at its end.
+  static std::optional<std::string> NextLine(Frame& frame);
+  // For the launcher's RUN.BAT: the line at which its return to the launcher begins (0 for none).
+  std::size_t ReturnStartOf(const std::string& path);
   void ExecuteBatchLine(std::string_view line);
   // Runs one command; `call` when it came through CALL, `fromBatch` when a batch line holds it.
   void Dispatch(std::string_view line, bool call, bool fromBatch);
@@ -220,10 +255,12 @@ class CommandInterpreter {
   std::optional<std::string> FindExecutable(std::string_view name);
   std::optional<std::string> FindIn(const std::string& base);
   // Whether a line (its variables filled in) starts DOS work: a DOS program, a batch file that does, or a
-  // command only DOSBox has. `depth` bounds the look into batch files.
-  bool StartsDosWork(std::string_view line, int depth);
+  // command only DOSBox has. `level` is how many batch files the line runs inside; a batch file it names
+  // runs one deeper, and one deeper than kMaxBatchNesting is refused by the machine (no DOS work).
+  struct LookAhead;
+  bool StartsDosWork(std::string_view line, std::size_t level, bool inFor, LookAhead& look);
   // A batch file called with `tail`, looked into line by line.
-  bool BatchStartsDosWork(const std::string& path, std::string_view tail, int depth);
+  bool BatchStartsDosWork(const std::string& path, std::string_view tail, std::size_t level, LookAhead& look);
   // A batch line with %0-%9 from `arguments` (from `shift` on), %VAR% from the environment and %% as %.
   std::string Expand(std::string_view line, const std::vector<std::string>& arguments,
                      std::size_t shift) const;
@@ -233,6 +270,8 @@ class CommandInterpreter {
   std::optional<std::uint8_t> InputKey();
   // A line typed for DATE, TIME and the questions (echoed), without its CR; nothing at the end of input.
   std::optional<std::string> InputLine();
+  // What is typed for CON as a source (COPY CON, TYPE CON), shown as it is typed: up to Ctrl-Z or F6.
+  std::string ConsoleText();
   // Asks until J or N is answered; false for N or at the end of input.
   bool AskYesNo(std::string_view question);
 
@@ -278,7 +317,9 @@ class CommandInterpreter {
   std::size_t inputAt_ = 0;
 };
 
-// Whether a DOS path names the NUL device (NUL, NUL.TXT, C:\SPIELE\NUL), which discards what is written.
+// Whether a DOS path names NUL or another device that acts as NUL on this PC (NUL.TXT, C:\SPIELE\NUL,
+// PRN, LPT1:, AUX, COM1, CLOCK$: there is no printer and no serial line): what is written to it is
+// discarded, and it gives no input. CON, the console, is not one of them.
 bool IsNulDevice(std::string_view path);
 
 // A batch file's lines: CR LF, LF or CR ends a line, a Ctrl-Z ends the file.

@@ -32,6 +32,12 @@ std::optional<std::string> DosCommandHost::ReadFile(std::string_view path) {
   return text;
 }
 
+std::unique_ptr<BatchLines> DosCommandHost::OpenBatch(std::string_view path) {
+  std::shared_ptr<pc::Dos::OpenFile> file = dos_.Open(path, pc::Dos::Access::Read);
+  if (!file) return nullptr;
+  return ReadBatchLines([file](char* buffer, std::size_t size) { return file->Read(buffer, size); });
+}
+
 std::optional<std::vector<pc::DirEntry>> DosCommandHost::List(std::string_view pattern) {
   std::vector<pc::DirEntry> entries;
   pc::SearchRec rec;

@@ -4,6 +4,7 @@
 // from it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ class DosCommandHost : public CommandHost {
   bool IsFile(std::string_view path) override;
   bool IsDirectory(std::string_view path) override;
   std::optional<std::string> ReadFile(std::string_view path) override;
+  // Reads the batch file block by block through one open file, which stays open while the batch runs.
+  std::unique_ptr<BatchLines> OpenBatch(std::string_view path) override;
   std::optional<std::vector<pc::DirEntry>> List(std::string_view pattern) override;
   bool WriteFile(std::string_view path, std::string_view bytes, bool append) override;
   bool MakeDirectory(std::string_view path) override;

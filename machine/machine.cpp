@@ -300,11 +300,15 @@ void Machine::RunDosProgram(std::string_view path, std::string_view tail, const 
   // A DOS program on its own (typed at the prompt, or in a batch file the machine runs) is a session of
   // one line; its redirection goes with it (DOSBox has the same drives).
   // What is here is final (typed at the prompt, or filled in by the batch file the machine runs), while
-  // the session's batch file would read a % as the start of a variable: each goes doubled.
+  // the session's batch file would read a % as the start of a variable: each goes doubled. The devices
+  // that act as NUL here do so in DOSBox too.
   std::string line = BatchLiteral(pc_.dos.FullPath(path).value_or(std::string(path)) + std::string(tail));
   const Redirection& r = start.redirection;
-  if (!r.input.empty()) line += " < " + BatchLiteral(r.input);
-  if (!r.output.empty()) line += (r.append ? " >> " : " > ") + BatchLiteral(r.output);
+  auto target = [](const std::string& path) {
+    return IsNulDevice(path) ? std::string("NUL") : BatchLiteral(path);
+  };
+  if (!r.input.empty()) line += " < " + target(r.input);
+  if (!r.output.empty()) line += (r.append ? " >> " : " > ") + target(r.output);
   if (!RunDosSession({line}, false, start.environment)) {
     Write("Dieses DOS-Programm kann hier nicht laufen: DOSBox ist nicht installiert.\r\n");
     failureShown_ = true;

@@ -17,8 +17,9 @@
 // leading dot) count for the numbering but do not exist for DOS. A disc image shows the ISO 9660 names of
 // its primary volume (not Joliet, not Rock Ridge), as MSCDEX and DOSBox show them (dos_image.cpp). A host
 // file without any write permission bit is read-only, and so is every file of a read-only or CD-ROM
-// drive. Names created through DOS are upper case on the host; a name with a byte above 7Fh, or a file
-// named like a device, cannot be created (no host name would give DOSBox the same name).
+// drive. Names created through DOS are upper case on the host; a name with a byte above 7Fh cannot be
+// created (no host name would give DOSBox the same name), nor a file or directory named like a device of
+// DOS or DOSBox (dospath::IsReservedDeviceName), by a write, MakeDirectory or Rename.
 //
 // Every writer commits on Close: Rewrite and Append write to a hidden file beside the target, and Close
 // flushes it and renames it over the target, so that a failed write or a crash leaves the old file whole.

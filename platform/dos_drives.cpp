@@ -41,6 +41,12 @@ bool HasDrivePrefix(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]);
 }
 
+// Whether a path's last name is a device's: no directory or file of that name is made (DOS and DOSBox
+// would open the device instead).
+bool NamesDevice(const std::vector<std::string>& parts) {
+  return !parts.empty() && dospath::IsReservedDeviceName(parts.back());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -277,7 +283,7 @@ bool Dos::ChangeDirectory(std::string_view path) {
 
 bool Dos::MakeDirectory(std::string_view path) {
   auto r = impl_->Resolve(path, true);
-  if (!r || r->entry) return false;
+  if (!r || r->entry || NamesDevice(r->parts)) return false;
   if (!Impl::DirectoryWritable(impl_->DriveOf(*r), r->parentHost)) return false;
   return ::mkdir(r->host.c_str(), 0777) == 0;
 }
@@ -310,6 +316,7 @@ bool Dos::Rename(std::string_view from, std::string_view to) {
   auto source = impl_->Resolve(from, false);
   auto target = impl_->Resolve(to, true);
   if (!source || !target || source->IsRoot() || target->entry || source->drive != target->drive) return false;
+  if (NamesDevice(target->parts)) return false;
   if (!source->entry->isDir && impl_->FileReadOnly(*source)) return false;
   const Impl::Drive& d = impl_->DriveOf(*source);
   // A directory cannot move below itself.

@@ -444,8 +444,8 @@ std::unique_ptr<Dos::OpenFile> Dos::Open(std::string_view path, Access access) {
   }
 
   if (access == Access::Append && !r->entry) return nullptr;
-  // DOSBox opens the device for such a name, never the file.
-  if (!r->entry && dospath::IsDeviceName(r->parts.back())) return nullptr;
+  // A device's name is the device's, never a file's (DOSBox and DOS open the device).
+  if (dospath::IsReservedDeviceName(r->parts.back())) return nullptr;
   if ((r->entry && impl_->FileReadOnly(*r)) || !Impl::DirectoryWritable(d, r->parentHost)) return nullptr;
 
   f.durable = r->parentHost.lexically_normal() != impl_->scratchHost;

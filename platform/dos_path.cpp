@@ -93,4 +93,12 @@ bool IsDeviceName(std::string_view name) {
   return false;
 }
 
+bool IsReservedDeviceName(std::string_view name) {
+  if (IsDeviceName(name)) return true;
+  std::string base = Upper(name.substr(0, std::min(name.rfind('.'), name.size())));
+  for (std::string_view device : {"CLOCK$", "LPT2", "LPT3"})
+    if (base == device) return true;
+  return false;
+}
+
 }  // namespace pc::dospath

@@ -20,6 +20,10 @@ bool Matches(std::string_view pattern, std::string_view name);
 // Whether a name (before its last dot) is a DOS device DOSBox opens instead of any file of that name:
 // CON, NUL, AUX, PRN, LPT1, COM1-COM4, EMMXXXX0, MSCD001.
 bool IsDeviceName(std::string_view name);
+// Whether a name (before its last dot) names a device of MS-DOS 6.22 (CON, NUL, PRN, AUX, CLOCK$,
+// COM1-COM4, LPT1-LPT3) or of DOSBox's DOS (IsDeviceName): the names no file or directory made through
+// DOS may have, and the names the command interpreter treats as devices.
+bool IsReservedDeviceName(std::string_view name);
 }  // namespace dospath
 
 }  // namespace pc

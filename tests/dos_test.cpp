@@ -413,6 +413,31 @@ TEST_F(DosTest, CreatedNamesAreUpperCaseOnTheHost) {
   EXPECT_TRUE(dos_.RemoveDirectory("SUB"));
 }
 
+// No file or directory is made with a device's name, of DOS or of DOSBox, with or without an extension,
+// in any directory: not by a write, not by MakeDirectory, not by Rename.
+TEST_F(DosTest, NothingIsMadeWithADevicesName) {
+  fs::create_directories(Host("c/SUB"));
+  Put("c/A.TXT", "a");
+  Put("c/SUB/B", "");
+  for (const char* device : {"CON", "NUL", "PRN", "AUX", "CLOCK$", "COM1", "COM4", "LPT1", "LPT2", "LPT3",
+                             "EMMXXXX0", "MSCD001"}) {
+    for (const std::string& name :
+         {std::string(device), std::string(device) + ".TXT", "C:\\SUB\\" + std::string(device) + ".X"}) {
+      SCOPED_TRACE(name);
+      pc::TextFile f(dos_, name);
+      EXPECT_FALSE(f.Rewrite());
+      EXPECT_FALSE(dos_.MakeDirectory(name));
+      EXPECT_FALSE(dos_.Rename("A.TXT", name));
+      EXPECT_FALSE(dos_.Rename("SUB", name));
+    }
+  }
+  EXPECT_EQ(HostNames("c"), (Strings{"A.TXT", "SUB"}));
+  EXPECT_EQ(HostNames("c/SUB"), (Strings{"B"}));
+  // Names that only begin like one are names.
+  EXPECT_TRUE(dos_.MakeDirectory("LPT4"));
+  EXPECT_TRUE(dos_.Rename("A.TXT", "CLOCK.TXT"));
+}
+
 // Read-only comes from the mode bits (the tests may run as root, where the host would allow anything).
 TEST_F(DosTest, ReadOnlyFilesAndDirectories) {
   Put("c/RO.TXT", "old");

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +52,7 @@ int ProcessesNaming(const std::string& marker) {
 struct Ended {
   int status = -1;
   std::chrono::milliseconds took{};
+  long peakKb = 0;  // the run's peak resident set size
 };
 
 // Runs the binary with TMPDIR in `tmp` (and the variables of `env` in place of the launcher's own: "NAME="
@@ -88,7 +91,9 @@ Ended RunBinary(const std::vector<std::string>& args, const fs::path& tmp, int s
     ::kill(pid, signal);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  r.peakKb = usage.ru_maxrss;
   r.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
@@ -149,6 +154,37 @@ TEST_F(RunEnd, SigtermAndSigintEndAHeadlessRunWithItsChildren) {
     EXPECT_LT(r.took, 8s);
     ExpectNothingLeft();
   }
+}
+
+// A batch file of 100 MB runs in bounded memory: it is read line by line, never whole.
+TEST_F(RunEnd, AHugeBatchFileRunsInBoundedMemory) {
+  support::TempDir drive;
+  {
+    std::ofstream out(drive.path() / "GROSS.BAT", std::ios::binary);
+    out << "@ECHO OFF\r\n";
+    const std::string block =
+        "REM " + std::string(90, 'x') + "\r\nECHO Zeile " + std::string(80, 'y') + "\r\n";
+    for (std::size_t written = 0; written < 100u << 20; written += block.size()) out << block;
+    out << "ECHO fertig> FERTIG.TXT\r\n";
+  }
+  auto run = [&](const std::string& batch) {
+    return RunBinary(
+        {"--headless", "--drive", "C=" + drive.path().string(), "--command", batch, "--timeout", "300"},
+        tmp.path());
+  };
+  long beside = 0;  // memory that is not the run's own
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps freed memory back unless told not to, and has memory of its own, which a run of a
+  // small batch file shows.
+  const char* options = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS", ((options ? std::string(options) + ":" : "") + "quarantine_size_mb=0").c_str(), 1);
+  drive.Write("KLEIN.BAT", "@ECHO OFF\r\nECHO klein\r\n");
+  beside = run("KLEIN.BAT").peakKb;
+#endif
+  Ended r = run("GROSS.BAT");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(drive.Read("FERTIG.TXT"), "fertig\r\n");
+  EXPECT_LT(r.peakKb - beside, 64 << 10) << "KiB at the peak";
 }
 
 // A DOS program that never ends: DOSBox goes with the run, by the time-out or by a signal.

@@ -124,6 +124,32 @@ TEST(SplitBatchLines, AcceptsEveryLineEndAndStopsAtCtrlZ) {
             (std::vector<std::string>{"A"}));
 }
 
+// Read line by line, however the bytes come (a CR LF split between two reads included), a batch file
+// gives the lines it gives read whole.
+TEST(ReadBatchLines, GivesTheLinesOfTheWholeFileInReadsOfAnySize) {
+  const std::string longLine(40000, 'x');
+  for (const std::string& text :
+       {std::string("A\r\nB\nC\rD"), std::string("A\r\n\r\nB\r\n"), std::string("\r\n\n\r\r"),
+        std::string("A\r\n\x1A"
+                    "B\r\n"),
+        std::string("A\x1A"), std::string(""), std::string("ohne Ende"),
+        "@ECHO OFF\r\n" + longLine + "\r\n" + longLine + "\rZ"}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
+      std::size_t at = 0;
+      auto lines = ReadBatchLines([&](char* buffer, std::size_t size) {
+        std::size_t n = std::min({size, chunk, text.size() - at});
+        std::copy_n(text.data() + at, n, buffer);
+        at += n;
+        return n;
+      });
+      std::vector<std::string> got;
+      while (auto line = lines->Next()) got.push_back(*line);
+      EXPECT_EQ(got, SplitBatchLines(text)) << text.substr(0, 20) << " in reads of " << chunk;
+      EXPECT_FALSE(lines->Next());
+    }
+  }
+}
+
 TEST(CommandInterpreter, EchoForms) {
   FakeHost host;
   host.files["T.BAT"] =

@@ -149,6 +149,25 @@ TEST(DosSession, ALaunchOfALinuxProgramOnADiscImageStartsNoDosBox) {
   }
 }
 
+// A batch file of the medium that CALLs itself: the look at Start! follows it as deep as CALL nests, so
+// the machine runs it and stops it with its message, and no DOSBox is started for it.
+TEST(DosSession, CallRecursionAtStartEndsWithTheMachinesMessageAndNoDosBox) {
+  MachineRun run;
+  TempDir tools, cd;
+  tools.Write("dosbox-counting", "#!/bin/sh\necho start >> starts\n");
+  ::chmod((tools.path() / "dosbox-counting").c_str(), 0755);
+  run.config.dosbox.program = (tools.path() / "dosbox-counting").string();
+  run.config.dosbox.keptDirectory = tools.path();
+  cd.Write("REC.BAT", "@ECHO OFF\r\nCALL REC.BAT\r\n");
+  run.extraDrives.push_back({'D', cd.path(), true});
+  LaunchInTurn(run, {{"Rekursion", {"D:", "CALL REC.BAT"}}});
+  run.Run("wait 100000\n");
+  const std::string out = run.console.str();
+  EXPECT_NE(out.find(std::string(machine::kNestedTooDeep)), std::string::npos) << out;
+  EXPECT_FALSE(tools.Exists("starts")) << "a DOSBox was started";
+  EXPECT_EQ(run.params.size(), 2u) << "the launcher came back";
+}
+
 // The user's DOSBox configuration comes first; where it sets no keyboard layout, the desktop's is used.
 TEST(DosSession, TheUsersDosBoxConfigurationAndTheDesktopsKeyboardLayoutReachDosPrograms) {
   if (!HaveDosBox()) GTEST_SKIP() << "DOSBox is not installed";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <regex>
 
@@ -360,6 +361,12 @@ TEST(PromptCommands, TheBatchLanguage) {
        {"T a b"},
        "a\r\nb\r\nfertig\r\n",
        {}},
+      {"GOTO reads the batch file again where it is, after a change of directory and drive",
+       {{"SUB/T.BAT", off + "CD ..\r\nD:\r\nGOTO WEITER\r\nECHO nie\r\n:WEITER\r\nC:\r\nECHO weiter\r\n"},
+        {"SUB/", ""}},
+       {"CD SUB", "T"},
+       "weiter\r\n",
+       {}},
       {"GOTO to a label that is not there ends the batch file",
        {{"T.BAT", off + "GOTO FEHLT\r\nECHO nie\r\n"}},
        {"T"},
@@ -404,6 +411,70 @@ TEST(PromptCommands, TheBatchLanguage) {
        "C:\\",
        {"C:\\BIN\\TOOL.COM| /x|<>", "HIER.EXE| |<>OUT.TXT", "BIN\\TOOL.EXE||<>"}},
   });
+}
+
+// Device names are devices in every file command, with or without an extension, in any directory, with
+// a colon: CON is the console, the others act as NUL (there is no printer and no serial line), and none
+// of them is ever made as a file or directory.
+TEST(PromptCommands, DeviceNamesAreDevicesInEveryFileCommand) {
+  const std::string copied1 = "        1 Datei(en) kopiert\r\n";
+  const std::string notRenamed = "Doppelter Dateiname oder Datei nicht gefunden\r\n";
+  struct Command {
+    std::string line;  // %D stands for the device's name
+    std::string out;   // for NUL and the devices that act as NUL
+    std::string onCon;
+    bool plainName = false;  // only for names without a directory (REN's target)
+  };
+  const std::vector<Command> commands = {
+      {"COPY A.TXT %D", copied1, "a" + copied1},
+      {"COPY A.TXT+A.TXT %D", "A.TXT\r\nA.TXT\r\n" + copied1, "A.TXT\r\nA.TXT\r\naa\x1A" + copied1},
+      {"COPY %D B.TXT", copied1, "x^Z\r\n" + copied1},
+      {"ECHO x > %D", "", "x \r\n"},
+      {"ECHO x >> %D", "", "x \r\n"},
+      {"VER > %D", "", "\r\nLumiroad PC, Befehlsinterpreter 1.0\r\n\r\n"},
+      {"PAUSE < %D", std::string(kPressAnyKey) + "\r\n", std::string(kPressAnyKey) + "\r\n"},
+      {"TYPE %D", "", "x^Z\r\n"},
+      {"MD %D", "Verzeichnis kann nicht erstellt werden\r\n", "Verzeichnis kann nicht erstellt werden\r\n"},
+      {"RD %D", Cp("Ungültiger Pfad, kein Verzeichnis\r\noder Verzeichnis nicht leer\r\n"),
+       Cp("Ungültiger Pfad, kein Verzeichnis\r\noder Verzeichnis nicht leer\r\n")},
+      {"REN A.TXT %D", notRenamed, notRenamed, true},
+      {"REN *.TXT %D.*", notRenamed, notRenamed, true},
+      {"REN %D C.TXT", notRenamed, notRenamed},
+      {"DEL %D", "Zugriff verweigert\r\n", "Zugriff verweigert\r\n"},
+      {"IF EXIST %D ECHO da", "da\r\n", "da\r\n"},
+  };
+  for (const char* device :
+       {"CON", "NUL", "PRN", "AUX", "CLOCK$", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"}) {
+    const std::string d = device;
+    for (const std::string& name : {d, d + ".TXT", "SUB\\" + d + ".DAT", "C:\\SUB\\" + d, d + ":"}) {
+      TempDir c;
+      c.Write("A.TXT", "a");
+      c.MakeDir("SUB");
+      pc::Dos dos;
+      ASSERT_TRUE(dos.Mount({'C', c.path()}));
+      TestHost host(dos);
+      CommandInterpreter ci(host);
+      for (const Command& command : commands) {
+        if (command.plainName && name != d && name != d + ".TXT") continue;
+        std::string line = command.line;
+        line.replace(line.find("%D"), 2, name);
+        SCOPED_TRACE(line);
+        host.out.clear();
+        // What CON gives as a source: what is typed up to Ctrl-Z.
+        if (d == "CON") host.keys = {'x', 0x1A};
+        ci.Execute(line);
+        EXPECT_EQ(host.out, d == "CON" ? command.onCon : command.out);
+        host.keys.clear();
+      }
+      // Nothing was made but what COPY wrote from the device, and the file is as it was.
+      EXPECT_EQ(c.Files(""), (std::vector<std::string>{"A.TXT", "B.TXT"})) << name;
+      EXPECT_EQ(c.Files("SUB"), std::vector<std::string>{}) << name;
+      EXPECT_EQ(c.Read("A.TXT"), "a");
+      EXPECT_EQ(c.Read("B.TXT"), d == "CON" ? "x\x1A" : "\x1A") << name;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(c.path()))
+        EXPECT_FALSE(pc::dospath::IsReservedDeviceName(entry.path().filename().string())) << entry.path();
+    }
+  }
 }
 
 TEST(PromptCommands, ProgramsGetTheEnvironmentAndASecondPromptACopy) {
