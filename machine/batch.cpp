@@ -34,6 +34,9 @@ constexpr std::array<std::string_view, 21> kDosOnly = {
 constexpr std::size_t kMaxLookLines = std::size_t{1} << 20;
 // How much of a batch file is read at a time.
 constexpr std::size_t kBatchBlock = 16 * 1024;
+// The most of one batch line that is kept (far beyond any command line); the rest of a longer line is
+// passed over, so that a file of one endless line is read in bounded memory too.
+constexpr std::size_t kBatchLineKept = 64 * 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -367,7 +370,8 @@ class BlockLines final : public BatchLines {
       while (stop < end && *stop != '\r' && *stop != '\n' && *stop != '\x1A') ++stop;
       at_ += static_cast<std::size_t>(stop - begin);
       if (stop == end || *stop == '\x1A' || gathered) {
-        line_.append(begin, stop);
+        std::size_t room = kBatchLineKept - std::min(kBatchLineKept, line_.size());
+        line_.append(begin, std::min(stop, begin + room));
         gathered = true;
       }
       if (stop == end) continue;

@@ -159,14 +159,15 @@ TEST_F(RunEnd, SigtermAndSigintEndAHeadlessRunWithItsChildren) {
 // A batch file of 100 MB runs in bounded memory: it is read line by line, never whole.
 TEST_F(RunEnd, AHugeBatchFileRunsInBoundedMemory) {
   support::TempDir drive;
-  {
-    std::ofstream out(drive.path() / "GROSS.BAT", std::ios::binary);
+  // 100 MB of short lines, and 100 MB of one line without an end.
+  auto write = [&](const std::string& name, const std::string& block) {
+    std::ofstream out(drive.path() / name, std::ios::binary);
     out << "@ECHO OFF\r\n";
-    const std::string block =
-        "REM " + std::string(90, 'x') + "\r\nECHO Zeile " + std::string(80, 'y') + "\r\n";
     for (std::size_t written = 0; written < 100u << 20; written += block.size()) out << block;
-    out << "ECHO fertig> FERTIG.TXT\r\n";
-  }
+    out << "\r\nECHO fertig> FERTIG.TXT\r\n";
+  };
+  write("GROSS.BAT", "REM " + std::string(90, 'x') + "\r\nECHO Zeile " + std::string(80, 'y') + "\r\n");
+  write("LANG.BAT", "REM " + std::string(1020, 'x'));
   auto run = [&](const std::string& batch) {
     return RunBinary(
         {"--headless", "--drive", "C=" + drive.path().string(), "--command", batch, "--timeout", "300"},
@@ -181,10 +182,14 @@ TEST_F(RunEnd, AHugeBatchFileRunsInBoundedMemory) {
   drive.Write("KLEIN.BAT", "@ECHO OFF\r\nECHO klein\r\n");
   beside = run("KLEIN.BAT").peakKb;
 #endif
-  Ended r = run("GROSS.BAT");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(drive.Read("FERTIG.TXT"), "fertig\r\n");
-  EXPECT_LT(r.peakKb - beside, 64 << 10) << "KiB at the peak";
+  for (const char* batch : {"GROSS.BAT", "LANG.BAT"}) {
+    SCOPED_TRACE(batch);
+    std::filesystem::remove(drive.path() / "FERTIG.TXT");
+    Ended r = run(batch);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(drive.Read("FERTIG.TXT"), "fertig\r\n");
+    EXPECT_LT(r.peakKb - beside, 64 << 10) << "KiB at the peak";
+  }
 }
 
 // A DOS program that never ends: DOSBox goes with the run, by the time-out or by a signal.
