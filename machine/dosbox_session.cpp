@@ -29,6 +29,8 @@ constexpr std::array<unsigned char, 102> kScreenDump = {
     0x88, 0x05, 0x83, 0xc6, 0x02, 0x47, 0xe2, 0xf5, 0xc7, 0x05, 0x0d, 0x0a, 0xba, 0x66, 0x01, 0xb9, 0x52,
     0x00, 0xb4, 0x40, 0xcd, 0x21, 0x4d, 0x75, 0xde, 0xb4, 0x3e, 0xcd, 0x21, 0xb8, 0x00, 0x4c, 0xcd, 0x21};
 constexpr std::string_view kScreenDumpName = "SCRDUMP.COM";
+// What SCRDUMP.COM writes: 25 rows of 80 characters and CR LF.
+constexpr std::size_t kScreenCaptureBytes = 25 * 82;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -48,14 +50,6 @@ bool WriteFile(const fs::path& file, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return static_cast<bool>(out);
-}
-
-std::optional<std::string> ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // XKB layouts (and locale countries, upper case) with the DOSBox layout that types the same.
@@ -494,7 +488,10 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
       *boxed, [](std::string_view) {}, idle);
   if (!status) return SessionOutcome::NotStarted;
   if (settings.headless)
-    if (auto screen = ReadFile(plan.sessionDirectory / std::string(kScreenCapture)))
+    // The capture lies on the session's writable drive, where a program may have put anything instead:
+    // only a regular file of a screen's size is read.
+    if (auto screen = pc::ReadUserFile(plan.sessionDirectory / std::string(kScreenCapture),
+                                       kScreenCaptureBytes, "screen capture"))
       write(ScreenText(*screen));
   return SessionOutcome::Ran;
 }
