@@ -230,7 +230,8 @@ std::vector<UserMount> UserMounts(std::string_view configText, const fs::path& h
     if (!image && command != "mount") continue;
     // Switches and the values of those that take one; what is left is the letter and the path(s).
     std::vector<std::string> left;
-    bool cdrom = false, unmount = false;
+    std::string type = image ? "hdd" : "dir";  // DOSBox's default types
+    bool unmount = false;
     for (std::size_t i = 1; i < words.size(); ++i) {
       std::string w = Lower(words[i]);
       if (w.size() < 2 || w[0] != '-') {
@@ -240,10 +241,12 @@ std::vector<UserMount> UserMounts(std::string_view configText, const fs::path& h
       if (w == "-u") unmount = true;
       if (w == "-t" || w == "-size" || w == "-freesize" || w == "-label" || w == "-usecd" || w == "-fs" ||
           w == "-ide") {
-        if (++i < words.size() && w == "-t") cdrom = Lower(words[i]) == "cdrom";
+        if (++i < words.size() && w == "-t") type = Lower(words[i]);
       }
     }
     if (unmount || left.size() < 2) continue;
+    // A CD-ROM (a folder or an ISO) is read-only; a folder and a hard disc or floppy image DOSBox writes.
+    const bool writable = type != "cdrom" && type != "iso";
     for (std::size_t i = 1; i < left.size() && (image || i == 1); ++i) {
       std::string path = left[i];
       // "~" and "~/..." as DOSBox expands them, with HOME.
@@ -253,7 +256,7 @@ std::vector<UserMount> UserMounts(std::string_view configText, const fs::path& h
         path = home.string() + path.substr(1);
       }
       if (!fs::path(path).is_absolute()) continue;  // a DOS path, or one from DOSBox's working folder
-      mounts.push_back({path, !image && !cdrom, tilde});
+      mounts.push_back({path, writable, tilde});
     }
   }
   return mounts;

@@ -223,13 +223,15 @@ TEST(DriveBinds, TheUsersMountLinesAreReadAsDosBoxReadsThem) {
       "mount h spiele\n"
       "mount i ~fremd/spiele\n"
       "imgmount j c:\\cd.iso -t iso\n"
+      "imgmount c /img/hd.img -size 512,63,16,142\n"
+      "imgmount a /img/a.img -t floppy\n"
       "[sdl]\n"
       "mount k /kein/autoexec\n";
   std::vector<std::string> got;
   for (const machine::UserMount& m : machine::UserMounts(config, "/home/u"))
     got.push_back(m.path.string() + (m.writable ? " rw" : " ro") + (m.fromHome ? " ~" : ""));
-  EXPECT_EQ(got,
-            (std::vector<std::string>{"/cds/eine cd ro", "/home/u rw ~", "/img/a.iso ro", "/img/b.iso ro"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"/cds/eine cd ro", "/home/u rw ~", "/img/a.iso ro",
+                                           "/img/b.iso ro", "/img/hd.img rw", "/img/a.img rw"}));
 }
 
 }  // namespace
