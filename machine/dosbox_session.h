@@ -52,6 +52,7 @@ struct SessionRequest {
 enum class SessionOutcome {
   Ran,         // DOSBox ran the lines and ended
   NoDosBox,    // the DOSBox program is not there
+  NoWine,      // the Wine program is not there (machine/wine_session.h)
   NotStarted,  // something of ours failed (temporary files, the process)
   Refused,     // no sandbox can be made; the reason is in `why`
 };

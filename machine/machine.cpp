@@ -304,8 +304,8 @@ void Machine::RunDosProgram(std::string_view path, std::string_view tail, const 
   // that act as NUL here do so in DOSBox too.
   std::string line = BatchLiteral(pc_.dos.FullPath(path).value_or(std::string(path)) + std::string(tail));
   const Redirection& r = start.redirection;
-  auto target = [](const std::string& path) {
-    return IsNulDevice(path) ? std::string("NUL") : BatchLiteral(path);
+  auto target = [](const std::string& file) {
+    return IsNulDevice(file) ? std::string("NUL") : BatchLiteral(file);
   };
   if (!r.input.empty()) line += " < " + target(r.input);
   if (!r.output.empty()) line += (r.append ? " >> " : " > ") + target(r.output);
@@ -334,6 +334,7 @@ bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo,
       Notice(why);
       return true;
     case SessionOutcome::NoDosBox:
+    case SessionOutcome::NoWine:
       return false;
     case SessionOutcome::NotStarted:
       Write("Das Programm konnte nicht gestartet werden.\r\n");

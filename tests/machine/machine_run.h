@@ -29,7 +29,7 @@ inline constexpr std::int64_t kNine = 9 * 3600 * 1000;
 // end as the user's quit does). Host programs are on L:, read-only and native, whose root is on the PATH.
 struct MachineRun {
   TempDir c;
-  TempDir l;
+  TempDir programs;  // L:
   std::ostringstream console;
   std::vector<std::string> params;    // the first parameter of every start of the launcher
   std::vector<std::int64_t> startMs;  // the clock at every start of the launcher
@@ -68,8 +68,8 @@ struct MachineRun {
     drive.letter = 'C';
     drive.hostRoot = c.path();
     EXPECT_TRUE(p.dos.Mount(drive));
-    pc::DriveMapping programs{.letter = 'L', .hostRoot = l.path(), .readOnly = true, .native = true};
-    EXPECT_TRUE(p.dos.Mount(programs));
+    pc::DriveMapping l{.letter = 'L', .hostRoot = programs.path(), .readOnly = true, .native = true};
+    EXPECT_TRUE(p.dos.Mount(l));
     for (const auto& d : extraDrives) EXPECT_TRUE(p.dos.Mount(d));
     config.command = command;
     machine::Machine m(p, config);
@@ -78,8 +78,8 @@ struct MachineRun {
 
   // A host program on L:.
   void HostScript(const std::string& relative, const std::string& text) {
-    l.Write(relative, text);
-    ::chmod((l.path() / relative).c_str(), 0755);
+    programs.Write(relative, text);
+    ::chmod((programs.path() / relative).c_str(), 0755);
   }
 };
 

@@ -212,7 +212,7 @@ TEST(Machine, SoakOfManyLaunchAndReturnCycles) {
   EXPECT_EQ(run.c.Files(""),
             (std::vector<std::string>{"INSPECT.LOG", "LUMIROAD.EXE", "LUMIROAD.INI", "RUN.BAT"}));
   EXPECT_EQ(run.c.Files("SPIELE"), (std::vector<std::string>{"DEMO.BAT"}));
-  EXPECT_EQ(run.l.Files(""), (std::vector<std::string>{"HOST.EXE"}));
+  EXPECT_EQ(run.programs.Files(""), (std::vector<std::string>{"HOST.EXE"}));
   // Only the log page's background: the scratch directory is emptied at a normal end, which never comes.
   EXPECT_EQ(run.c.Files("TEMPORY"), std::vector<std::string>{"FENSTER.TMP"});
 }

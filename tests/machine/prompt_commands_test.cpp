@@ -103,7 +103,9 @@ void RunRows(const std::vector<Row>& rows) {
     CommandInterpreter ci(host);
     for (const std::string& line : row.typed) ci.Execute(line);
     EXPECT_EQ(host.out, row.out);
-    if (!row.ran.empty()) EXPECT_EQ(host.ran, row.ran);
+    if (!row.ran.empty()) {
+      EXPECT_EQ(host.ran, row.ran);
+    }
     for (const auto& [name, content] : row.after) {
       if (content == "-")
         EXPECT_FALSE(c.Exists(name)) << name;
