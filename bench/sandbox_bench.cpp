@@ -46,6 +46,20 @@ void Compare(benchmark::State& state, const machine::HostCommand& plain, const m
   state.counters["ratio"] = boxedMs / plainMs;
 }
 
+// A bare DOSBox that ends at once, with its configuration in `folder`.
+machine::HostCommand DosBoxThatEnds(const std::filesystem::path& dosbox, const std::filesystem::path& folder,
+                                    std::vector<std::string> environment) {
+  std::ofstream(folder / "dosbox.conf")
+      << "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\nexit\n";
+  machine::HostCommand command;
+  command.program = dosbox;
+  command.arguments = {"-conf", (folder / "dosbox.conf").string(), "-noprimaryconf", "-nolocalconf"};
+  command.workingDirectory = folder;
+  command.environment = std::move(environment);
+  command.captureOutput = false;
+  return command;
+}
+
 void BM_SandboxCostHostProgram(benchmark::State& state) {
   machine::HostCommand command;
   command.program = "/bin/true";
@@ -61,17 +75,10 @@ void BM_SandboxCostDosboxStart(benchmark::State& state) {
     return;
   }
   machine::TempFolder folder("bench");
-  std::ofstream(folder.path() / "dosbox.conf")
-      << "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\nexit\n";
-  machine::HostCommand command;
-  command.program = *dosbox;
-  command.arguments = {"-conf", (folder.path() / "dosbox.conf").string(), "-noprimaryconf", "-nolocalconf"};
-  command.workingDirectory = folder.path();
-  command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  command.captureOutput = false;
   machine::SandboxSpec box;
   box.binds = {{folder.path(), false}};
-  Compare(state, command, box);
+  Compare(state, DosBoxThatEnds(*dosbox, folder.path(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}),
+          box);
 }
 BENCHMARK(BM_SandboxCostDosboxStart)->Iterations(8)->Unit(benchmark::kMillisecond);
 
@@ -140,17 +147,10 @@ void BM_SandboxCostUntrustedDisplayDosboxStart(benchmark::State& state) {
     return;
   }
   machine::TempFolder folder("bench");
-  std::ofstream(folder.path() / "dosbox.conf")
-      << "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[autoexec]\nexit\n";
-  machine::HostCommand command;
-  command.program = *dosbox;
-  command.arguments = {"-conf", (folder.path() / "dosbox.conf").string(), "-noprimaryconf", "-nolocalconf"};
-  command.workingDirectory = folder.path();
-  command.environment = {"SDL_AUDIODRIVER=dummy"};  // its window on the display
-  command.captureOutput = false;
   machine::SandboxSpec box;
   box.binds = {{folder.path(), false}};
-  CompareDisplay(state, command, box);
+  // Its window on the display.
+  CompareDisplay(state, DosBoxThatEnds(*dosbox, folder.path(), {"SDL_AUDIODRIVER=dummy"}), box);
 }
 BENCHMARK(BM_SandboxCostUntrustedDisplayDosboxStart)->Iterations(8)->Unit(benchmark::kMillisecond);
 
