@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -674,8 +675,9 @@ std::string CommandInterpreter::Prompt() {
 // their path and their parameters), so that batch files calling each other are read once per level, and
 // how many lines it has read.
 struct CommandInterpreter::LookAhead {
-  std::map<std::string, bool> batches;
+  std::map<std::string, DosWork> batches;
   std::size_t lines = 0;
+  DosWork work;  // what the lines looked into start
 };
 
 void CommandInterpreter::Execute(std::string_view line) {
@@ -706,12 +708,17 @@ void CommandInterpreter::RunFrames(std::size_t base) {
         StartsDosWork(Expand(*line, frame.arguments, frame.shift), frames_.size(), false, look)) {
       std::vector<std::string> session{*line};
       while (frame.next < frame.returnStart)
-        if (auto more = NextLine(frame))
+        if (auto more = NextLine(frame)) {
+          // What the session starts decides where it runs: the rest of its lines are looked into too.
+          StartsDosWork(Expand(*more, frame.arguments, frame.shift), frames_.size(), false, look);
           session.push_back(std::move(*more));
-        else
+        } else {
           break;
-      if (host_.StartDosSession(session, echo_, Start({}))) {
-        errorlevel_ = 0;  // a session's is not known here
+        }
+      ProgramStart start = Start({});
+      start.work = std::move(look.work);
+      if (host_.StartDosSession(session, echo_, start)) {
+        errorlevel_ = host_.ExitStatus();
         continue;
       }
       // No session: the lines read for it run here, one after another.
@@ -1739,7 +1746,11 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
   std::string_view rest = Trim(line);
   while (!rest.empty() && rest.front() == '@') rest = TrimLeft(rest.substr(1));
   if (rest.empty() || rest.front() == ':' || IsBareDrive(rest)) return false;
-  if (rest.find('|') != std::string_view::npos) return true;  // pipes are DOS's
+  auto other = [&] {
+    look.work.commands = true;
+    return true;
+  };
+  if (rest.find('|') != std::string_view::npos) return other();  // pipes are DOS's
   Redirection ignored;
   auto command = TakeRedirection(rest, ignored);
   if (!command) return false;  // the machine reports the syntax error
@@ -1754,17 +1765,33 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
   if (upper == "FOR") {
     auto p = ParseFor(split.tail);
     if (!p || inFor) return false;  // the machine reports the error (FOR cannot be nested)
+    bool dosWork = false;
     for (const std::string& item : p->items)
-      if (StartsDosWork(Substitute(p->command, p->variable, item), level, true, look)) return true;
-    return false;
+      dosWork = StartsDosWork(Substitute(p->command, p->variable, item), level, true, look) || dosWork;
+    return dosWork;
   }
   if (std::find(kInternal.begin(), kInternal.end(), upper) != kInternal.end()) return false;
-  if (std::find(kDosOnly.begin(), kDosOnly.end(), upper) != kDosOnly.end()) return true;
-  if (split.name.find('%') != std::string::npos) return true;  // a command the machine cannot know
+  if (std::find(kDosOnly.begin(), kDosOnly.end(), upper) != kDosOnly.end()) return other();
+  if (split.name.find('%') != std::string::npos) return other();  // a command the machine cannot know
   auto path = FindExecutable(split.name);
   if (!path) return false;  // the machine says that it is not found
   if (Extension(*path) == ".BAT") return BatchStartsDosWork(*path, split.tail, level + 1, look);
-  return host_.IsDosProgram(*path);
+  std::string* first = nullptr;
+  switch (host_.SessionProgramOf(*path)) {
+    case SessionProgram::None:
+      return false;
+    case SessionProgram::Dos:
+      first = &look.work.dosProgram;
+      break;
+    case SessionProgram::Windows:
+      first = &look.work.windowsProgram;
+      break;
+    case SessionProgram::Windows64:
+      first = &look.work.windows64Program;
+      break;
+  }
+  if (first->empty()) *first = host_.FullPath(*path).value_or(*path);
+  return true;
 }
 
 bool CommandInterpreter::BatchStartsDosWork(const std::string& path, std::string_view tail, std::size_t level,
@@ -1776,19 +1803,27 @@ bool CommandInterpreter::BatchStartsDosWork(const std::string& path, std::string
   std::vector<std::string> arguments = Words(tail);
   std::string key = std::to_string(level) + '|' + Upper(path);
   for (const std::string& a : arguments) key += '|' + a;
-  if (auto seen = look.batches.find(key); seen != look.batches.end()) return seen->second;
+  if (auto seen = look.batches.find(key); seen != look.batches.end()) {
+    look.work.Add(seen->second);
+    return seen->second.Any();
+  }
   arguments.insert(arguments.begin(), path);
-  bool dosWork = false;
+  // What this batch file starts, apart from what the lines before it start.
+  DosWork outer = std::exchange(look.work, DosWork{});
   if (auto lines = host_.OpenBatch(path)) {
     while (auto line = lines->NextView()) {
       // Too much to look through: DOSBox's batch language takes it.
-      if (++look.lines > kMaxLookLines || StartsDosWork(Expand(*line, arguments, 0), level, false, look)) {
-        dosWork = true;
+      if (++look.lines > kMaxLookLines) {
+        look.work.commands = true;
         break;
       }
+      StartsDosWork(Expand(*line, arguments, 0), level, false, look);
     }
   }
-  look.batches[key] = dosWork;
+  DosWork mine = std::exchange(look.work, std::move(outer));
+  look.work.Add(mine);
+  const bool dosWork = mine.Any();
+  look.batches[key] = std::move(mine);
   return dosWork;
 }
 

@@ -176,7 +176,8 @@ TEST_F(ScanMedium, WritesOneEntryPerProgramDirectoryAsTheWizardWould) {
       "----------Batch----------",
       "D:",
       "CD \\WIN\\APP",
-      "CALL APP.EXE",
+      // A Windows program without CALL: Wine's command interpreter gets ERRORLEVEL wrong after it.
+      "APP.EXE",
       sep,
   });
   EXPECT_EQ(launcher.Read("MAPS/CD1.MAP"), expected);
