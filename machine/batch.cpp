@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -678,6 +679,9 @@ struct CommandInterpreter::LookAhead {
   std::map<std::string, DosWork> batches;
   std::size_t lines = 0;
   DosWork work;  // what the lines looked into start
+  // The current directory as the lines looked into leave it (their drive changes and CDs on the current
+  // drive), where they change it: program names are found from there.
+  std::optional<std::string> directory;
 };
 
 void CommandInterpreter::Execute(std::string_view line) {
@@ -1745,7 +1749,12 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
                                        LookAhead& look) {
   std::string_view rest = Trim(line);
   while (!rest.empty() && rest.front() == '@') rest = TrimLeft(rest.substr(1));
-  if (rest.empty() || rest.front() == ':' || IsBareDrive(rest)) return false;
+  if (rest.empty() || rest.front() == ':') return false;
+  if (IsBareDrive(rest)) {
+    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+    if (host_.HasDrive(drive)) look.directory = host_.CurrentDirectory(drive);
+    return false;
+  }
   auto other = [&] {
     look.work.commands = true;
     return true;
@@ -1770,10 +1779,19 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
       dosWork = StartsDosWork(Substitute(p->command, p->variable, item), level, true, look) || dosWork;
     return dosWork;
   }
+  if (upper == "CD" || upper == "CHDIR") {
+    LookChangeDirectory(Trim(split.tail), look);
+    return false;
+  }
   if (std::find(kInternal.begin(), kInternal.end(), upper) != kInternal.end()) return false;
   if (std::find(kDosOnly.begin(), kDosOnly.end(), upper) != kDosOnly.end()) return other();
   if (split.name.find('%') != std::string::npos) return other();  // a command the machine cannot know
-  auto path = FindExecutable(split.name);
+  std::optional<std::string> path;
+  if (look.directory && split.name.find_first_of("\\/:") == std::string::npos)
+    path = FindIn(Join(*look.directory, split.name));
+  else if (look.directory && (split.name.front() == '\\' || split.name.front() == '/'))
+    path = FindIn(look.directory->substr(0, 2) + split.name);
+  if (!path) path = FindExecutable(split.name);
   if (!path) return false;  // the machine says that it is not found
   if (Extension(*path) == ".BAT") return BatchStartsDosWork(*path, split.tail, level + 1, look);
   std::string* first = nullptr;
@@ -1794,6 +1812,25 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
   return true;
 }
 
+void CommandInterpreter::LookChangeDirectory(std::string_view target, LookAhead& look) {
+  if (target.empty()) return;
+  const std::string current = look.directory.value_or(host_.CurrentDirectory(host_.CurrentDrive()));
+  std::string path;
+  if (target.size() >= 2 && target[1] == ':') {
+    // Another drive's directory does not change the current one; a drive-relative one is not followed.
+    if (std::toupper(static_cast<unsigned char>(target[0])) != current[0] || target.size() < 3 ||
+        (target[2] != '\\' && target[2] != '/'))
+      return;
+    path = std::string(target);
+  } else if (target.front() == '\\' || target.front() == '/') {
+    path = current.substr(0, 2) + std::string(target);
+  } else {
+    path = Join(current, target);
+  }
+  auto full = host_.FullPath(path);
+  if (full && host_.IsDirectory(*full)) look.directory = *full;
+}
+
 bool CommandInterpreter::BatchStartsDosWork(const std::string& path, std::string_view tail, std::size_t level,
                                             LookAhead& look) {
   // Nested deeper than CALL goes, the machine refuses the batch file with its message. (A batch file
@@ -1801,7 +1838,7 @@ bool CommandInterpreter::BatchStartsDosWork(const std::string& path, std::string
   // batch files that start each other in a ring are looked into only so far.)
   if (level > kMaxBatchNesting) return false;
   std::vector<std::string> arguments = Words(tail);
-  std::string key = std::to_string(level) + '|' + Upper(path);
+  std::string key = std::to_string(level) + '|' + look.directory.value_or("") + '|' + Upper(path);
   for (const std::string& a : arguments) key += '|' + a;
   if (auto seen = look.batches.find(key); seen != look.batches.end()) {
     look.work.Add(seen->second);

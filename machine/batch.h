@@ -290,6 +290,8 @@ class CommandInterpreter {
   // kMaxBatchNesting is refused by the machine (no DOS work).
   struct LookAhead;
   bool StartsDosWork(std::string_view line, std::size_t level, bool inFor, LookAhead& look);
+  // A CD in the lines looked into: where it leads, when that is a directory on the current drive.
+  void LookChangeDirectory(std::string_view target, LookAhead& look);
   // A batch file called with `tail`, looked into line by line.
   bool BatchStartsDosWork(const std::string& path, std::string_view tail, std::size_t level, LookAhead& look);
   // A batch line with %0-%9 from `arguments` (from `shift` on), %VAR% from the environment and %% as %.

@@ -11,7 +11,8 @@ namespace {
 constexpr std::uint32_t kNewHeaderBytes = 0x40;
 
 std::uint32_t Word(std::string_view h, std::size_t at) {
-  return static_cast<unsigned char>(h[at]) | (static_cast<std::uint32_t>(static_cast<unsigned char>(h[at + 1])) << 8);
+  return static_cast<unsigned char>(h[at]) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(h[at + 1])) << 8);
 }
 
 std::uint32_t DoubleWord(std::string_view h, std::size_t at) { return Word(h, at) | (Word(h, at + 2) << 16); }
