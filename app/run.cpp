@@ -124,6 +124,8 @@ machine::DosBoxSettings DosBoxSettingsOf(const Options& options) {
   return dosbox;
 }
 
+}  // namespace
+
 machine::WineSettings WineSettingsOf(const Options& options) {
   machine::WineSettings wine;
   wine.program = options.wineProgram;
@@ -135,6 +137,8 @@ machine::WineSettings WineSettingsOf(const Options& options) {
   wine.headless = options.headless;
   return wine;
 }
+
+namespace {
 
 machine::MachineConfig MachineConfigOf(const Options& options) {
   machine::MachineConfig config;

@@ -28,8 +28,8 @@ void Put16(std::string& h, std::size_t at, std::uint16_t v) {
 
 // An MZ file whose new header at `at` is `kind`: "DOS" (none), "PE" with the machine field given and
 // the optional header's magic (0x10B PE32, 0x20B PE32+), "NE" with its target operating system.
-std::string Executable(const std::string& kind, std::uint16_t machineOrOs = 0x14C, std::uint16_t magic = 0x10B,
-                       std::uint32_t at = 0x80) {
+std::string Executable(const std::string& kind, std::uint16_t machineOrOs = 0x14C,
+                       std::uint16_t magic = 0x10B, std::uint32_t at = 0x80) {
   std::string h(at + 0x100, '\0');
   h[0] = 'M';
   h[1] = 'Z';
