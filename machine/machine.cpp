@@ -1,7 +1,6 @@
 #include "machine/machine.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "machine/batch.h"
@@ -37,16 +36,18 @@ std::vector<std::string> SplitArguments(std::string_view tail) {
   return out;
 }
 
-// What the machine says when Windows programs cannot run.
-// What it says of a 64-bit Windows program (after its path), and of a launch of DOS and Windows programs.
+// What the machine says of a 64-bit Windows program (after its path), and of a launch of DOS and Windows
+// programs; lines of at most 80 columns, as the text screen has.
 constexpr std::string_view kWindows64 =
     " ist ein 64-Bit-Windows-Programm.\r\n"
     "Es wird nicht gestartet: hier laufen nur Windows-Programme mit 16 und 32 Bit.\r\n";
 constexpr std::string_view kMixed =
-    "Dieser Start mischt DOS- und Windows-Programme; sie laufen nicht in einer gemeinsamen Sitzung.\r\n"
-    "Es wird nichts gestartet.\r\n";
+    "Dieser Start mischt DOS- und Windows-Programme, die nicht in einer Sitzung\r\n"
+    "laufen können. Es wird nichts gestartet.\r\n"_cp;
+// And where Windows programs cannot run.
 constexpr std::string_view kNoWine =
-    "Windows-Programme brauchen Wine, das hier nicht installiert ist (Debian: apt install wine wine32).\r\n";
+    "Windows-Programme brauchen Wine, das hier nicht installiert ist\r\n"
+    "(Debian: apt install wine wine32).\r\n";
 
 }  // namespace
 

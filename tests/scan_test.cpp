@@ -222,6 +222,17 @@ TEST_F(ScanMedium, CataloguesLinuxProgramsAsLinuxAndSaysSo) {
   EXPECT_NE(out.find("linux: D:\\LINUX\\SETUP\\START.EXE is a Linux program"), std::string::npos) << out;
 }
 
+// A 16-bit Windows program is started without CALL as a 32-bit one is; a DOS program keeps it.
+TEST_F(ScanMedium, ASixteenBitWindowsProgramIsStartedWithoutCallToo) {
+  medium.Write("WIN/ALT/ALT.EXE", Executable("NE"));
+  std::string out;
+  ASSERT_EQ(Scan({"--map", "CD4", "--dry-run"}, &out), 0);
+  EXPECT_NE(out.find("\nWindows\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("CD \\WIN\\ALT\nALT.EXE\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("CALL ALT.EXE"), std::string::npos) << out;
+  EXPECT_NE(out.find("CD \\SPIELE\\DOOM\nCALL DOOM.EXE\n"), std::string::npos) << out;
+}
+
 TEST_F(ScanMedium, DryRunWritesNothing) {
   std::string out;
   ASSERT_EQ(Scan({"--map", "CD2", "--dry-run"}, &out), 0);

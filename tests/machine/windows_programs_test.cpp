@@ -54,7 +54,7 @@ const std::string kNe = Executable("NE", 2);
 const std::string kDosExe = Executable("DOS");
 
 const std::string kNoWine =
-    "Windows-Programme brauchen Wine, das hier nicht installiert ist (Debian: apt install wine wine32).";
+    "Windows-Programme brauchen Wine, das hier nicht installiert ist\r\n(Debian: apt install wine wine32).";
 const std::string kHold = "Eine beliebige Taste drücken . . .";  // the console shows UTF-8
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
@@ -99,7 +99,6 @@ struct OneLaunch {
     run.config.dosbox.program = (tools.path() / "dosbox-counting").string();
     run.config.dosbox.keptDirectory = tools.path();
     run.config.wine.program = (tools.path() / "no-such-wine").string();
-    run.config.wine.headless = true;
     run.c.Write("INSPECT.LOG", "");
   }
 
@@ -145,12 +144,12 @@ TEST(WindowsPrograms, ALaunchRunsInWineOrDosBoxByItsProgramsHeadersAndARefusedOn
       {"DOS and Windows programs",
        "DOS",
        {"C:\\DOS\\DOSPROG.EXE", "C:\\WIN\\SPIEL.EXE"},
-       "Dieser Start mischt DOS- und Windows-Programme",
+       "Dieser Start mischt DOS- und Windows-Programme, die nicht in einer Sitzung\r\nlaufen können.",
        false},
       {"DOS and Windows programs through a batch file",
        "DOS",
        {"C:\\DOS\\DOSPROG.EXE", "CALL START.BAT"},
-       "Dieser Start mischt DOS- und Windows-Programme",
+       "Dieser Start mischt DOS- und Windows-Programme, die nicht in einer Sitzung\r\nlaufen können.",
        false},
       {"a DOS program without DOSBox",
        "DOS",
