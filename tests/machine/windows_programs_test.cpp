@@ -151,6 +151,11 @@ TEST(WindowsPrograms, ALaunchRunsInWineOrDosBoxByItsProgramsHeadersAndARefusedOn
        {"C:\\DOS\\DOSPROG.EXE", "CALL START.BAT"},
        "Dieser Start mischt DOS- und Windows-Programme, die nicht in einer Sitzung\r\nlaufen können.",
        false},
+      {"a Linux program off a native drive",
+       "DOS",
+       {"CD \\LINUX", "TUX"},
+       "C:\\LINUX\\TUX ist ein Linux-Programm, kein DOS-Programm.",
+       false},
       {"a DOS program without DOSBox",
        "DOS",
        {"CD \\DOS", "DOSPROG.EXE"},
@@ -166,6 +171,8 @@ TEST(WindowsPrograms, ALaunchRunsInWineOrDosBoxByItsProgramsHeadersAndARefusedOn
     launch.run.c.Write("WIN/SPIEL64.EXE", kPe64);
     launch.run.c.Write("WIN/WIN16.EXE", kNe);
     launch.run.c.Write("DOS/DOSPROG.EXE", kDosExe);
+    launch.run.c.Write("LINUX/TUX", "#!/bin/sh\necho Tux\n");
+    ::chmod((launch.run.c.path() / "LINUX/TUX").c_str(), 0755);
     launch.run.c.Write("START.BAT", "@ECHO OFF\r\nCD \\WIN\r\nSPIEL.EXE\r\n");
     launch.Launch(c.system, c.batch);
     const std::string out = launch.run.console.str();
