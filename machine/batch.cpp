@@ -1787,10 +1787,12 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
   if (std::find(kDosOnly.begin(), kDosOnly.end(), upper) != kDosOnly.end()) return other();
   if (split.name.find('%') != std::string::npos) return other();  // a command the machine cannot know
   std::optional<std::string> path;
-  if (look.directory && split.name.find_first_of("\\/:") == std::string::npos)
-    path = FindIn(Join(*look.directory, split.name));
-  else if (look.directory && (split.name.front() == '\\' || split.name.front() == '/'))
-    path = FindIn(look.directory->substr(0, 2) + split.name);
+  if (look.directory && !split.name.empty()) {
+    if (split.name.find_first_of("\\/:") == std::string::npos)
+      path = FindExecutable(Join(*look.directory, split.name));
+    else if (split.name.front() == '\\' || split.name.front() == '/')
+      path = FindExecutable(look.directory->substr(0, 2) + split.name);
+  }
   if (!path) path = FindExecutable(split.name);
   if (!path) return false;  // the machine says that it is not found
   if (Extension(*path) == ".BAT") return BatchStartsDosWork(*path, split.tail, level + 1, look);
