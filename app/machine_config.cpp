@@ -41,6 +41,43 @@ bool ParseNumber(const std::string& s, T& value) {
   return !s.empty() && ec == std::errc() && p == s.data() + s.size();
 }
 
+// "640x480": two whole numbers from 1 to 16384.
+bool ParseSize(const std::string& s, int& width, int& height) {
+  std::size_t x = Lower(s).find('x');
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  if (!ParseNumber(s.substr(0, x), w) || !ParseNumber(s.substr(x + 1), h)) return false;
+  if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+// "8G", "512M", "100K", "4096": bytes, at least one, below 2^62.
+bool ParseBytes(const std::string& s, std::uint64_t& bytes) {
+  if (s.empty()) return false;
+  int shift = 0;
+  std::string digits = s;
+  switch (std::toupper(static_cast<unsigned char>(s.back()))) {
+    case 'K':
+      shift = 10;
+      break;
+    case 'M':
+      shift = 20;
+      break;
+    case 'G':
+      shift = 30;
+      break;
+    default:
+      break;
+  }
+  if (shift) digits.pop_back();
+  std::uint64_t n = 0;
+  if (!ParseNumber(digits, n) || n == 0 || n >= (std::uint64_t{1} << (62 - shift))) return false;
+  bytes = n << shift;
+  return true;
+}
+
 // A host directory as written in the file: '~' for the home directory, relative to the file's directory.
 std::string HostDirectory(const std::string& path, const fs::path& base) {
   if (path == "~" || path.rfind("~/", 0) == 0) {
@@ -164,6 +201,16 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
       options.dosboxFolder = HostDirectory(value, baseDirectory);
     } else if (key == "dosbox.autoexec") {
       options.dosboxAutoexec.push_back(value);
+    } else if (key == "wine.program") {
+      if (value.empty()) return fail("wine.program needs a program");
+      options.wineProgram =
+          value.find('/') != std::string::npos ? HostDirectory(value, baseDirectory) : value;
+    } else if (key == "wine.desktop") {
+      if (!ParseSize(value, options.wineDesktopWidth, options.wineDesktopHeight))
+        return fail("wine.desktop needs a size such as 640x480, got '" + value + "'");
+    } else if (key == "wine.disc_cache") {
+      if (!ParseBytes(value, options.wineDiscCacheBytes))
+        return fail("wine.disc_cache needs a size such as 8G, 512M or 100000K, got '" + value + "'");
     } else {
       return fail("unknown key '" + key + "'");
     }
@@ -192,6 +239,8 @@ bool LoadMachineConfig(const fs::path& file, Options& options, std::string& erro
 fs::path DefaultMachineConfigPath() { return FromEnvironment("XDG_CONFIG_HOME", ".config") / "machine.conf"; }
 
 fs::path DataDirectory() { return FromEnvironment("XDG_DATA_HOME", ".local/share"); }
+
+fs::path CacheDirectory() { return FromEnvironment("XDG_CACHE_HOME", ".cache"); }
 
 std::optional<fs::path> DemoTemplate() {
   std::error_code ec;

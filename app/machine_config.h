@@ -23,6 +23,11 @@
 //   dosbox.folder = ~/dosbox               DOSBox's working folder, kept (its screenshots, recordings,
 //                                          key mapper file); default ~/.local/share/lumiroad/dosbox,
 //                                          for a headless run a temporary one
+//   wine.program = wine                    the Wine to run Windows programs with: a name looked up
+//                                          in PATH, or a path
+//   wine.desktop = 640x480                 the size of Wine's virtual desktop in the window (WxH)
+//   wine.disc_cache = 8G                   how much the disc images extracted for Wine may take
+//                                          (bytes, or with K, M or G)
 //   sandbox.optional = false               true: where no sandbox can be made (no user namespaces),
 //                                          programs from the drives run without one
 //   launcher.exit = close                  when the launcher ends by Alt+X, "x" or "Beenden": close the
@@ -56,6 +61,8 @@ std::filesystem::path DefaultMachineConfigPath();
 
 // The user's data directory for lumiroad: $XDG_DATA_HOME/lumiroad, else ~/.local/share/lumiroad.
 std::filesystem::path DataDirectory();
+// The user's cache directory for lumiroad: $XDG_CACHE_HOME/lumiroad, else ~/.cache/lumiroad.
+std::filesystem::path CacheDirectory();
 
 // The built-in drives' template (an installation with C/ and D/): the one installed beside the running
 // program (<prefix>/share/lumiroad/demo for <prefix>/bin/lumiroad); for a program in its build tree, the

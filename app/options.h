@@ -37,6 +37,12 @@ struct Options {
   // DOSBox's working folder, kept between runs (machine.conf's dosbox.folder). Unset: the user's data
   // directory's dosbox/, and for a headless run a temporary one.
   std::optional<std::string> dosboxFolder;
+  // Wine (machine.conf only): the program, its virtual desktop's size, and the bound of the cache of
+  // disc images extracted for it.
+  std::string wineProgram = "wine";
+  int wineDesktopWidth = 640;
+  int wineDesktopHeight = 480;
+  std::uint64_t wineDiscCacheBytes = std::uint64_t{8} << 30;
   // Where no sandbox can be made, programs from the drives run without one (machine.conf only).
   bool sandboxOptional = false;
   // The PATH the machine's DOS starts with (the built-in drive of host programs); empty: none.

@@ -124,12 +124,29 @@ machine::DosBoxSettings DosBoxSettingsOf(const Options& options) {
   return dosbox;
 }
 
+}  // namespace
+
+machine::WineSettings WineSettingsOf(const Options& options) {
+  machine::WineSettings wine;
+  wine.program = options.wineProgram;
+  wine.dataDirectory = DataDirectory() / "wine";
+  wine.discCache = CacheDirectory() / "discs";
+  wine.discCacheBytes = options.wineDiscCacheBytes;
+  wine.desktopWidth = options.wineDesktopWidth;
+  wine.desktopHeight = options.wineDesktopHeight;
+  wine.headless = options.headless;
+  return wine;
+}
+
+namespace {
+
 machine::MachineConfig MachineConfigOf(const Options& options) {
   machine::MachineConfig config;
   config.startDirectory = options.startDirectory;
   config.command = options.command;
   if (!options.dosPath.empty()) config.environment.push_back("PATH=" + options.dosPath);
   config.dosbox = DosBoxSettingsOf(options);
+  config.wine = WineSettingsOf(options);
   config.allowUnsandboxed = options.sandboxOptional;
   config.stopAfterLauncher = options.closeAfterLauncher;
   bool recordDates = !options.headless;

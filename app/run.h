@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "machine/wine_session.h"
 
 namespace pc {
 class Backend;
@@ -14,6 +15,11 @@ class Pc;
 }  // namespace pc
 
 namespace app {
+
+// How Windows programs run, from the options: the machine configuration's wine.* keys, the base prefix
+// and layers in the data directory's wine/, the extracted discs in the cache directory's discs/, without
+// a window for a headless run. The sandbox is the machine's, as for DOSBox.
+machine::WineSettings WineSettingsOf(const Options& options);
 
 // Runs lumiroad headless; console text goes to `out`, host-level errors to `err`. Returns the exit status.
 int RunHeadless(const Options& options, std::ostream& out, std::ostream& err);

@@ -11,6 +11,7 @@
 #include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
 #include "machine/dosbox_session.h"
+#include "machine/executable.h"
 #include "platform/cp437.h"
 #include "platform/disc_images.h"
 #include "platform/dos.h"
@@ -76,27 +77,6 @@ std::vector<std::string> ReadLines(Medium& m, const std::string& path, std::size
   return lines;
 }
 
-std::string ReadHeader(Medium& m, const std::string& path) {
-  pc::BinaryFile f(m.dos, path);
-  std::string bytes;
-  if (!f.Reset(1, pc::BinaryFile::Mode::Read)) return bytes;
-  bytes.resize(4096);
-  bytes.resize(f.BlockRead(bytes.data(), bytes.size()));
-  // The new header lies where the old one points; read up to it when it is further in.
-  if (bytes.size() >= 0x40) {
-    std::uint32_t offset =
-        static_cast<unsigned char>(bytes[0x3C]) | (static_cast<unsigned char>(bytes[0x3D]) << 8) |
-        (static_cast<unsigned char>(bytes[0x3E]) << 16) | (static_cast<unsigned char>(bytes[0x3F]) << 24);
-    if (offset + 4 > bytes.size() && offset < 1u << 20) {
-      std::string more(offset + 4 - bytes.size(), '\0');
-      more.resize(f.BlockRead(more.data(), more.size()));
-      bytes += more;
-    }
-  }
-  f.Close();
-  return bytes;
-}
-
 // The lines read of a readme, at most.
 constexpr std::size_t kReadmeLines = 400;
 
@@ -160,7 +140,7 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
   // An .EXE by its header; a .COM is DOS unless it is a Linux program.
   e.system = "DOS";
   if (KindRank(main.name) < 2) {
-    std::string system = SystemOfExecutable(ReadHeader(m, Join(dir, main.name)));
+    std::string system = SystemOfExecutable(machine::ReadExecutableHeader(m.dos, Join(dir, main.name)));
     if (KindRank(main.name) == 0 || system == "Linux") e.system = system;
   }
   std::string path = Join(dir, main.name);
@@ -226,25 +206,18 @@ MainProgram ChooseMainProgram(const std::string& directoryName, const std::vecto
   return {largest->name, true};
 }
 
-std::string SystemOfExecutable(const std::string& h) {
-  if (h.compare(0, 4,
-                "\x7F"
-                "ELF") == 0 ||
-      h.compare(0, 2, "#!") == 0)
-    return "Linux";
-  if (h.size() < 0x40 || h[0] != 'M' || h[1] != 'Z') return "DOS";
-  std::uint32_t relocations =
-      static_cast<unsigned char>(h[0x18]) | (static_cast<unsigned char>(h[0x19]) << 8);
-  if (relocations < 0x40) return "DOS";  // an old-style executable has no new header
-  std::uint32_t offset = static_cast<unsigned char>(h[0x3C]) | (static_cast<unsigned char>(h[0x3D]) << 8) |
-                         (static_cast<unsigned char>(h[0x3E]) << 16) |
-                         (static_cast<std::uint32_t>(static_cast<unsigned char>(h[0x3F])) << 24);
-  if (offset + 4 > h.size()) return "DOS";
-  if (h.compare(offset, 4, std::string("PE\0\0", 4)) == 0) return "Windows 95";
-  if (h.compare(offset, 2, "NE") == 0) {
-    // The target operating system byte of the new header: 2 is Windows; 1 (OS/2) and others are not.
-    std::uint8_t os = offset + 0x36 < h.size() ? static_cast<unsigned char>(h[offset + 0x36]) : 0;
-    return os == 2 || os == 0 ? "Windows" : "DOS";
+std::string SystemOfExecutable(const std::string& header) {
+  switch (machine::KindOfHeader(header)) {
+    case machine::ExecutableKind::Linux:
+      return "Linux";
+    case machine::ExecutableKind::Windows16:
+      return "Windows";
+    case machine::ExecutableKind::Windows32:
+    case machine::ExecutableKind::Windows64:
+      return "Windows 95";
+    case machine::ExecutableKind::Dos:
+    case machine::ExecutableKind::Unknown:
+      break;
   }
   return "DOS";
 }
@@ -445,6 +418,12 @@ std::vector<std::string> MapLines(const std::string& title, const std::vector<Sc
     auto header = std::find(block.rbegin(), block.rend(), lumiroad::kBatchHeader);
     for (auto line = header.base(); line != block.end() && *line != lumiroad::kSeparator; ++line)
       *line = machine::BatchLiteral(*line);
+    // A Windows program is started without CALL: Wine's command interpreter sets ERRORLEVEL wrongly
+    // after CALL of a program. The wizard's CALL line is the last batch line.
+    if (se.entry.system.starts_with("Windows")) {
+      auto call = std::find(block.rbegin(), block.rend(), lumiroad::kSeparator) + 1;
+      if (call != block.rend() && call->starts_with("CALL ")) call->erase(0, 5);
+    }
     lines.insert(lines.end(), block.begin(), block.end());
   }
   return lines;

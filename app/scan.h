@@ -43,7 +43,7 @@ struct MainProgram {
 // named like its directory first; otherwise the largest, as a guess.
 MainProgram ChooseMainProgram(const std::string& directoryName, const std::vector<ProgramFile>& files);
 // "Linux" for a Linux executable (an ELF file or a "#!" script), "Windows" for a 16-bit Windows
-// executable, "Windows 95" for a 32-bit one, else "DOS".
+// executable, "Windows 95" for a 32-bit (or 64-bit) one, else "DOS" (machine/executable.h reads the header).
 std::string SystemOfExecutable(const std::string& header);
 // Text from a medium made safe for a map line: control characters (Ctrl-Z included) become blanks,
 // trailing blanks go, and a line that would read as a header or separator is changed.

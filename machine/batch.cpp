@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -674,8 +676,12 @@ std::string CommandInterpreter::Prompt() {
 // their path and their parameters), so that batch files calling each other are read once per level, and
 // how many lines it has read.
 struct CommandInterpreter::LookAhead {
-  std::map<std::string, bool> batches;
+  std::map<std::string, DosWork> batches;
   std::size_t lines = 0;
+  DosWork work;  // what the lines looked into start
+  // The current directory as the lines looked into leave it (their drive changes and CDs on the current
+  // drive), where they change it: program names are found from there.
+  std::optional<std::string> directory;
 };
 
 void CommandInterpreter::Execute(std::string_view line) {
@@ -706,12 +712,17 @@ void CommandInterpreter::RunFrames(std::size_t base) {
         StartsDosWork(Expand(*line, frame.arguments, frame.shift), frames_.size(), false, look)) {
       std::vector<std::string> session{*line};
       while (frame.next < frame.returnStart)
-        if (auto more = NextLine(frame))
+        if (auto more = NextLine(frame)) {
+          // What the session starts decides where it runs: the rest of its lines are looked into too.
+          StartsDosWork(Expand(*more, frame.arguments, frame.shift), frames_.size(), false, look);
           session.push_back(std::move(*more));
-        else
+        } else {
           break;
-      if (host_.StartDosSession(session, echo_, Start({}))) {
-        errorlevel_ = 0;  // a session's is not known here
+        }
+      ProgramStart start = Start({});
+      start.work = std::move(look.work);
+      if (host_.StartDosSession(session, echo_, start)) {
+        errorlevel_ = host_.ExitStatus();
         continue;
       }
       // No session: the lines read for it run here, one after another.
@@ -1738,8 +1749,17 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
                                        LookAhead& look) {
   std::string_view rest = Trim(line);
   while (!rest.empty() && rest.front() == '@') rest = TrimLeft(rest.substr(1));
-  if (rest.empty() || rest.front() == ':' || IsBareDrive(rest)) return false;
-  if (rest.find('|') != std::string_view::npos) return true;  // pipes are DOS's
+  if (rest.empty() || rest.front() == ':') return false;
+  if (IsBareDrive(rest)) {
+    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+    if (host_.HasDrive(drive)) look.directory = host_.CurrentDirectory(drive);
+    return false;
+  }
+  auto other = [&] {
+    look.work.commands = true;
+    return true;
+  };
+  if (rest.find('|') != std::string_view::npos) return other();  // pipes are DOS's
   Redirection ignored;
   auto command = TakeRedirection(rest, ignored);
   if (!command) return false;  // the machine reports the syntax error
@@ -1754,17 +1774,63 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
   if (upper == "FOR") {
     auto p = ParseFor(split.tail);
     if (!p || inFor) return false;  // the machine reports the error (FOR cannot be nested)
+    bool dosWork = false;
     for (const std::string& item : p->items)
-      if (StartsDosWork(Substitute(p->command, p->variable, item), level, true, look)) return true;
+      dosWork = StartsDosWork(Substitute(p->command, p->variable, item), level, true, look) || dosWork;
+    return dosWork;
+  }
+  if (upper == "CD" || upper == "CHDIR") {
+    LookChangeDirectory(Trim(split.tail), look);
     return false;
   }
   if (std::find(kInternal.begin(), kInternal.end(), upper) != kInternal.end()) return false;
-  if (std::find(kDosOnly.begin(), kDosOnly.end(), upper) != kDosOnly.end()) return true;
-  if (split.name.find('%') != std::string::npos) return true;  // a command the machine cannot know
-  auto path = FindExecutable(split.name);
+  if (std::find(kDosOnly.begin(), kDosOnly.end(), upper) != kDosOnly.end()) return other();
+  if (split.name.find('%') != std::string::npos) return other();  // a command the machine cannot know
+  std::optional<std::string> path;
+  if (look.directory && !split.name.empty()) {
+    if (split.name.find_first_of("\\/:") == std::string::npos)
+      path = FindExecutable(Join(*look.directory, split.name));
+    else if (split.name.front() == '\\' || split.name.front() == '/')
+      path = FindExecutable(look.directory->substr(0, 2) + split.name);
+  }
+  if (!path) path = FindExecutable(split.name);
   if (!path) return false;  // the machine says that it is not found
   if (Extension(*path) == ".BAT") return BatchStartsDosWork(*path, split.tail, level + 1, look);
-  return host_.IsDosProgram(*path);
+  std::string* first = nullptr;
+  switch (host_.SessionProgramOf(*path)) {
+    case SessionProgram::None:
+      return false;
+    case SessionProgram::Dos:
+      first = &look.work.dosProgram;
+      break;
+    case SessionProgram::Windows:
+      first = &look.work.windowsProgram;
+      break;
+    case SessionProgram::Windows64:
+      first = &look.work.windows64Program;
+      break;
+  }
+  if (first->empty()) *first = host_.FullPath(*path).value_or(*path);
+  return true;
+}
+
+void CommandInterpreter::LookChangeDirectory(std::string_view target, LookAhead& look) {
+  if (target.empty()) return;
+  const std::string current = look.directory.value_or(host_.CurrentDirectory(host_.CurrentDrive()));
+  std::string path;
+  if (target.size() >= 2 && target[1] == ':') {
+    // Another drive's directory does not change the current one; a drive-relative one is not followed.
+    if (std::toupper(static_cast<unsigned char>(target[0])) != current[0] || target.size() < 3 ||
+        (target[2] != '\\' && target[2] != '/'))
+      return;
+    path = std::string(target);
+  } else if (target.front() == '\\' || target.front() == '/') {
+    path = current.substr(0, 2) + std::string(target);
+  } else {
+    path = Join(current, target);
+  }
+  auto full = host_.FullPath(path);
+  if (full && host_.IsDirectory(*full)) look.directory = *full;
 }
 
 bool CommandInterpreter::BatchStartsDosWork(const std::string& path, std::string_view tail, std::size_t level,
@@ -1774,21 +1840,29 @@ bool CommandInterpreter::BatchStartsDosWork(const std::string& path, std::string
   // batch files that start each other in a ring are looked into only so far.)
   if (level > kMaxBatchNesting) return false;
   std::vector<std::string> arguments = Words(tail);
-  std::string key = std::to_string(level) + '|' + Upper(path);
+  std::string key = std::to_string(level) + '|' + look.directory.value_or("") + '|' + Upper(path);
   for (const std::string& a : arguments) key += '|' + a;
-  if (auto seen = look.batches.find(key); seen != look.batches.end()) return seen->second;
+  if (auto seen = look.batches.find(key); seen != look.batches.end()) {
+    look.work.Add(seen->second);
+    return seen->second.Any();
+  }
   arguments.insert(arguments.begin(), path);
-  bool dosWork = false;
+  // What this batch file starts, apart from what the lines before it start.
+  DosWork outer = std::exchange(look.work, DosWork{});
   if (auto lines = host_.OpenBatch(path)) {
     while (auto line = lines->NextView()) {
       // Too much to look through: DOSBox's batch language takes it.
-      if (++look.lines > kMaxLookLines || StartsDosWork(Expand(*line, arguments, 0), level, false, look)) {
-        dosWork = true;
+      if (++look.lines > kMaxLookLines) {
+        look.work.commands = true;
         break;
       }
+      StartsDosWork(Expand(*line, arguments, 0), level, false, look);
     }
   }
-  look.batches[key] = dosWork;
+  DosWork mine = std::exchange(look.work, std::move(outer));
+  look.work.Add(mine);
+  const bool dosWork = mine.Any();
+  look.batches[key] = std::move(mine);
   return dosWork;
 }
 

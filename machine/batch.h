@@ -9,11 +9,11 @@
 // it can be tested from memory; files, programs and the clock are the host's business (the machine's host
 // writes through the DOS layer only). Batch files are read line by line as they run, as DOS reads them.
 //
-// In the launcher's RUN.BAT, the lines from the first one that starts DOS work (a DOS program, a batch
-// file that does, or a command only DOSBox has) up to the launcher's return lines run as one DOS session
-// (the host's DOSBox) that starts with the machine's environment, so that they run as on one PC; the
-// return lines run here again. EXIT ends the batch file it stands in (its caller goes on), or, typed at
-// the prompt, the prompt.
+// In the launcher's RUN.BAT, the lines from the first one that starts DOS work (a DOS or Windows program,
+// a batch file that does, or a command only DOSBox has) up to the launcher's return lines run as one DOS
+// session (the host's DOSBox, or Wine where they start a Windows program) that starts with the machine's
+// environment, so that they run as on one PC; the return lines run here again. EXIT ends the batch file it
+// stands in (its caller goes on), or, typed at the prompt, the prompt.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +39,35 @@ struct Redirection {
   bool append = false;
 };
 
+// What a program file is to a DOS session: nothing of one (the machine runs it), a DOS program, a
+// Windows program, a 64-bit Windows program.
+enum class SessionProgram { None, Dos, Windows, Windows64 };
+
+// What the DOS work of batch lines starts, as the look-ahead at their start finds it. The programs are
+// full DOS paths (CP437), the first one of each kind.
+struct DosWork {
+  bool commands = false;  // a command only DOSBox has, a pipe, or a line the look-ahead cannot know
+  std::string dosProgram;
+  std::string windowsProgram;
+  std::string windows64Program;
+  bool Any() const {
+    return commands || !dosProgram.empty() || !windowsProgram.empty() || !windows64Program.empty();
+  }
+  void Add(const DosWork& other) {
+    commands = commands || other.commands;
+    for (auto [mine, theirs] :
+         {std::pair{&dosProgram, &other.dosProgram}, std::pair{&windowsProgram, &other.windowsProgram},
+          std::pair{&windows64Program, &other.windows64Program}})
+      if (mine->empty()) *mine = *theirs;
+  }
+};
+
 // What a program or a DOS session starts with beside its command line.
 struct ProgramStart {
   std::vector<std::string> environment;  // "NAME=value", CP437
   Redirection redirection;
+  // For a DOS session: what its lines start.
+  DosWork work;
 };
 
 // A drive's volume as DIR and VOL show it.
@@ -105,6 +130,10 @@ class CommandHost {
     (void)path;
     return false;
   }
+  // What a program file starts in a DOS session; by default a DOS program where IsDosProgram says so.
+  virtual SessionProgram SessionProgramOf(std::string_view path) {
+    return IsDosProgram(path) ? SessionProgram::Dos : SessionProgram::None;
+  }
   // Runs batch lines as written in one DOS session, starting with the echo state given, and returns
   // when it has ended. False when no session can be had; the interpreter then runs the lines itself.
   virtual bool RunDosSession(const std::vector<std::string>& lines, bool echo) {
@@ -122,7 +151,8 @@ class CommandHost {
     (void)start;
     return RunProgram(path, tail);
   }
-  // Runs batch lines in one DOS session as RunDosSession does, with the interpreter's environment.
+  // Runs batch lines in one DOS session as RunDosSession does, with the interpreter's environment and
+  // what the look-ahead found the lines start (start.work). Its ExitStatus is the session's.
   virtual bool StartDosSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start) {
     (void)start;
     return RunDosSession(lines, echo);
@@ -254,11 +284,14 @@ class CommandInterpreter {
   void RunFile(std::string_view name, std::string_view tail, bool call, bool fromBatch);
   std::optional<std::string> FindExecutable(std::string_view name);
   std::optional<std::string> FindIn(const std::string& base);
-  // Whether a line (its variables filled in) starts DOS work: a DOS program, a batch file that does, or a
-  // command only DOSBox has. `level` is how many batch files the line runs inside; a batch file it names
-  // runs one deeper, and one deeper than kMaxBatchNesting is refused by the machine (no DOS work).
+  // Whether a line (its variables filled in) starts DOS work: a DOS or Windows program, a batch file that
+  // does, or a command only DOSBox has; what it starts is added to look.work. `level` is how many batch
+  // files the line runs inside; a batch file it names runs one deeper, and one deeper than
+  // kMaxBatchNesting is refused by the machine (no DOS work).
   struct LookAhead;
   bool StartsDosWork(std::string_view line, std::size_t level, bool inFor, LookAhead& look);
+  // A CD in the lines looked into: where it leads, when that is a directory on the current drive.
+  void LookChangeDirectory(std::string_view target, LookAhead& look);
   // A batch file called with `tail`, looked into line by line.
   bool BatchStartsDosWork(const std::string& path, std::string_view tail, std::size_t level, LookAhead& look);
   // A batch line with %0-%9 from `arguments` (from `shift` on), %VAR% from the environment and %% as %.

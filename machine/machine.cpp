@@ -1,11 +1,11 @@
 #include "machine/machine.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "machine/batch.h"
 #include "machine/dos_command_host.h"
+#include "machine/executable.h"
 #include "machine/host_process.h"
 #include "machine/sandbox.h"
 #include "platform/cp437.h"
@@ -36,18 +36,18 @@ std::vector<std::string> SplitArguments(std::string_view tail) {
   return out;
 }
 
-// The first bytes of a DOS program: an EXE header.
-bool HasExeHeader(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  char magic[2] = {};
-  in.read(magic, 2);
-  return in.gcount() == 2 && ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M'));
-}
-
-// Whether a file's first bytes are those of a Linux program: an ELF file or a "#!" script.
-bool LinuxProgramStart(std::string_view start) {
-  return start.starts_with("#!") || start.starts_with("\177ELF");
-}
+// What the machine says of a 64-bit Windows program (after its path), and of a launch of DOS and Windows
+// programs; lines of at most 80 columns, as the text screen has.
+constexpr std::string_view kWindows64 =
+    " ist ein 64-Bit-Windows-Programm.\r\n"
+    "Es wird nicht gestartet: hier laufen nur Windows-Programme mit 16 und 32 Bit.\r\n";
+constexpr std::string_view kMixed =
+    "Dieser Start mischt DOS- und Windows-Programme, die nicht in einer Sitzung\r\n"
+    "laufen können. Es wird nichts gestartet.\r\n"_cp;
+// And where Windows programs cannot run.
+constexpr std::string_view kNoWine =
+    "Windows-Programme brauchen Wine, das hier nicht installiert ist\r\n"
+    "(Debian: apt install wine wine32).\r\n";
 
 }  // namespace
 
@@ -67,11 +67,23 @@ class Machine::Host final : public DosCommandHost {
     return m_.RunProgram(path, tail, start);
   }
   bool IsDosProgram(std::string_view path) override { return m_.Classify(path) == ProgramKind::Dos; }
+  SessionProgram SessionProgramOf(std::string_view path) override {
+    switch (m_.Classify(path)) {
+      case ProgramKind::Dos:
+        return SessionProgram::Dos;
+      case ProgramKind::Windows:
+        return SessionProgram::Windows;
+      case ProgramKind::Windows64:
+        return SessionProgram::Windows64;
+      default:
+        return SessionProgram::None;
+    }
+  }
   bool RunDosSession(const std::vector<std::string>& lines, bool echo) override {
     return m_.RunDosSession(lines, echo, {});
   }
   bool StartDosSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start) override {
-    return m_.RunDosSession(lines, echo, start.environment);
+    return m_.RunSession(lines, echo, start);
   }
   void StartFailed() override { m_.failureShown_ = true; }
   void Idle() override { pc_.backend.Service(); }
@@ -140,23 +152,34 @@ Machine::ProgramKind Machine::Classify(std::string_view path) const {
   std::string name = FileName(path);
   if (name == "LUMIROAD.EXE" && config_.launcher) return ProgramKind::Launcher;
   if (name == "COMMAND.COM") return ProgramKind::Shell;
-  auto host = pc_.dos.HostPath(path);
+  auto full = pc_.dos.FullPath(path);
+  if (!full) return ProgramKind::None;
+  auto host = pc_.dos.HostPath(*full);
   if (!host) {
-    // A program on a disc image (or a changer's disc): a DOS program, which DOSBox runs from the image
-    // itself, or a Linux program, known by its first bytes alone (an image has no run bits).
-    auto full = pc_.dos.FullPath(path);
-    if (!full || !pc_.dos.IsImageDrive((*full)[0]) || !pc_.dos.GetAttributes(*full)) return ProgramKind::None;
+    // A program on a disc image (or a changer's disc): a DOS or Windows program, which DOSBox or Wine
+    // runs from the image, or a Linux program, known by its first bytes alone (an image has no run bits).
+    if (!pc_.dos.IsImageDrive((*full)[0]) || !pc_.dos.GetAttributes(*full)) return ProgramKind::None;
     if (Extension(name) != ".COM" && Extension(name) != ".EXE") return ProgramKind::None;
-    char start[4] = {};
-    std::size_t n = 0;
-    pc::BinaryFile file(pc_.dos, *full);
-    if (file.Reset(1, pc::BinaryFile::Mode::Read)) n = file.BlockRead(start, sizeof start);
-    if (LinuxProgramStart(std::string_view(start, n))) return ProgramKind::Host;
-    return ProgramKind::Dos;
+  } else if (IsHostExecutable(*host)) {
+    return ProgramKind::Host;
   }
-  if (IsHostExecutable(*host)) return ProgramKind::Host;
-  if (HasExeHeader(*host) || Extension(name) == ".COM") return ProgramKind::Dos;
-  return ProgramKind::None;
+  // The header decides, whatever the file is called; read through DOS as on an image.
+  switch (ExecutableKindOf(pc_.dos, *full)) {
+    case ExecutableKind::Windows16:
+    case ExecutableKind::Windows32:
+      return ProgramKind::Windows;
+    case ExecutableKind::Windows64:
+      return ProgramKind::Windows64;
+    case ExecutableKind::Dos:
+      return ProgramKind::Dos;
+    case ExecutableKind::Linux:
+      if (!host) return ProgramKind::Host;
+      break;
+    case ExecutableKind::Unknown:
+      break;
+  }
+  if (!host) return ProgramKind::Dos;
+  return Extension(name) == ".COM" ? ProgramKind::Dos : ProgramKind::None;
 }
 
 bool Machine::RunProgram(std::string_view path, std::string_view tail, const ProgramStart& start) {
@@ -174,19 +197,28 @@ bool Machine::RunProgram(std::string_view path, std::string_view tail, const Pro
       std::string full = pc_.dos.FullPath(path).value_or(std::string(path));
       const pc::DriveMapping* drive = pc_.dos.Drive(full[0]);
       auto file = pc_.dos.HostPath(path);
-      if (drive && drive->native && file)
+      if (drive && drive->native && file) {
         RunHostProgram(*file, tail, start);
-      else if (drive && drive->native)
-        Notice(full + " ist ein Linux-Programm in einem CD-Abbild; von dort wird es nicht gestartet.\r\n");
-      else
-        Notice(full +
-               " ist ein Linux-Programm, kein DOS-Programm.\r\n"
-               "Es wird nicht gestartet: Linux-Programme laufen nur von Laufwerken, die in\r\n"
-               "machine.conf oder mit --drive als \",native\" freigegeben sind.\r\n");
+      } else {
+        launchRefused_ = true;
+        if (drive && drive->native)
+          Notice(full + " ist ein Linux-Programm in einem CD-Abbild; von dort wird es nicht gestartet.\r\n");
+        else
+          Notice(full +
+                 " ist ein Linux-Programm, kein DOS-Programm.\r\n"
+                 "Es wird nicht gestartet: Linux-Programme laufen nur von Laufwerken, die in\r\n"
+                 "machine.conf oder mit --drive als \",native\" freigegeben sind.\r\n");
+      }
       return true;
     }
     case ProgramKind::Dos:
       RunDosProgram(path, tail, start);
+      return true;
+    case ProgramKind::Windows:
+      RunWindowsProgram(path, tail, start);
+      return true;
+    case ProgramKind::Windows64:
+      Refused(pc_.dos.FullPath(path).value_or(std::string(path)) + std::string(kWindows64));
       return true;
     case ProgramKind::None:
       break;
@@ -206,6 +238,9 @@ void Machine::HoldFailureMessage() {
 void Machine::RunLauncher(const std::string& arguments) {
   // The launcher switches to graphics at once: a message of what failed before it stays until read.
   if (failureShown_) HoldFailureMessage();
+  // Where the machine refused or could not start what the launch started, and nothing else ran, the
+  // launcher does not take it for a program that was played.
+  pc_.launchStartedNothing = launchRefused_ && !launchRan_;
   pc_.SetCommandLine(arguments);
   pc_.ResetHeap();
   try {
@@ -213,6 +248,13 @@ void Machine::RunLauncher(const std::string& arguments) {
   } catch (const pc::ProgramEnd&) {
   }
   pc_.SetCommandLine({});
+  launchRan_ = launchRefused_ = false;
+}
+
+void Machine::Refused(std::string_view cp437) {
+  launchRefused_ = true;
+  Write(cp437);
+  failureShown_ = true;
 }
 
 void Machine::RunShell(std::string_view tail, const std::vector<std::string>& environment) {
@@ -222,6 +264,7 @@ void Machine::RunShell(std::string_view tail, const std::vector<std::string>& en
     return;
   }
   ++shellDepth_;
+  launchRan_ = true;
   struct Leave {
     int& depth;
     ~Leave() { --depth; }
@@ -258,6 +301,7 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
   std::string why;
   auto boxed = Sandboxed(command, box, why);
   if (!boxed) {
+    launchRefused_ = true;
     Notice(why);
     return;
   }
@@ -278,10 +322,10 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
       !host_->WriteFile(redirection.output, redirected, redirection.append))
     Write(std::string(kAccessDenied) + "\r\n");
   if (!status) {
-    Write("Das Programm konnte nicht gestartet werden.\r\n");
-    failureShown_ = true;
+    Refused("Das Programm konnte nicht gestartet werden.\r\n");
     return;
   }
+  launchRan_ = true;
   exitStatus_ = *status;
 }
 
@@ -296,22 +340,87 @@ void Machine::Notice(std::string_view cp437) {
   HoldFailureMessage();
 }
 
-void Machine::RunDosProgram(std::string_view path, std::string_view tail, const ProgramStart& start) {
-  // A DOS program on its own (typed at the prompt, or in a batch file the machine runs) is a session of
-  // one line; its redirection goes with it (DOSBox has the same drives).
-  // What is here is final (typed at the prompt, or filled in by the batch file the machine runs), while
-  // the session's batch file would read a % as the start of a variable: each goes doubled. The devices
-  // that act as NUL here do so in DOSBox too.
-  std::string line = BatchLiteral(pc_.dos.FullPath(path).value_or(std::string(path)) + std::string(tail));
-  const Redirection& r = start.redirection;
+namespace {
+
+// A program on its own as the one line of a session; its redirection goes with it (the session has the
+// same drives). What is here is final (typed at the prompt, or filled in by the batch file the machine
+// runs), while the session's batch file would read a % as the start of a variable: each goes doubled.
+// The devices that act as NUL here do so in the session too.
+std::string SessionLine(const std::string& fullPath, std::string_view tail, const Redirection& r) {
+  std::string line = BatchLiteral(fullPath + std::string(tail));
   auto target = [](const std::string& file) {
     return IsNulDevice(file) ? std::string("NUL") : BatchLiteral(file);
   };
   if (!r.input.empty()) line += " < " + target(r.input);
   if (!r.output.empty()) line += (r.append ? " >> " : " > ") + target(r.output);
-  if (!RunDosSession({line}, false, start.environment)) {
-    Write("Dieses DOS-Programm kann hier nicht laufen: DOSBox ist nicht installiert.\r\n");
-    failureShown_ = true;
+  return line;
+}
+
+}  // namespace
+
+void Machine::RunDosProgram(std::string_view path, std::string_view tail, const ProgramStart& start) {
+  // A DOS program on its own (typed at the prompt, or in a batch file the machine runs) is a session of
+  // one line.
+  std::string full = pc_.dos.FullPath(path).value_or(std::string(path));
+  if (!RunDosSession({SessionLine(full, tail, start.redirection)}, false, start.environment))
+    Refused("Dieses DOS-Programm kann hier nicht laufen: DOSBox ist nicht installiert.\r\n");
+}
+
+void Machine::RunWindowsProgram(std::string_view path, std::string_view tail, const ProgramStart& start) {
+  std::string full = pc_.dos.FullPath(path).value_or(std::string(path));
+  RunWine({SessionLine(full, tail, start.redirection)}, false, start.environment, full);
+}
+
+bool Machine::RunSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start) {
+  const DosWork& work = start.work;
+  exitStatus_ = 0;
+  if (!work.windows64Program.empty()) {
+    Refused(work.windows64Program + std::string(kWindows64));
+    return true;
+  }
+  if (!work.windowsProgram.empty() && !work.dosProgram.empty()) {
+    Refused(std::string(kMixed) + "  DOS: " + work.dosProgram + "\r\n  Windows: " + work.windowsProgram +
+            "\r\n");
+    return true;
+  }
+  if (!work.windowsProgram.empty()) {
+    RunWine(lines, echo, start.environment, work.windowsProgram);
+    return true;
+  }
+  return RunDosSession(lines, echo, start.environment);
+}
+
+void Machine::RunWine(const std::vector<std::string>& lines, bool echo,
+                      const std::vector<std::string>& environment, const std::string& windowsProgram) {
+  exitStatus_ = 0;
+  WineSettings settings = config_.wine;
+  settings.sandbox.program = config_.sandbox;
+  settings.sandbox.allowUnsandboxed = config_.allowUnsandboxed;
+  settings.sandbox.displayNoted = &displayNoted_;
+  std::string why;
+  int errorlevel = 0;
+  SessionOutcome outcome = SessionOutcome::NoWine;
+  if (FindInPath(settings.program))
+    outcome = machine::RunWineSession(
+        pc_, settings, WineRequest{SessionRequest{lines, echo, environment}, windowsProgram},
+        [&](std::string_view text) { Write(text); }, [&] { WhileChildRuns(); }, errorlevel, why);
+  switch (outcome) {
+    case SessionOutcome::Ran:
+      launchRan_ = true;
+      Write(why);
+      exitStatus_ = errorlevel;
+      return;
+    case SessionOutcome::Refused:
+      launchRefused_ = true;
+      Notice(why);
+      return;
+    case SessionOutcome::NoDosBox:
+    case SessionOutcome::NoWine:
+      Refused(kNoWine);
+      return;
+    case SessionOutcome::NotStarted:
+      Refused(why + "Das Programm konnte nicht gestartet werden.\r\n");
+      return;
   }
 }
 
@@ -328,17 +437,18 @@ bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo,
       [&] { WhileChildRuns(); }, why);
   switch (outcome) {
     case SessionOutcome::Ran:
+      launchRan_ = true;
       Write(why);
       return true;
     case SessionOutcome::Refused:
+      launchRefused_ = true;
       Notice(why);
       return true;
     case SessionOutcome::NoDosBox:
     case SessionOutcome::NoWine:
       return false;
     case SessionOutcome::NotStarted:
-      Write("Das Programm konnte nicht gestartet werden.\r\n");
-      failureShown_ = true;
+      Refused("Das Programm konnte nicht gestartet werden.\r\n");
       return true;
   }
   return true;

@@ -14,9 +14,15 @@
 // message, as are scripts and ELF files on a disc image, known by their first bytes), and DOS programs
 // (MZ files and .COM files) in DOSBox when it is there. A native drive is read-only to DOS, so that
 // nothing written through DOS becomes a host program.
-// What the launcher's RUN.BAT starts from a medium runs in one DOSBox session (machine/dosbox_session.h).
+// What the launcher's RUN.BAT starts from a medium runs in one DOSBox session (machine/dosbox_session.h),
+// or in one Wine session (machine/wine_session.h) where it starts a Windows program (an MZ file with a PE
+// or NE header, machine/executable.h); a Windows program typed at the prompt or in a batch file the
+// machine runs gets a Wine session of its own. A 64-bit Windows program, or a launch that starts DOS and
+// Windows programs both, is refused with a message. A Wine session's ERRORLEVEL becomes the machine's.
 // A program that cannot be started leaves its message on the text screen until a key is pressed (or ten
-// seconds pass) before the launcher comes back.
+// seconds pass) before the launcher comes back; where nothing of a launch ran because the machine
+// refused or could not start it, the launcher is told so (pc::Pc::launchStartedNothing), and does not
+// log the launch as played.
 #pragma once
 
 #include <filesystem>
@@ -27,6 +33,7 @@
 
 #include "machine/batch.h"
 #include "machine/dosbox_session.h"
+#include "machine/wine_session.h"
 #include "platform/pc.h"
 
 namespace machine {
@@ -42,6 +49,9 @@ struct MachineConfig {
   std::function<void(pc::Pc&)> launcher;
   // How DOS programs run in DOSBox.
   DosBoxSettings dosbox;
+  // How Windows programs run in Wine (its sandbox program and whether a start without one is allowed
+  // are the two below, as for DOSBox).
+  WineSettings wine;
   // Whether the display is full screen now (DOSBox follows it); unset: never.
   std::function<bool()> fullScreen;
   // Host programs and DOSBox run in a sandbox (machine/sandbox.h) made by this program (a name looked up
@@ -73,7 +83,7 @@ class Machine {
   bool RunProgram(std::string_view path, std::string_view tail, const ProgramStart& start = {});
 
   // What a program file is to this PC.
-  enum class ProgramKind { Launcher, Shell, Host, Dos, None };
+  enum class ProgramKind { Launcher, Shell, Host, Dos, Windows, Windows64, None };
   ProgramKind Classify(std::string_view path) const;
 
  private:
@@ -88,6 +98,18 @@ class Machine {
   // Runs batch lines in one DOSBox session with the environment given; false when DOSBox is not there.
   bool RunDosSession(const std::vector<std::string>& lines, bool echo,
                      const std::vector<std::string>& environment);
+  // A Windows program on its own, as RunDosProgram for DOS programs.
+  void RunWindowsProgram(std::string_view path, std::string_view tail, const ProgramStart& start);
+  // Runs batch lines in one Wine session for the Windows program given (its full DOS path); its
+  // ERRORLEVEL becomes the machine's. Where Wine is not there, says so.
+  void RunWine(const std::vector<std::string>& lines, bool echo, const std::vector<std::string>& environment,
+               const std::string& windowsProgram);
+  // Runs the lines of a launch in the session that what they start needs (start.work): Wine for Windows
+  // programs, DOSBox otherwise; refused with a message for a 64-bit Windows program and for DOS and
+  // Windows programs together. False when DOSBox is not there.
+  bool RunSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start);
+  // A start that the machine refused or could not make: its message is on the screen, held until read.
+  void Refused(std::string_view cp437);
   // Shows a message on the text screen and waits for a key, at most 10 seconds.
   void Notice(std::string_view cp437);
   // Keeps a failure message on the screen until a key is pressed or ten seconds pass.
@@ -104,6 +126,9 @@ class Machine {
   std::unique_ptr<CommandInterpreter> interpreter_;
   bool lastWasLauncher_ = false;
   bool failureShown_ = false;
+  // Since the launcher ended last: whether a program ran, and whether a start was refused or failed.
+  bool launchRan_ = false;
+  bool launchRefused_ = false;
   int shellDepth_ = 0;
   int exitStatus_ = 0;  // of the program run last, for ERRORLEVEL
   // Whether the screen has said that the display could not be restricted (once per session).

@@ -89,6 +89,11 @@ class Pc final : public Display, public InputSink {
   // typematic), 2Fh (the CD-ROM extension, AX=1500h and 1510h), 33h (mouse functions 0-3).
   void Intr(std::uint8_t number, Registers& regs);
 
+  // Set by the machine when it starts the launcher again after a launch of which nothing ran because
+  // the machine refused it or could not start it (no Wine, no DOSBox, a program it does not run); the
+  // launcher's run log reads and clears it, and drops the launch's pending record instead of logging it.
+  bool launchStartedNothing = false;
+
   // Conventional memory for buffers handed to drivers by far address (segment LowMemory::kSegment).
   pc::LowMemory& LowMemory() { return lowMemory_; }
 

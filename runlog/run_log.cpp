@@ -1,5 +1,7 @@
 #include "runlog/run_log.h"
 
+#include <utility>
+
 #include "dialogs/dialog.h"
 #include "platform/cp437.h"
 #include "state/launcher.h"
@@ -25,6 +27,8 @@ std::string ClockText(const Launcher& l) {
 }
 
 void LogRun(Launcher& l) {
+  // A launch that started nothing (the machine refused it or could not start it) was not played.
+  const bool startedNothing = std::exchange(l.pc.launchStartedNothing, false);
   std::string name, start;
   {
     pc::TextFile pending(l.pc.dos, "INSPECT.TMP");
@@ -40,6 +44,7 @@ void LogRun(Launcher& l) {
     pending.Close();
     if (!pending.Erase()) return;
   }
+  if (startedNothing) return;
   pc::TextFile log(l.pc.dos, "INSPECT.LOG");
   if (!log.Append()) return;
   log.WriteLine("\xAF" + name + "\xAE von " + start + " bis " + ClockText(l));

@@ -9,6 +9,8 @@ namespace lumiroad {
 
 struct Launcher;
 
+// Completes the pending record INSPECT.TMP into a line of INSPECT.LOG and shows the log's last page;
+// a launch that the machine says started nothing (pc::Pc::launchStartedNothing) is dropped unlogged.
 void LogRun(Launcher& l);
 void LogInspector(Launcher& l, bool lastPageOnly);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/options.h"
+#include "app/run.h"
 #include "machine/host_process.h"
 #include "tests/support/harness.h"
 
@@ -95,6 +96,59 @@ TEST(MachineConfig, ReadsEveryKeyWithCommentsAndRelativeDrives) {
   EXPECT_FALSE(o.fullscreen);
   EXPECT_EQ(o.dosboxProgram, "dosbox-x");
   EXPECT_EQ(o.dosboxConfig, "");
+}
+
+// The Wine keys, what they give the machine (with the data and cache directories of the desktop), and
+// their bad values.
+TEST(MachineConfig, TheWineKeysReachTheMachinesWineSettings) {
+  support::TempDir dir, data, cache;
+  ScopedEnv dataHome("XDG_DATA_HOME", data.path().string());
+  ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+  app::Options o;
+  std::string error;
+  machine::WineSettings defaults = app::WineSettingsOf(o);
+  EXPECT_EQ(defaults.program, "wine");
+  EXPECT_EQ(defaults.desktopWidth, 640);
+  EXPECT_EQ(defaults.desktopHeight, 480);
+  EXPECT_EQ(defaults.discCacheBytes, std::uint64_t{8} << 30);
+  EXPECT_FALSE(defaults.headless);
+  EXPECT_EQ(defaults.dataDirectory, data.path() / "lumiroad" / "wine");
+  EXPECT_EQ(defaults.discCache, cache.path() / "lumiroad" / "discs");
+
+  ASSERT_TRUE(app::ParseMachineConfig(
+      "wine.program = bin/wine\nwine.desktop = 800X600\nwine.disc_cache = 512M\n", dir.path(), o, error))
+      << error;
+  o.headless = true;
+  machine::WineSettings wine = app::WineSettingsOf(o);
+  EXPECT_EQ(fs::path(wine.program), dir.path() / "bin/wine");
+  EXPECT_EQ(wine.desktopWidth, 800);
+  EXPECT_EQ(wine.desktopHeight, 600);
+  EXPECT_EQ(wine.discCacheBytes, std::uint64_t{512} << 20);
+  EXPECT_TRUE(wine.headless);
+  for (auto [text, bytes] :
+       {std::pair{"100000", std::uint64_t{100000}}, std::pair{"64k", std::uint64_t{64} << 10},
+        std::pair{"2G", std::uint64_t{2} << 30}}) {
+    app::Options sized;
+    ASSERT_TRUE(app::ParseMachineConfig(std::string("wine.disc_cache = ") + text, dir.path(), sized, error))
+        << text;
+    EXPECT_EQ(sized.wineDiscCacheBytes, bytes) << text;
+  }
+
+  const std::pair<const char*, const char*> bad[] = {
+      {"wine.program =\n", "1: wine.program needs a program"},
+      {"wine.desktop = 640\n", "1: wine.desktop needs a size"},
+      {"wine.desktop = 0x480\n", "1: wine.desktop needs a size"},
+      {"wine.desktop = 640x480x8\n", "1: wine.desktop needs a size"},
+      {"wine.disc_cache = viel\n", "1: wine.disc_cache needs a size"},
+      {"wine.disc_cache = 0G\n", "1: wine.disc_cache needs a size"},
+      {"wine.disc_cache = 8T\n", "1: wine.disc_cache needs a size"},
+      {"wine.disc_cache = 99999999999G\n", "1: wine.disc_cache needs a size"},
+  };
+  for (const auto& [text, message] : bad) {
+    app::Options refused;
+    EXPECT_FALSE(app::ParseMachineConfig(text, dir.path(), refused, error)) << text;
+    EXPECT_NE(error.find(message), std::string::npos) << text << " gave: " << error;
+  }
 }
 
 TEST(MachineConfig, BadLinesAreRefusedWithTheirLineNumber) {

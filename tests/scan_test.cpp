@@ -176,7 +176,8 @@ TEST_F(ScanMedium, WritesOneEntryPerProgramDirectoryAsTheWizardWould) {
       "----------Batch----------",
       "D:",
       "CD \\WIN\\APP",
-      "CALL APP.EXE",
+      // A Windows program without CALL: Wine's command interpreter gets ERRORLEVEL wrong after it.
+      "APP.EXE",
       sep,
   });
   EXPECT_EQ(launcher.Read("MAPS/CD1.MAP"), expected);
@@ -219,6 +220,17 @@ TEST_F(ScanMedium, CataloguesLinuxProgramsAsLinuxAndSaysSo) {
   EXPECT_NE(out.find("D:\\LINUX\\ELF\\ELF.COM  (Linux)"), std::string::npos) << out;
   EXPECT_NE(out.find("D:\\SPIELE\\TETRIS~1\\TETRIS.COM  (DOS)"), std::string::npos) << out;
   EXPECT_NE(out.find("linux: D:\\LINUX\\SETUP\\START.EXE is a Linux program"), std::string::npos) << out;
+}
+
+// A 16-bit Windows program is started without CALL as a 32-bit one is; a DOS program keeps it.
+TEST_F(ScanMedium, ASixteenBitWindowsProgramIsStartedWithoutCallToo) {
+  medium.Write("WIN/ALT/ALT.EXE", Executable("NE"));
+  std::string out;
+  ASSERT_EQ(Scan({"--map", "CD4", "--dry-run"}, &out), 0);
+  EXPECT_NE(out.find("\nWindows\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("CD \\WIN\\ALT\nALT.EXE\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("CALL ALT.EXE"), std::string::npos) << out;
+  EXPECT_NE(out.find("CD \\SPIELE\\DOOM\nCALL DOOM.EXE\n"), std::string::npos) << out;
 }
 
 TEST_F(ScanMedium, DryRunWritesNothing) {

@@ -84,6 +84,7 @@ class FakeHost final : public CommandHost {
   // The session's lines after the echo state and the variables set in the machine (but COMSPEC).
   bool StartDosSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start) override {
     if (!sessionsAvailable) return false;
+    works.push_back(start.work);
     std::vector<std::string> all;
     for (const std::string& e : start.environment)
       if (e.rfind("COMSPEC=", 0) != 0) all.push_back(e);
@@ -92,6 +93,16 @@ class FakeHost final : public CommandHost {
   }
   int failures = 0;
   void StartFailed() override { ++failures; }
+  // Where set: programs whose names begin with WIN are Windows programs, with WIN64 64-bit ones; what
+  // each session was told its lines start.
+  bool windows = false;
+  std::vector<DosWork> works;
+  SessionProgram SessionProgramOf(std::string_view path) override {
+    std::string name = pc::dospath::Upper(path.substr(path.find_last_of("\\:") + 1));
+    if (windows && name.starts_with("WIN64")) return SessionProgram::Windows64;
+    if (windows && name.starts_with("WIN")) return SessionProgram::Windows;
+    return CommandHost::SessionProgramOf(path);
+  }
 };
 
 TEST(SplitCommand, NamesEndAtBlanksSlashesAndForInternalCommandsAtDotsAndBackslashes) {
@@ -311,6 +322,49 @@ TEST(CommandInterpreter, TheLaunchersRunBatHandsItsDosWorkToOneSession) {
     else
       EXPECT_EQ(host.sessions, std::vector<std::vector<std::string>>{c.session}) << c.what;
     EXPECT_EQ(host.ran, c.ranHere) << c.what;
+  }
+}
+
+// The session is told what all of its lines start, however they start it: the first program of each
+// kind, found from where the lines before it went, and whether DOSBox's own commands are among them.
+TEST(CommandInterpreter, TheSessionIsToldWhatItsLinesStart) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> body;
+    DosWork work;
+  } cases[] = {
+      {"a Windows program", {"WIN32.EXE"}, {.windowsProgram = "WIN32.EXE"}},
+      {"a DOS program and, on a later line, a Windows one",
+       {"DOSPROG.EXE", "ECHO x", "WIN32.EXE", "WIN16.EXE"},
+       {.dosProgram = "DOSPROG.EXE", .windowsProgram = "WIN32.EXE"}},
+      {"a 64-bit program behind a batch file's FOR",
+       {"CALL WAHL.BAT WIN64"},
+       {.windowsProgram = "", .windows64Program = "WIN64.EXE"}},
+      {"DOSBox's commands and a Windows program",
+       {"KEYB GR", "WIN32.EXE"},
+       {.commands = true, .windowsProgram = "WIN32.EXE"}},
+      {"a program in the directory a batch file changes to",
+       {"CALL INWIN.BAT"},
+       {.windowsProgram = "C:\\SPIELE\\WINSPIEL.EXE"}},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.windows = true;
+    for (const char* name : {"DOSPROG.EXE", "WIN32.EXE", "WIN16.EXE", "WIN64.EXE", "LUMIROAD.EXE"})
+      host.files[name] = "x";
+    host.files["C:\\SPIELE\\WINSPIEL.EXE"] = "x";
+    host.directories.insert("C:\\SPIELE");
+    host.files["WAHL.BAT"] = "@ECHO OFF\r\nFOR %%P IN (%1) DO CALL %%P\r\n";
+    host.files["INWIN.BAT"] = "@ECHO OFF\r\nCD \\SPIELE\r\nWINSPIEL\r\n";
+    host.files["RUN.BAT"] = RunBat(c.body);
+    CommandInterpreter ci(host);
+    ci.Execute("RUN.BAT");
+    ASSERT_EQ(host.works.size(), 1u) << c.what;
+    const DosWork& w = host.works[0];
+    EXPECT_EQ(w.commands, c.work.commands) << c.what;
+    EXPECT_EQ(w.dosProgram, c.work.dosProgram) << c.what;
+    EXPECT_EQ(w.windowsProgram, c.work.windowsProgram) << c.what;
+    EXPECT_EQ(w.windows64Program, c.work.windows64Program) << c.what;
   }
 }
 

@@ -39,6 +39,7 @@ struct MachineRun {
   MachineRun() {
     support::MakeInstallation(c);
     config.dosbox.headless = true;
+    config.wine.headless = true;
     config.dosbox.userConfig = std::filesystem::path();  // not the tester's own DOSBox configuration
     config.environment.push_back("PATH=L:\\");
     config.launcher = [this](pc::Pc& p) {

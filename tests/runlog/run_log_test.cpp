@@ -90,6 +90,19 @@ TEST(LogRun, ARecordThatCannotBeErasedStaysAndIsNotLogged) {
   EXPECT_EQ(f.drive.Read("INSPECT.LOG"), "");
 }
 
+// The machine says that nothing of the launch ran (it refused it, or could not start it): the record
+// goes, unlogged, no page is shown, and the next launch is logged again.
+TEST(LogRun, ALaunchThatStartedNothingIsDroppedUnlogged) {
+  LogRunFixture f;
+  f.drive.Write("INSPECT.LOG", "x\r\n");
+  f.l().pc.launchStartedNothing = true;
+  f.Run([&] { lumiroad::LogRun(f.l()); });
+  EXPECT_EQ(f.drive.Read("INSPECT.LOG"), "x\r\n");
+  EXPECT_FALSE(f.drive.Exists("INSPECT.TMP"));
+  EXPECT_FALSE(f.l().pc.launchStartedNothing);
+  EXPECT_EQ(f.console.str(), "") << "no page is shown";
+}
+
 TEST(LogRun, NoPendingRecordDoesNothing) {
   LauncherFixture f;
   f.drive.Write("INSPECT.LOG", "x\r\n");
