@@ -68,7 +68,7 @@ class FakeHost final : public CommandHost {
     return pc::dospath::Upper(path) != "README.TXT";
   }
   // Files ending in .EXE or .COM other than those named here are DOS programs.
-  std::set<std::string> hostPrograms = {"LUMIROAD.EXE", "C:\COMMAND.COM", "HOST.EXE"};
+  std::set<std::string> hostPrograms = {"LUMIROAD.EXE", "C:\\COMMAND.COM", "HOST.EXE"};
   bool IsDosProgram(std::string_view path) override {
     std::string p = pc::dospath::Upper(path);
     return !hostPrograms.count(p) && (p.ends_with(".EXE") || p.ends_with(".COM"));
