@@ -51,7 +51,8 @@ std::string Both32(std::uint32_t v) {  // little-endian, then big-endian
 std::size_t RecordOf(const std::string& image, std::uint32_t extent, const std::string& name) {
   for (std::size_t at = extent * kBlock; at < extent * kBlock + kBlock && image[at] != 0;
        at += static_cast<unsigned char>(image[at]))
-    if (static_cast<unsigned char>(image[at + 32]) == name.size() && image.compare(at + 33, name.size(), name) == 0)
+    if (static_cast<unsigned char>(image[at + 32]) == name.size() &&
+        image.compare(at + 33, name.size(), name) == 0)
       return at;
   ADD_FAILURE() << "no record " << name;
   return 0;
@@ -76,13 +77,13 @@ std::set<std::string> CacheEntries(const fs::path& cache) {
 }
 
 mode_t Mode(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
   return st.st_mode & 07777;
 }
 
 ino_t Inode(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
   return st.st_ino;
 }
@@ -144,9 +145,9 @@ TEST_F(DiscCache, ExtractsTheFilesUnderTheirDosNamesReadOnlyWithLabelAndSerial) 
 
   // The names of the primary volume as the image drive gives them: upper case, no ";1"
   // (the Rock Ridge and Joliet names are not used).
-  EXPECT_EQ(Tree(*disc), (std::set<std::string>{".windows-label", ".windows-serial", "README.TXT", "SETUP.EXE",
-                                                "SPIELE/", "SPIELE/DEMO/", "SPIELE/DEMO/DEMO.DAT",
-                                                "SPIELE/LEER.TXT"}));
+  EXPECT_EQ(Tree(*disc),
+            (std::set<std::string>{".windows-label", ".windows-serial", "README.TXT", "SETUP.EXE", "SPIELE/",
+                                   "SPIELE/DEMO/", "SPIELE/DEMO/DEMO.DAT", "SPIELE/LEER.TXT"}));
   EXPECT_EQ(ReadAll(*disc / "SETUP.EXE"), "MZ setup");
   EXPECT_EQ(ReadAll(*disc / "README.TXT"), "liesmich\r\n");
   EXPECT_EQ(ReadAll(*disc / "SPIELE/DEMO/DEMO.DAT"), big);
