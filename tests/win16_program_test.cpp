@@ -33,8 +33,8 @@ TEST(Win16Program, RunsInWineToItsEnd) {
   const std::string env = "cd '" + dir.path().string() + "' && export WINEPREFIX='" +
                           (dir.path() / "prefix").string() +
                           "' WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' && ";
-  const int status =
-      std::system((env + "timeout 120 wine HELLO16.EXE >stdout.txt 2>/dev/null; r=$?; wineserver -k; exit $r").c_str());
+  const int status = std::system(
+      (env + "timeout 120 wine HELLO16.EXE >stdout.txt 2>/dev/null; r=$?; wineserver -k; exit $r").c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);  // a Windows 3.x program always ends with 0 in Wine
   EXPECT_NE(ReadAll(dir.path() / "stdout.txt").find("Hello from Windows 3.1"), std::string::npos);
