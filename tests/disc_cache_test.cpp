@@ -300,6 +300,10 @@ TEST_F(DiscCache, ADamagedImageGivesAnErrorAndLeavesNothing) {
       EXPECT_TRUE(CacheEntries(cache).empty()) << image.filename();
     }
   }
+  // The whole image (the same disc to its fingerprint) is extracted after them, from its beginning.
+  auto disc = Extract(good);
+  ASSERT_TRUE(disc) << error;
+  EXPECT_EQ(ReadAll(*disc / "ZZZ.DAT"), Pattern(300 * 1024, 6));
 }
 
 }  // namespace
