@@ -32,7 +32,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for d in libsdl2 libpng libcdio libiso9660 console-data; do
   grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
-[ "$(dpkg-deb -f "$deb" Recommends)" = dosbox ] || fail "DOSBox is not recommended"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "dosbox, wine, wine32" ] || fail "DOSBox and Wine are not recommended"
 
 root=$out/root
 dpkg-deb -x "$deb" "$root"
