@@ -230,9 +230,9 @@ TEST(ScreenImage, PartialFramesShowWhatWholeFramesShow) {
     for (int frame = 0; frame < 40; ++frame) {
       // Single pixels (a star field) and now and then a box, some of them over the edge.
       for (int i = 0; i < 60; ++i) {
-        const bool box = i % 20 == 0;
+        const bool isBox = i % 20 == 0;
         const int x0 = next(660) - 10, y0 = next(500) - 10;
-        const int x1 = box ? x0 + next(120) : x0, y1 = box ? y0 + next(90) : y0;
+        const int x1 = isBox ? x0 + next(120) : x0, y1 = isBox ? y0 + next(90) : y0;
         const auto colour = static_cast<std::uint8_t>(next(256));
         for (int y = std::max(y0, 0); y <= std::min(y1, 479); ++y)
           for (int x = std::max(x0, 0); x <= std::min(x1, 639); ++x)

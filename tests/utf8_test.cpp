@@ -29,7 +29,9 @@ TEST(DecodeUtf8, ReadsOneSequenceAndSaysWhatIsWrongWithABadOne) {
     EXPECT_EQ(u.ok, c.ok) << c.text;
     EXPECT_EQ(u.truncated, c.truncated) << c.text;
     EXPECT_EQ(u.length, c.length) << c.text;
-    if (c.ok) EXPECT_EQ(u.code, c.code) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(u.code, c.code) << c.text;
+    }
   }
 }
 
