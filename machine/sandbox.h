@@ -42,10 +42,17 @@ struct SandboxBind {
   bool writable = false;
 };
 
+// A writable layer over a read-only folder, shown at `target`: what is written there goes into `upper`
+// (`work` is the layer's own working folder, on the same file system), the folder below stays as it is.
+struct SandboxOverlay {
+  std::filesystem::path lower, upper, work, target;
+};
+
 struct SandboxSpec {
-  std::vector<SandboxBind> binds;  // the drives (DriveBinds) and whatever else the caller names
-  bool display = false;            // the window's display sockets
-  bool sound = false;              // the sound sockets and devices
+  std::vector<SandboxBind> binds;        // the drives (DriveBinds) and whatever else the caller names
+  std::vector<SandboxOverlay> overlays;  // mounted after the binds
+  bool display = false;                  // the window's display sockets
+  bool sound = false;                    // the sound sockets and devices
   // A folder of the caller's for this start, removed after it: where a program given the display gets
   // its own X authority file. Without one the display cannot be restricted.
   std::filesystem::path folder;

@@ -1,0 +1,307 @@
+// A Windows program runs in Wine, in the sandbox, over a layer of its title: with Windows programs of our
+// own (tests/win/*.c) that read and write the drives, count their starts in the registry, try to leave
+// the drives and leave a child running, checked by the console text they write and what is left
+// afterwards. All tests of a build share one base Windows PC (made by the first of them).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "machine/host_process.h"
+#include "machine/wine_session.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/script.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::TempDir;
+
+#ifdef LUMIROAD_WIN_PROGRAM_DIR
+std::string WinProgram(const std::string& name) {
+  std::ifstream in(fs::path(LUMIROAD_WIN_PROGRAM_DIR) / (name + ".EXE"), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+bool HaveWinPrograms() { return true; }
+#else
+std::string WinProgram(const std::string&) { return {}; }
+bool HaveWinPrograms() { return false; }
+#endif
+
+// Every Windows program's process that is still running and was started with `token` in its command
+// line (the host's view of the sandbox's processes).
+std::vector<int> ProcessesWith(const std::string& token) {
+  std::vector<int> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid()) continue;
+    std::ifstream in(e.path() / "cmdline", std::ios::binary);
+    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (cmdline.find(token) != std::string::npos) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// A PC with the machine's own C: and a CD-ROM drive D: of a medium (a host folder), and the Wine
+// settings of the tests: headless, the build's shared data folder. The titles a test made are removed
+// at its end.
+struct WineRun {
+  TempDir c, d, cache;
+  std::string console;
+  int errorlevel = -1;
+  std::string why;
+  machine::WineSettings settings;
+  std::vector<fs::path> media;  // whose titles are removed at the end
+
+  WineRun() {
+    settings.dataDirectory = LUMIROAD_WINE_DATA;
+    settings.discCache = cache.path();
+    settings.headless = true;
+    media.push_back(d.path());
+  }
+  ~WineRun() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(settings.dataDirectory / "titles", ec)) {
+      std::ifstream in(e.path() / "title.txt");
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (const fs::path& m : media)
+        if (text.find(m.string() + "\n") != std::string::npos) fs::remove_all(e.path(), ec);
+    }
+  }
+
+  // Runs the lines with D: on `medium` (default: d), the current directory D:\GAME.
+  machine::SessionOutcome Run(const std::vector<std::string>& lines, const std::string& program,
+                              const std::function<void()>& idle = [] {}, const TempDir* medium = nullptr) {
+    std::vector<pc::headless::ScriptEvent> events;
+    pc::headless::ScriptError error;
+    pc::headless::ParseScript("", events, error);
+    std::ostringstream out;
+    pc::headless::HeadlessBackend backend(std::move(events), 12 * 3600 * 1000, out, c.path());
+    pc::Pc p(backend, pc::PcConfig{});
+    pc::DriveMapping cm;
+    cm.letter = 'C';
+    cm.hostRoot = c.path();
+    p.dos.Mount(cm);
+    pc::DriveMapping dm;
+    dm.letter = 'D';
+    dm.hostRoot = (medium ? medium : &d)->path();
+    dm.cdrom = true;
+    p.dos.Mount(dm);
+    p.dos.ChangeDirectory("D:\\GAME");
+    p.dos.ChangeDirectory("D:");
+    machine::WineRequest request;
+    request.session.lines = lines;
+    request.session.environment = {"PATH=D:\\GAME", "SPIEL=ja"};
+    request.windowsProgram = program;
+    console.clear();
+    why.clear();
+    return machine::RunWineSession(
+        p, settings, request, [&](std::string_view text) { console += text; }, idle, errorlevel, why);
+  }
+};
+
+bool Skip() { return !machine::FindInPath("wine") || !HaveWinPrograms() || !machine::SandboxAvailable("bwrap"); }
+#define SKIP_WITHOUT_WINE() \
+  if (Skip()) GTEST_SKIP() << "Wine, the MinGW programs or the sandbox are not here"
+
+TEST(WineSession, AProgramReadsTheCdWritesItsSaveAndItsExitStatusIsTheErrorlevel) {
+  SKIP_WITHOUT_WINE();
+  WineRun run;
+  run.d.Write("DATA/X.TXT", "von der CD\r\n");
+  run.d.Write("GAME/SAVEGAME.EXE", WinProgram("SAVEGAME"));
+  // CALL of a program keeps its exit status; the machine's variables are set; the current directory
+  // is the machine's.
+  const std::vector<std::string> lines = {"CALL SAVEGAME.EXE", "IF ERRORLEVEL 7 ECHO seven %SPIEL%", "CD",
+                                          "SAVEGAME.EXE"};
+  ASSERT_EQ(run.Run(lines, "D:\\GAME\\SAVEGAME.EXE"), machine::SessionOutcome::Ran) << run.why;
+  EXPECT_EQ(run.errorlevel, 7);
+  EXPECT_NE(run.console.find("read: von der CD"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("drive D: cdrom"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("earlier save: no\r\n"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("seven ja\r\n"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("D:\\GAME\r\n"), std::string::npos) << run.console;
+  // The machine's own C: is not the Windows drive: nothing lands there.
+  EXPECT_FALSE(run.c.Exists("SAVES"));
+
+  // The same title finds its save at the next start; another medium with the same program does not.
+  ASSERT_EQ(run.Run({"SAVEGAME.EXE"}, "D:\\GAME\\SAVEGAME.EXE"), machine::SessionOutcome::Ran) << run.why;
+  EXPECT_NE(run.console.find("earlier save: yes"), std::string::npos) << run.console;
+  TempDir other;
+  run.media.push_back(other.path());
+  other.Write("DATA/X.TXT", "andere CD\r\n");
+  other.Write("GAME/SAVEGAME.EXE", WinProgram("SAVEGAME"));
+  ASSERT_EQ(run.Run({"SAVEGAME.EXE"}, "D:\\GAME\\SAVEGAME.EXE", [] {}, &other), machine::SessionOutcome::Ran)
+      << run.why;
+  EXPECT_NE(run.console.find("read: andere CD"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("earlier save: no"), std::string::npos) << run.console;
+}
+
+TEST(WineSession, AProgramReachesNoZDriveNoHostFileAndNoHomeDirectory) {
+  SKIP_WITHOUT_WINE();
+  WineRun run;
+  TempDir outside;
+  outside.Write("secret.txt", "geheim\n");
+  run.d.Write("GAME/ESCAPE.EXE", WinProgram("ESCAPE"));
+  const char* home = std::getenv("HOME");
+  // The medium's own folder is reached the same way: the paths work, the sandbox shows nothing else.
+  std::string line = "ESCAPE.EXE " + outside.path().string() + " " + (home ? home : "/root") + " " +
+                     run.d.path().string();
+  ASSERT_EQ(run.Run({line}, "D:\\GAME\\ESCAPE.EXE"), machine::SessionOutcome::Ran) << run.why;
+  for (const std::string& closed :
+       {std::string("Z:\\"), std::string("\\\\?\\unix\\etc\\passwd"), outside.path().string(),
+        std::string(home ? home : "/root")})
+    EXPECT_NE(run.console.find("closed: " + closed + "\r\n"), std::string::npos) << closed << "\n" << run.console;
+  EXPECT_NE(run.console.find("open: " + run.d.path().string() + "\r\n"), std::string::npos) << run.console;
+  EXPECT_EQ(run.console.find("open:"), run.console.rfind("open:")) << run.console;
+}
+
+TEST(WineSession, NothingOfTheSessionIsLeftRunningAfterIt) {
+  SKIP_WITHOUT_WINE();
+  WineRun run;
+  run.d.Write("GAME/DETACH.EXE", WinProgram("DETACH"));
+  const std::string token = "detached-" + std::to_string(::getpid());
+  ASSERT_EQ(run.Run({"DETACH.EXE " + token}, "D:\\GAME\\DETACH.EXE"), machine::SessionOutcome::Ran) << run.why;
+  EXPECT_NE(run.console.find("child started"), std::string::npos) << run.console;
+  EXPECT_TRUE(ProcessesWith(token).empty());
+}
+
+// The machine switched off while a program runs: by the idle callback (the window closed), by a
+// signal and by the headless time-out (both end the whole program). The program's registry value is
+// kept each time, and nothing is left running.
+TEST(WineSession, EverySwitchOffEndsTheSessionAndKeepsTheRegistry) {
+  SKIP_WITHOUT_WINE();
+  WineRun run;
+  run.d.Write("GAME/REGCOUNT.EXE", WinProgram("REGCOUNT"));
+  const std::string token = "REGCOUNT.EXE";
+  const std::vector<std::string> lines = {"REGCOUNT.EXE wait"};
+
+  struct SwitchedOff {};
+  EXPECT_THROW(run.Run(lines, "D:\\GAME\\REGCOUNT.EXE",
+                       [&] {
+                         if (run.console.find("written") != std::string::npos) throw SwitchedOff{};
+                       }),
+               SwitchedOff);
+  EXPECT_NE(run.console.find("starts before: 0"), std::string::npos) << run.console;
+  EXPECT_TRUE(ProcessesWith(token).empty());
+
+  // The program's end in a process of its own: SIGTERM from outside, or the time-out's end from inside.
+  for (bool bySignal : {true, false}) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      sigset_t signals;
+      sigemptyset(&signals);
+      sigaddset(&signals, SIGTERM);
+      pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+      std::thread([signals] {
+        int sig = 0;
+        while (sigwait(&signals, &sig) != 0) {
+        }
+        machine::EndAllChildrenAndExit(128 + sig);
+      }).detach();
+      std::atomic<bool> written = false;
+      std::thread([&written] {
+        while (!written) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        machine::EndAllChildrenAndExit(3);
+      }).detach();
+      int ignored;
+      std::string why;
+      machine::WineRequest request;
+      request.session.lines = lines;
+      request.windowsProgram = "D:\\GAME\\REGCOUNT.EXE";
+      std::ostringstream out;
+      std::vector<pc::headless::ScriptEvent> events;
+      pc::headless::HeadlessBackend backend(std::move(events), 12 * 3600 * 1000, out, run.c.path());
+      pc::Pc p(backend, pc::PcConfig{});
+      pc::DriveMapping dm;
+      dm.letter = 'D';
+      dm.hostRoot = run.d.path();
+      dm.cdrom = true;
+      p.dos.Mount(dm);
+      p.dos.ChangeDirectory("D:\\GAME");
+      p.dos.ChangeDirectory("D:");
+      machine::RunWineSession(
+          p, run.settings, request,
+          [&](std::string_view text) {
+            if (::write(pipeFds[1], text.data(), text.size()) < 0) _exit(100);
+            if (!bySignal && text.find("written") != std::string_view::npos) written = true;
+          },
+          [] {}, ignored, why);
+      _exit(101);
+    }
+    ::close(pipeFds[1]);
+    std::string seen;
+    char buffer[256];
+    ssize_t n;
+    while (seen.find("written") == std::string::npos && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+      seen.append(buffer, static_cast<std::size_t>(n));
+    if (bySignal) ::kill(child, SIGTERM);
+    int status = 0;
+    // A bound for a hung child only; how fast it ends is measured in bench/.
+    for (int i = 0; i < 1000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      ADD_FAILURE() << "the session did not end";
+    }
+    ::close(pipeFds[0]);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), bySignal ? 128 + SIGTERM : 3);
+    EXPECT_NE(seen.find(bySignal ? "starts before: 1" : "starts before: 2"), std::string::npos) << seen;
+    EXPECT_TRUE(ProcessesWith(token).empty());
+  }
+  ASSERT_EQ(run.Run({"REGCOUNT.EXE"}, "D:\\GAME\\REGCOUNT.EXE"), machine::SessionOutcome::Ran) << run.why;
+  EXPECT_NE(run.console.find("starts before: 3"), std::string::npos) << run.console;
+}
+
+// What cmd gets of a batch line: CALL of a program would lose the program's exit status.
+TEST(WineSession, CallOfAProgramIsLeftOutOfItsLine) {
+  auto isBatch = [](std::string_view name) { return name == "MENU" || name == "D:\\INSTALL\\SETUP"; };
+  const std::pair<std::string, std::string> cases[] = {
+      {"CALL SPIEL.EXE /X", "SPIEL.EXE /X"},
+      {"@call d:\\demo\\spiel.com", "@d:\\demo\\spiel.com"},
+      {"  CALL\tSPIEL", "  SPIEL"},
+      {"CALL MENU", "CALL MENU"},
+      {"CALL D:\\INSTALL\\SETUP 1", "CALL D:\\INSTALL\\SETUP 1"},
+      {"CALL START.BAT", "CALL START.BAT"},
+      {"CALL :LABEL", "CALL :LABEL"},
+      {"CALL %PROG%", "CALL %PROG%"},
+      {"CALLER.EXE", "CALLER.EXE"},
+      {"ECHO CALL SPIEL.EXE", "ECHO CALL SPIEL.EXE"},
+  };
+  for (const auto& [line, expected] : cases) EXPECT_EQ(machine::WineBatchLine(line, isBatch), expected) << line;
+}
+
+TEST(WineSession, ARegistrySectionIsReplacedWhateverItsCase) {
+  const std::string registry =
+      "WINE REGISTRY Version 2\n\n"
+      "[Software\\\\Wine] 1\n\"Version\"=\"win98\"\n\n"
+      "[software\\\\wine\\\\drives] 2\n\"e:\"=\"cdrom\"\n\n"
+      "[Software\\\\Wine\\\\X11 Driver] 3\n\"UseTakeFocus\"=\"N\"\n";
+  std::string out = machine::WithRegistrySection(registry, "Software\\Wine\\Drives", {{"d:", "cdrom"}});
+  EXPECT_EQ(out.find("\"e:\""), std::string::npos) << out;
+  EXPECT_NE(out.find("[Software\\\\Wine\\\\Drives] "), std::string::npos) << out;
+  EXPECT_NE(out.find("\"d:\"=\"cdrom\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"UseTakeFocus\"=\"N\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"Version\"=\"win98\""), std::string::npos) << out;
+  std::string none = machine::WithRegistrySection(out, "Software\\Wine\\Drives", {});
+  EXPECT_EQ(none.find("Drives"), std::string::npos) << none;
+  EXPECT_NE(none.find("UseTakeFocus"), std::string::npos) << none;
+}
+
+}  // namespace
