@@ -2,6 +2,8 @@
 // own (tests/win/*.c) that read and write the drives, count their starts in the registry, try to leave
 // the drives and leave a child running, checked by the console text they write and what is left
 // afterwards. All tests of a build share one base Windows PC (made by the first of them).
+#include "machine/wine_session.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,7 +16,6 @@
 #include <thread>
 
 #include "machine/host_process.h"
-#include "machine/wine_session.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
 #include "tests/support/harness.h"
@@ -80,8 +81,9 @@ struct WineRun {
   }
 
   // Runs the lines with D: on `medium` (default: d), the current directory D:\GAME.
-  machine::SessionOutcome Run(const std::vector<std::string>& lines, const std::string& program,
-                              const std::function<void()>& idle = [] {}, const TempDir* medium = nullptr) {
+  machine::SessionOutcome Run(
+      const std::vector<std::string>& lines, const std::string& program,
+      const std::function<void()>& idle = [] {}, const TempDir* medium = nullptr) {
     std::vector<pc::headless::ScriptEvent> events;
     pc::headless::ScriptError error;
     pc::headless::ParseScript("", events, error);
@@ -110,7 +112,9 @@ struct WineRun {
   }
 };
 
-bool Skip() { return !machine::FindInPath("wine") || !HaveWinPrograms() || !machine::SandboxAvailable("bwrap"); }
+bool Skip() {
+  return !machine::FindInPath("wine") || !HaveWinPrograms() || !machine::SandboxAvailable("bwrap");
+}
 #define SKIP_WITHOUT_WINE() \
   if (Skip()) GTEST_SKIP() << "Wine, the MinGW programs or the sandbox are not here"
 
@@ -140,7 +144,9 @@ TEST(WineSession, AProgramReadsTheCdWritesItsSaveAndItsExitStatusIsTheErrorlevel
   run.media.push_back(other.path());
   other.Write("DATA/X.TXT", "andere CD\r\n");
   other.Write("GAME/SAVEGAME.EXE", WinProgram("SAVEGAME"));
-  ASSERT_EQ(run.Run({"SAVEGAME.EXE"}, "D:\\GAME\\SAVEGAME.EXE", [] {}, &other), machine::SessionOutcome::Ran)
+  ASSERT_EQ(run.Run(
+                {"SAVEGAME.EXE"}, "D:\\GAME\\SAVEGAME.EXE", [] {}, &other),
+            machine::SessionOutcome::Ran)
       << run.why;
   EXPECT_NE(run.console.find("read: andere CD"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("earlier save: no"), std::string::npos) << run.console;
@@ -154,13 +160,13 @@ TEST(WineSession, AProgramReachesNoZDriveNoHostFileAndNoHomeDirectory) {
   run.d.Write("GAME/ESCAPE.EXE", WinProgram("ESCAPE"));
   const char* home = std::getenv("HOME");
   // The medium's own folder is reached the same way: the paths work, the sandbox shows nothing else.
-  std::string line = "ESCAPE.EXE " + outside.path().string() + " " + (home ? home : "/root") + " " +
-                     run.d.path().string();
+  std::string line =
+      "ESCAPE.EXE " + outside.path().string() + " " + (home ? home : "/root") + " " + run.d.path().string();
   ASSERT_EQ(run.Run({line}, "D:\\GAME\\ESCAPE.EXE"), machine::SessionOutcome::Ran) << run.why;
-  for (const std::string& closed :
-       {std::string("Z:\\"), std::string("\\\\?\\unix\\etc\\passwd"), outside.path().string(),
-        std::string(home ? home : "/root")})
-    EXPECT_NE(run.console.find("closed: " + closed + "\r\n"), std::string::npos) << closed << "\n" << run.console;
+  for (const std::string& closed : {std::string("Z:\\"), std::string("\\\\?\\unix\\etc\\passwd"),
+                                    outside.path().string(), std::string(home ? home : "/root")})
+    EXPECT_NE(run.console.find("closed: " + closed + "\r\n"), std::string::npos) << closed << "\n"
+                                                                                 << run.console;
   EXPECT_NE(run.console.find("open: " + run.d.path().string() + "\r\n"), std::string::npos) << run.console;
   EXPECT_EQ(run.console.find("open:"), run.console.rfind("open:")) << run.console;
 }
@@ -170,7 +176,8 @@ TEST(WineSession, NothingOfTheSessionIsLeftRunningAfterIt) {
   WineRun run;
   run.d.Write("GAME/DETACH.EXE", WinProgram("DETACH"));
   const std::string token = "detached-" + std::to_string(::getpid());
-  ASSERT_EQ(run.Run({"DETACH.EXE " + token}, "D:\\GAME\\DETACH.EXE"), machine::SessionOutcome::Ran) << run.why;
+  ASSERT_EQ(run.Run({"DETACH.EXE " + token}, "D:\\GAME\\DETACH.EXE"), machine::SessionOutcome::Ran)
+      << run.why;
   EXPECT_NE(run.console.find("child started"), std::string::npos) << run.console;
   EXPECT_TRUE(ProcessesWith(token).empty());
 }
@@ -284,7 +291,8 @@ TEST(WineSession, CallOfAProgramIsLeftOutOfItsLine) {
       {"CALLER.EXE", "CALLER.EXE"},
       {"ECHO CALL SPIEL.EXE", "ECHO CALL SPIEL.EXE"},
   };
-  for (const auto& [line, expected] : cases) EXPECT_EQ(machine::WineBatchLine(line, isBatch), expected) << line;
+  for (const auto& [line, expected] : cases)
+    EXPECT_EQ(machine::WineBatchLine(line, isBatch), expected) << line;
 }
 
 TEST(WineSession, ARegistrySectionIsReplacedWhateverItsCase) {
