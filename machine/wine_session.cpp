@@ -310,7 +310,7 @@ std::string WineBatch(const SessionRequest& request, const std::vector<WineDrive
     text += "@SET " + entry.substr(0, eq) + "=" + BatchLiteral(value) + "\r\n";
   }
   for (const WineDrive& d : drives)
-    text += std::string("@CD /D ") + d.letter + ":" + BatchLiteral(d.currentDirectory) + " > NUL\r\n";
+    text += std::string("@CD /D ") + d.letter + ":" + BatchLiteral(d.currentDirectory) + " > NUL 2> NUL\r\n";
   text += std::string("@") + currentDrive + ":\r\n";
   for (const std::string& line : request.lines) text += WineBatchLine(line, isBatch) + "\r\n";
   text += "@EXIT %ERRORLEVEL%\r\n";
@@ -391,17 +391,18 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
   std::string programDir = program.size() >= 2 && program[1] == ':' ? program.substr(2) : program;
   programDir = programDir.substr(
       0, programDir.find_last_of('\\') == std::string::npos ? 0 : programDir.find_last_of('\\'));
-  std::string medium;
+  std::string medium, described;  // what names the title; what the title's note says of it
   if (const pc::DriveMapping* d = pc.dos.Drive(programDrive)) {
     if (pc.dos.IsImageDrive(programDrive)) {
       fs::path image = pc.dos.CueSheet(programDrive).value_or(d->hostRoot);
       if (auto id = pc::disc::IdentifyDisc(image))
-        medium = "disc " + id->fingerprint + " (" + id->label + ")";
+        medium = "disc " + id->fingerprint,
+        described = medium + " (" + id->label + ") from " + image.string();
       else
-        medium = "image " + image.string();
+        medium = described = "image " + image.string();
     } else {
       std::error_code ec;
-      medium = "folder " + fs::absolute(d->hostRoot, ec).string();
+      medium = described = "folder " + fs::absolute(d->hostRoot, ec).string();
     }
   }
   const fs::path title = settings.dataDirectory / "titles" / Fingerprint(medium + "\n" + programDir);
@@ -441,7 +442,7 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
     WriteFile(title / "title.txt",
               "Windows drive C: of one title (remove this folder to reset it)\n"
               "Medium: " +
-                  medium + "\nProgramm: " + request.windowsProgram + "\n");
+                  described + "\nProgram: " + request.windowsProgram + "\n");
 
   // The drive types and the virtual desktop, written into the layer's registry before Wine reads it.
   std::vector<std::pair<std::string, std::string>> cdroms;

@@ -16,8 +16,10 @@
 #include <thread>
 
 #include "machine/host_process.h"
+#include "platform/disc_cache.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
+#include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -83,7 +85,7 @@ struct WineRun {
   // Runs the lines with D: on `medium` (default: d), the current directory D:\GAME.
   machine::SessionOutcome Run(
       const std::vector<std::string>& lines, const std::string& program,
-      const std::function<void()>& idle = [] {}, const TempDir* medium = nullptr) {
+      const std::function<void()>& idle = [] {}, const fs::path& medium = {}) {
     std::vector<pc::headless::ScriptEvent> events;
     pc::headless::ScriptError error;
     pc::headless::ParseScript("", events, error);
@@ -96,7 +98,7 @@ struct WineRun {
     p.dos.Mount(cm);
     pc::DriveMapping dm;
     dm.letter = 'D';
-    dm.hostRoot = (medium ? medium : &d)->path();
+    dm.hostRoot = medium.empty() ? d.path() : medium;
     dm.cdrom = true;
     p.dos.Mount(dm);
     p.dos.ChangeDirectory("D:\\GAME");
@@ -123,6 +125,9 @@ TEST(WineSession, AProgramReadsTheCdWritesItsSaveAndItsExitStatusIsTheErrorlevel
   WineRun run;
   run.d.Write("DATA/X.TXT", "von der CD\r\n");
   run.d.Write("GAME/SAVEGAME.EXE", WinProgram("SAVEGAME"));
+  // The label and serial as an extracted disc has them beside its files.
+  run.d.Write(".windows-label", "SPIELCD");
+  run.d.Write(".windows-serial", "1a2b3c4d");
   // CALL of a program keeps its exit status; the machine's variables are set; the current directory
   // is the machine's.
   const std::vector<std::string> lines = {"CALL SAVEGAME.EXE", "IF ERRORLEVEL 7 ECHO seven %SPIEL%", "CD",
@@ -131,6 +136,7 @@ TEST(WineSession, AProgramReadsTheCdWritesItsSaveAndItsExitStatusIsTheErrorlevel
   EXPECT_EQ(run.errorlevel, 7);
   EXPECT_NE(run.console.find("read: von der CD"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("drive D: cdrom"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("label D: SPIELCD 1A2B3C4D"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("earlier save: no\r\n"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("seven ja\r\n"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("D:\\GAME\r\n"), std::string::npos) << run.console;
@@ -145,11 +151,36 @@ TEST(WineSession, AProgramReadsTheCdWritesItsSaveAndItsExitStatusIsTheErrorlevel
   other.Write("DATA/X.TXT", "andere CD\r\n");
   other.Write("GAME/SAVEGAME.EXE", WinProgram("SAVEGAME"));
   ASSERT_EQ(run.Run(
-                {"SAVEGAME.EXE"}, "D:\\GAME\\SAVEGAME.EXE", [] {}, &other),
+                {"SAVEGAME.EXE"}, "D:\\GAME\\SAVEGAME.EXE", [] {}, other.path()),
             machine::SessionOutcome::Ran)
       << run.why;
   EXPECT_NE(run.console.find("read: andere CD"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("earlier save: no"), std::string::npos) << run.console;
+}
+
+// Wine cannot read a disc image: the disc is extracted, or the session says why it cannot start.
+TEST(WineSession, ADiscImageIsExtractedForWineOrTheSessionSaysWhy) {
+  SKIP_WITHOUT_WINE();
+  if (!support::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  WineRun run;
+  TempDir tree, images;
+  tree.Write("DATA/X.TXT", "vom Abbild\r\n");
+  tree.Write("GAME/SAVEGAME.EXE", WinProgram("SAVEGAME"));
+  const fs::path image = images.path() / "spiel.iso";
+  ASSERT_TRUE(support::MakeDiscImage(tree.path(), image, support::ImageNames::Plain, "SPIELCD"));
+  run.media.push_back(image);
+  auto outcome = run.Run(
+      {"SAVEGAME.EXE"}, "D:\\GAME\\SAVEGAME.EXE", [] {}, image);
+  if (pc::disc::ExtractedDisc(image, run.cache.path(), run.settings.discCacheBytes, {}, nullptr)) {
+    ASSERT_EQ(outcome, machine::SessionOutcome::Ran) << run.why;
+    EXPECT_NE(run.console.find("read: vom Abbild"), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("drive D: cdrom"), std::string::npos) << run.console;
+    EXPECT_NE(run.console.find("label D: SPIELCD"), std::string::npos) << run.console;
+    EXPECT_EQ(run.errorlevel, 7);
+  } else {
+    EXPECT_EQ(outcome, machine::SessionOutcome::NotStarted);
+    EXPECT_NE(run.why.find("Die CD in D:"), std::string::npos) << run.why;
+  }
 }
 
 TEST(WineSession, AProgramReachesNoZDriveNoHostFileAndNoHomeDirectory) {
