@@ -4,6 +4,7 @@
 // afterwards. All tests of a build share one base Windows PC (made by the first of them).
 #include "machine/wine_session.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -59,7 +61,7 @@ std::vector<int> ProcessesWith(const std::string& token) {
 // settings of the tests: headless, the build's shared data folder. The titles a test made are removed
 // at its end.
 struct WineRun {
-  TempDir c, d, cache;
+  TempDir c, d, e, cache;  // the machine's C:, the medium's D:, a writable E:
   std::string console;
   int errorlevel = -1;
   std::string why;
@@ -101,6 +103,10 @@ struct WineRun {
     dm.hostRoot = medium.empty() ? d.path() : medium;
     dm.cdrom = true;
     p.dos.Mount(dm);
+    pc::DriveMapping em;
+    em.letter = 'E';
+    em.hostRoot = e.path();
+    p.dos.Mount(em);
     p.dos.ChangeDirectory("D:\\GAME");
     p.dos.ChangeDirectory("D:");
     machine::WineRequest request;
@@ -305,6 +311,104 @@ TEST(WineSession, EverySwitchOffEndsTheSessionAndKeepsTheRegistry) {
   }
   ASSERT_EQ(run.Run({"REGCOUNT.EXE"}, "D:\\GAME\\REGCOUNT.EXE"), machine::SessionOutcome::Ran) << run.why;
   EXPECT_NE(run.console.find("starts before: 3"), std::string::npos) << run.console;
+}
+
+// A virtual X server of the test's own, with access control (so that the sandbox gives Wine an untrusted
+// authorization), as DISPLAY and XAUTHORITY while it lives.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const fs::path& folder) {
+    const fs::path cookie = folder / "cookie";
+    {
+      std::string bytes(16, '\0');
+      std::ifstream("/dev/urandom", std::ios::binary).read(bytes.data(), 16);
+      auto field = [](const std::string& f) {
+        return std::string{static_cast<char>(f.size() >> 8), static_cast<char>(f.size() & 0xFF)} + f;
+      };
+      std::ofstream(cookie, std::ios::binary)
+          << "\xFF\xFF" << field("") << field("") << field("MIT-MAGIC-COOKIE-1") << field(bytes);
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 3);
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-auth", cookie.c_str(),
+               "-screen", "0", "800x600x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + number;
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("XAUTHORITY", cookie.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+  }
+  ~VirtualDisplay() {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("XAUTHORITY");
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool up() const { return !display_.empty(); }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// What a command prints on the test's own connection to the display.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(("timeout 10 " + command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// In the window, a program shows in Wine's virtual desktop of the configured size, and the desktop goes
+// with the session.
+TEST(WineSession, AWindowShowsInTheVirtualDesktopAndGoesWithTheSession) {
+  SKIP_WITHOUT_WINE();
+  for (const char* tool : {"Xvfb", "xauth", "xwininfo"})
+    if (!machine::FindInPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  WineRun run;
+  VirtualDisplay display(run.cache.path());
+  if (!display.up()) GTEST_SKIP() << "no virtual X server";
+  run.settings.headless = false;
+  run.settings.desktopWidth = 640;
+  run.settings.desktopHeight = 400;
+  run.d.Write("GAME/WINDOW.EXE", WinProgram("WINDOW"));
+  std::string seen;
+  auto last = std::chrono::steady_clock::now();
+  auto idle = [&] {
+    if (run.e.Exists("CLOSE.TXT") || std::chrono::steady_clock::now() - last < std::chrono::milliseconds(200))
+      return;
+    last = std::chrono::steady_clock::now();
+    std::string tree = Output("xwininfo -root -tree");
+    if (tree.find("Fenster von Windows") == std::string::npos) return;
+    seen = tree;
+    if (const char* shot = std::getenv("LUMIROAD_WINE_SHOT"); shot && *shot)
+      Output(std::string("import -window root ") + shot);
+    run.e.Write("CLOSE.TXT", "zu\r\n");
+  };
+  ASSERT_EQ(run.Run({"WINDOW.EXE"}, "D:\\GAME\\WINDOW.EXE", idle), machine::SessionOutcome::Ran) << run.why;
+  EXPECT_EQ(run.errorlevel, 3);
+  // The program's window lies in the desktop's window, of the desktop's size.
+  EXPECT_NE(seen.find("lumiroad - Wine desktop"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("640x400+"), std::string::npos) << seen;
+  EXPECT_EQ(Output("xwininfo -root -tree").find("Wine desktop"), std::string::npos);
 }
 
 // What cmd gets of a batch line: CALL of a program would lose the program's exit status.
