@@ -225,6 +225,17 @@ std::optional<fs::path> BasePrefix(const WineSettings& settings, const WineProgr
   return base;
 }
 
+// The CP437 byte of a byte of Windows code page 1252 ('?' where CP437 has none).
+char WindowsToCp437(unsigned char c) {
+  static constexpr char16_t k80To9F[32] = {0x20AC, 0x003F, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x003F, 0x017D, 0x003F,
+                                           0x003F, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x003F, 0x017E, 0x0178};
+  if (c < 0x80) return static_cast<char>(c);
+  char32_t code = c < 0xA0 ? k80To9F[c - 0x80] : c;
+  return static_cast<char>(pc::Cp437FromUnicode(code).value_or('?'));
+}
+
 // One mapped drive as Wine gets it.
 struct WineDrive {
   char letter;
@@ -502,14 +513,22 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
   leader.program = "/bin/sh";
   leader.arguments = {"-c", "trap '' TERM INT HUP; exec \"$0\" \"$@\"", boxed->program.string()};
   leader.arguments.insert(leader.arguments.end(), boxed->arguments.begin(), boxed->arguments.end());
-  Utf8ToConsole console;
+  // Wine's cmd writes into a pipe in the Windows code page (1252), and so do most programs: turned into
+  // CP437, a bare LF (Wine's own messages) made CR LF.
+  bool lastWasCr = false;
   auto status = RunHostProcess(
       leader,
       [&](std::string_view piece) {
-        if (settings.headless) write(console.Feed(piece));
+        if (!settings.headless) return;
+        std::string text;
+        for (char c : piece) {
+          if (c == '\n' && !lastWasCr) text += '\r';
+          text += WindowsToCp437(static_cast<unsigned char>(c));
+          lastWasCr = c == '\r';
+        }
+        write(text);
       },
       idle);
-  if (settings.headless) write(console.Finish());
   if (!status) return SessionOutcome::NotStarted;
   errorlevel = *status & 0xff;
   return SessionOutcome::Ran;

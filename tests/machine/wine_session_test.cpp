@@ -135,16 +135,17 @@ TEST(WineSession, AProgramReadsTheCdWritesItsSaveAndItsExitStatusIsTheErrorlevel
   run.d.Write(".windows-label", "SPIELCD");
   run.d.Write(".windows-serial", "1a2b3c4d");
   // CALL of a program keeps its exit status; the machine's variables are set; the current directory
-  // is the machine's.
-  const std::vector<std::string> lines = {"CALL SAVEGAME.EXE", "IF ERRORLEVEL 7 ECHO seven %SPIEL%", "CD",
-                                          "SAVEGAME.EXE"};
+  // is the machine's; the lines are CP437.
+  const std::vector<std::string> lines = {"CALL SAVEGAME.EXE", "IF ERRORLEVEL 7 ECHO sieben f\x81r %SPIEL%",
+                                          "CD", "SAVEGAME.EXE"};
   ASSERT_EQ(run.Run(lines, "D:\\GAME\\SAVEGAME.EXE"), machine::SessionOutcome::Ran) << run.why;
   EXPECT_EQ(run.errorlevel, 7);
   EXPECT_NE(run.console.find("read: von der CD"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("drive D: cdrom"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("label D: SPIELCD 1A2B3C4D"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("earlier save: no\r\n"), std::string::npos) << run.console;
-  EXPECT_NE(run.console.find("seven ja\r\n"), std::string::npos) << run.console;
+  // The console text comes back in CP437.
+  EXPECT_NE(run.console.find("sieben f\x81r ja\r\n"), std::string::npos) << run.console;
   EXPECT_NE(run.console.find("D:\\GAME\r\n"), std::string::npos) << run.console;
   // The machine's own C: is not the Windows drive: nothing lands there.
   EXPECT_FALSE(run.c.Exists("SAVES"));
