@@ -44,6 +44,7 @@ constexpr std::string_view kBaseFailed = "Wine konnte den Windows-PC nicht einri
 constexpr std::string_view kNoSandbox =
     "Windows-Programme laufen nur in der Sandbox, und hier kann keine eingerichtet\r\n"
     "werden (bubblewrap fehlt, oder das System erlaubt keine Benutzer-Namensräume).\r\n"_cp;
+constexpr std::string_view kTitleRunning = "Dieses Programm läuft schon in einer anderen Sitzung.\r\n"_cp;
 constexpr std::string_view kNoDataFolder =
     "Der Ordner für den Windows-PC fehlt oder ist nicht beschreibbar.\r\n"_cp;
 
@@ -119,14 +120,15 @@ std::string Fingerprint(std::string_view text) {
   return out;
 }
 
-// An exclusive lock on a file, taken while `idle` keeps being called; released when it goes.
+// An exclusive lock on a file, waited for while `idle` keeps being called (or not waited for: nothing
+// when it is held); released when it goes.
 class FileLock {
  public:
-  FileLock(const fs::path& file, const std::function<void()>& idle) {
+  FileLock(const fs::path& file, const std::function<void()>& idle, bool wait = true) {
     fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
+      if (!wait || (errno != EWOULDBLOCK && errno != EINTR)) {
         ::close(fd_);
         fd_ = -1;
         return;
@@ -447,6 +449,12 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
   if (!fs::is_directory(work, ec)) fs::create_directories(work, ec);
   if (!fs::is_directory(upper, ec) || !fs::is_directory(work, ec)) {
     why = kNoDataFolder;
+    return SessionOutcome::NotStarted;
+  }
+  // One session at a time over a layer.
+  FileLock titleLock(title / "lock", idle, false);
+  if (!titleLock.locked()) {
+    why = kTitleRunning;
     return SessionOutcome::NotStarted;
   }
   if (!fs::exists(title / "title.txt", ec))
