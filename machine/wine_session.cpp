@@ -408,11 +408,12 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
   if (const pc::DriveMapping* d = pc.dos.Drive(programDrive)) {
     if (pc.dos.IsImageDrive(programDrive)) {
       fs::path image = pc.dos.CueSheet(programDrive).value_or(d->hostRoot);
-      if (auto id = pc::disc::IdentifyDisc(image))
-        medium = "disc " + id->fingerprint,
+      if (auto id = pc::disc::IdentifyDisc(image)) {
+        medium = "disc " + id->fingerprint;
         described = medium + " (" + id->label + ") from " + image.string();
-      else
+      } else {
         medium = described = "image " + image.string();
+      }
     } else {
       std::error_code ec;
       medium = described = "folder " + fs::absolute(d->hostRoot, ec).string();
