@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -266,14 +267,26 @@ std::string WithRegistrySection(std::string_view registry, std::string_view key,
     if (c == '\\') written += '\\';
   }
   std::string wanted = SectionKey("[" + written + "]");
+  std::vector<std::string> wantedValues, present;
+  for (const auto& [name, value] : values) wantedValues.push_back("\"" + name + "\"=\"" + value + "\"");
   std::string out;
-  bool skipping = false;
+  bool skipping = false, found = false;
   std::istringstream in{std::string(registry)};
   std::string line;
   while (std::getline(in, line)) {
-    if (!line.empty() && line.front() == '[') skipping = SectionKey(line) == wanted;
-    if (!skipping) out += line + "\n";
+    if (!line.empty() && line.front() == '[') {
+      skipping = SectionKey(line) == wanted;
+      found = found || skipping;
+    }
+    if (!skipping)
+      out += line + "\n";
+    else if (!line.empty() && line.front() == '"')
+      present.push_back(line);
   }
+  // Left as it is where the section holds just these values already (Wine writes its own order and times).
+  std::sort(wantedValues.begin(), wantedValues.end());
+  std::sort(present.begin(), present.end());
+  if (present == wantedValues && (found || values.empty())) return std::string(registry);
   if (values.empty()) return out;
   if (!out.empty() && out.back() == '\n' && out.size() >= 2 && out[out.size() - 2] != '\n') out += "\n";
   out += "[" + written + "] 1735689600\n";
@@ -478,9 +491,15 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
                    std::vector<std::pair<std::string, std::string>>{
                        {std::string(kDesktopName), std::to_string(settings.desktopWidth) + "x" +
                                                        std::to_string(settings.desktopHeight)}}}}) {
+    // Written only when it changes (the files are large, a start should not copy them each time).
     auto text = ReadFile(upper / file);
     if (!text) text = ReadFile(*base / file);
-    if (!text || !WriteFile(upper / file, WithRegistrySection(*text, key, values))) {
+    if (!text) {
+      why = kNoDataFolder;
+      return SessionOutcome::NotStarted;
+    }
+    std::string changed = WithRegistrySection(*text, key, values);
+    if (changed != *text && !WriteFile(upper / file, changed)) {
       why = kNoDataFolder;
       return SessionOutcome::NotStarted;
     }

@@ -75,7 +75,8 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
 std::string WineBatchLine(std::string_view line, const std::function<bool(std::string_view)>& isBatch);
 
 // A Wine registry file's text with the section of `key` ("Software\Wine\Drives", any case) replaced by
-// one that holds `values` (string values), or removed when there are none.
+// one that holds `values` (string values), or removed when there are none; the text as it is where the
+// section holds just these values already.
 std::string WithRegistrySection(std::string_view registry, std::string_view key,
                                 const std::vector<std::pair<std::string, std::string>>& values);
 

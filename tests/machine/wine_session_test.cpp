@@ -443,6 +443,14 @@ TEST(WineSession, ARegistrySectionIsReplacedWhateverItsCase) {
   EXPECT_NE(out.find("\"d:\"=\"cdrom\""), std::string::npos) << out;
   EXPECT_NE(out.find("\"UseTakeFocus\"=\"N\""), std::string::npos) << out;
   EXPECT_NE(out.find("\"Version\"=\"win98\""), std::string::npos) << out;
+  // As Wine writes it back: in its own place and with its own times, the same values: left as it is.
+  const std::string rewritten =
+      "WINE REGISTRY Version 2\n\n[Software\\\\Wine\\\\Drives] "
+      "7\n#time=1d\n\"e:\"=\"cdrom\"\n\"d:\"=\"cdrom\"\n\n"
+      "[Software\\\\Wine\\\\X11 Driver] 3\n\"UseTakeFocus\"=\"N\"\n";
+  EXPECT_EQ(
+      machine::WithRegistrySection(rewritten, "Software\\Wine\\Drives", {{"d:", "cdrom"}, {"e:", "cdrom"}}),
+      rewritten);
   std::string none = machine::WithRegistrySection(out, "Software\\Wine\\Drives", {});
   EXPECT_EQ(none.find("Drives"), std::string::npos) << none;
   EXPECT_NE(none.find("UseTakeFocus"), std::string::npos) << none;
