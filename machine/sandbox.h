@@ -16,7 +16,8 @@
 //     client in without authorization, no X11 socket), the user's X authority file and the Wayland
 //     socket instead, with a note for the screen;
 //   - with `sound`: the PulseAudio and PipeWire sockets and /dev/snd;
-//   - whatever further binds the caller names (DOSBox's configuration folder, a folder for its shots);
+//   - whatever further binds the caller names (DOSBox's configuration folder, a folder for its shots),
+//     and the layers it names (a title's writable layer over Wine's read-only base prefix);
 //   - nothing of the home directory or of the rest of the host, and nothing else writable.
 // It has no network, no capabilities, its own IPC namespace (no other process's SysV shared memory), an
 // environment of its own (the locale, the display and sound variables, and what the command sets;
