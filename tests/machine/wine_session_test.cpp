@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -312,6 +313,31 @@ TEST(WineSession, EverySwitchOffEndsTheSessionAndKeepsTheRegistry) {
   }
   ASSERT_EQ(run.Run({"REGCOUNT.EXE"}, "D:\\GAME\\REGCOUNT.EXE"), machine::SessionOutcome::Ran) << run.why;
   EXPECT_NE(run.console.find("starts before: 3"), std::string::npos) << run.console;
+}
+
+// Two sessions over one layer would spoil it: a title that runs is not started again meanwhile.
+TEST(WineSession, ATitleThatRunsIsNotStartedAgainMeanwhile) {
+  SKIP_WITHOUT_WINE();
+  WineRun run, again;
+  run.d.Write("GAME/REGCOUNT.EXE", WinProgram("REGCOUNT"));
+  std::optional<machine::SessionOutcome> second;
+  struct Done {};
+  EXPECT_THROW(run.Run({"REGCOUNT.EXE wait"}, "D:\\GAME\\REGCOUNT.EXE",
+                       [&] {
+                         if (run.console.find("written") == std::string::npos) return;
+                         second = again.Run(
+                             {"REGCOUNT.EXE"}, "D:\\GAME\\REGCOUNT.EXE", [] {}, run.d.path());
+                         throw Done{};
+                       }),
+               Done);
+  EXPECT_EQ(second, machine::SessionOutcome::NotStarted);
+  EXPECT_NE(again.why.find("schon"), std::string::npos) << again.why;
+  // Once it has ended, it starts.
+  EXPECT_EQ(again.Run(
+                {"REGCOUNT.EXE"}, "D:\\GAME\\REGCOUNT.EXE", [] {}, run.d.path()),
+            machine::SessionOutcome::Ran)
+      << again.why;
+  EXPECT_NE(again.console.find("starts before: 1"), std::string::npos) << again.console;
 }
 
 // A virtual X server of the test's own, with access control (so that the sandbox gives Wine an untrusted
