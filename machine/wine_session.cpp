@@ -101,12 +101,25 @@ bool WriteFile(const fs::path& file, std::string_view bytes) {
   return static_cast<bool>(out);
 }
 
-std::optional<std::string> ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The layer is written by the programs of its title: of a file there only a regular file of a bounded
+// size is read, never what a link leads to, and a file is replaced by a new one renamed over it (which
+// replaces a link, not what it leads to). The programs do not run meanwhile.
+constexpr std::size_t kMaxRegistryBytes = std::size_t{256} << 20;
+
+std::optional<std::string> LayerFile(const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_symlink(file, ec)) return std::nullopt;
+  return pc::ReadUserFile(file, kMaxRegistryBytes, "registry file", nullptr);
+}
+
+bool ReplaceLayerFile(const fs::path& file, std::string_view bytes) {
+  fs::path fresh = file;
+  fresh += ".lumiroad-new";
+  std::error_code ec;
+  fs::remove_all(fresh, ec);
+  if (!WriteFile(fresh, bytes)) return false;
+  fs::rename(fresh, file, ec);
+  return !ec;
 }
 
 // 64-bit FNV-1a, as 16 hexadecimal digits.
@@ -492,14 +505,14 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
                        {std::string(kDesktopName), std::to_string(settings.desktopWidth) + "x" +
                                                        std::to_string(settings.desktopHeight)}}}}) {
     // Written only when it changes (the files are large, a start should not copy them each time).
-    auto text = ReadFile(upper / file);
-    if (!text) text = ReadFile(*base / file);
+    auto text = LayerFile(upper / file);
+    if (!text) text = LayerFile(*base / file);
     if (!text) {
       why = kNoDataFolder;
       return SessionOutcome::NotStarted;
     }
     std::string changed = WithRegistrySection(*text, key, values);
-    if (changed != *text && !WriteFile(upper / file, changed)) {
+    if (changed != *text && !ReplaceLayerFile(upper / file, changed)) {
       why = kNoDataFolder;
       return SessionOutcome::NotStarted;
     }

@@ -43,6 +43,11 @@ std::string WinProgram(const std::string&) { return {}; }
 bool HaveWinPrograms() { return false; }
 #endif
 
+std::string FileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // Every Windows program's process that is still running and was started with `token` in its command
 // line (the host's view of the sandbox's processes).
 std::vector<int> ProcessesWith(const std::string& token) {
@@ -208,6 +213,29 @@ TEST(WineSession, AProgramReachesNoZDriveNoHostFileAndNoHomeDirectory) {
                                                                                  << run.console;
   EXPECT_NE(run.console.find("open: " + run.d.path().string() + "\r\n"), std::string::npos) << run.console;
   EXPECT_EQ(run.console.find("open:"), run.console.rfind("open:")) << run.console;
+}
+
+// What a program left in its layer is read and replaced by the launcher before the next start: a link
+// there in place of a registry file leads to no host file.
+TEST(WineSession, ALinkLeftInTheLayerReachesNoHostFile) {
+  SKIP_WITHOUT_WINE();
+  WineRun run;
+  TempDir outside;
+  outside.Write("secret.reg", "geheim\n");
+  run.d.Write("GAME/SAVEGAME.EXE", WinProgram("SAVEGAME"));
+  ASSERT_EQ(run.Run({"SAVEGAME.EXE"}, "D:\\GAME\\SAVEGAME.EXE"), machine::SessionOutcome::Ran) << run.why;
+  fs::path layer;
+  for (const auto& e : fs::directory_iterator(run.settings.dataDirectory / "titles"))
+    if (FileText(e.path() / "title.txt").find(run.d.path().string() + "\n") != std::string::npos)
+      layer = e.path() / "upper";
+  ASSERT_TRUE(fs::is_regular_file(layer / "system.reg"));
+  fs::remove(layer / "system.reg");
+  fs::create_symlink(outside.path() / "secret.reg", layer / "system.reg");
+  ASSERT_EQ(run.Run({"SAVEGAME.EXE"}, "D:\\GAME\\SAVEGAME.EXE"), machine::SessionOutcome::Ran) << run.why;
+  EXPECT_NE(run.console.find("earlier save: yes"), std::string::npos) << run.console;
+  EXPECT_EQ(outside.Read("secret.reg"), "geheim\n");
+  EXPECT_FALSE(fs::is_symlink(layer / "system.reg"));
+  EXPECT_EQ(FileText(layer / "system.reg").find("geheim"), std::string::npos);
 }
 
 TEST(WineSession, NothingOfTheSessionIsLeftRunningAfterIt) {
