@@ -219,6 +219,9 @@ std::vector<std::string> SandboxArguments(const HostCommand& command, const Sand
     programSeen = programSeen || Below(program, path);
   }
   if (!programSeen) a.Bind("--ro-bind", program);
+  for (const SandboxOverlay& o : box.overlays)
+    a.Add({"--overlay-src", fs::absolute(o.lower).string(), "--overlay", fs::absolute(o.upper).string(),
+           fs::absolute(o.work).string(), o.target.string()});
   // Everything not bound above (the new root, the directories made for the binds) is read-only.
   a.Add({"--remount-ro", "/"});
 

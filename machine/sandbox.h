@@ -16,7 +16,8 @@
 //     client in without authorization, no X11 socket), the user's X authority file and the Wayland
 //     socket instead, with a note for the screen;
 //   - with `sound`: the PulseAudio and PipeWire sockets and /dev/snd;
-//   - whatever further binds the caller names (DOSBox's configuration folder, a folder for its shots);
+//   - whatever further binds the caller names (DOSBox's configuration folder, a folder for its shots),
+//     and the layers it names (a title's writable layer over Wine's read-only base prefix);
 //   - nothing of the home directory or of the rest of the host, and nothing else writable.
 // It has no network, no capabilities, its own IPC namespace (no other process's SysV shared memory), an
 // environment of its own (the locale, the display and sound variables, and what the command sets;
@@ -42,10 +43,17 @@ struct SandboxBind {
   bool writable = false;
 };
 
+// A writable layer over a read-only folder, shown at `target`: what is written there goes into `upper`
+// (`work` is the layer's own working folder, on the same file system), the folder below stays as it is.
+struct SandboxOverlay {
+  std::filesystem::path lower, upper, work, target;
+};
+
 struct SandboxSpec {
-  std::vector<SandboxBind> binds;  // the drives (DriveBinds) and whatever else the caller names
-  bool display = false;            // the window's display sockets
-  bool sound = false;              // the sound sockets and devices
+  std::vector<SandboxBind> binds;        // the drives (DriveBinds) and whatever else the caller names
+  std::vector<SandboxOverlay> overlays;  // mounted after the binds
+  bool display = false;                  // the window's display sockets
+  bool sound = false;                    // the sound sockets and devices
   // A folder of the caller's for this start, removed after it: where a program given the display gets
   // its own X authority file. Without one the display cannot be restricted.
   std::filesystem::path folder;

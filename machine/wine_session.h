@@ -21,6 +21,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "machine/dosbox_session.h"
 #include "machine/sandbox.h"
@@ -64,5 +66,18 @@ struct WineRequest {
 SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const WineRequest& request,
                               const std::function<void(std::string_view)>& write,
                               const std::function<void()>& idle, int& errorlevel, std::string& why);
+
+// --- The pure parts, exposed for tests ---------------------------------------------------------------
+
+// A batch line as Wine's cmd must get it: `CALL` of a program (not of a batch file, nor of a label)
+// left out, as cmd's CALL of a program loses its exit status. A name without extension is a batch file
+// where `isBatch` says so (NAME.BAT or NAME.CMD is found).
+std::string WineBatchLine(std::string_view line, const std::function<bool(std::string_view)>& isBatch);
+
+// A Wine registry file's text with the section of `key` ("Software\Wine\Drives", any case) replaced by
+// one that holds `values` (string values), or removed when there are none; the text as it is where the
+// section holds just these values already.
+std::string WithRegistrySection(std::string_view registry, std::string_view key,
+                                const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace machine
