@@ -82,11 +82,11 @@ struct WineRun {
   }
   ~WineRun() {
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(settings.dataDirectory / "titles", ec)) {
-      std::ifstream in(e.path() / "title.txt");
+    for (const auto& title : fs::directory_iterator(settings.dataDirectory / "titles", ec)) {
+      std::ifstream in(title.path() / "title.txt");
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       for (const fs::path& m : media)
-        if (text.find(m.string() + "\n") != std::string::npos) fs::remove_all(e.path(), ec);
+        if (text.find(m.string() + "\n") != std::string::npos) fs::remove_all(title.path(), ec);
     }
   }
 
