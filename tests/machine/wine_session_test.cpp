@@ -256,8 +256,9 @@ TEST(WineSession, EverySwitchOffEndsTheSessionAndKeepsTheRegistry) {
   SKIP_WITHOUT_WINE();
   WineRun run;
   run.d.Write("GAME/REGCOUNT.EXE", WinProgram("REGCOUNT"));
-  const std::string token = "REGCOUNT.EXE";
-  const std::vector<std::string> lines = {"REGCOUNT.EXE wait"};
+  // A word of this test's own on the program's command line tells its processes from any other's.
+  const std::string token = "regcount-" + std::to_string(::getpid());
+  const std::vector<std::string> lines = {"REGCOUNT.EXE wait " + token};
 
   struct SwitchedOff {};
   EXPECT_THROW(run.Run(lines, "D:\\GAME\\REGCOUNT.EXE",
