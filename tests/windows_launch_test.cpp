@@ -44,9 +44,9 @@ std::string WinProgram(const std::string&) { return {}; }
 bool HaveWinPrograms() { return false; }
 #endif
 
-#define SKIP_WITHOUT_WINE()                                                                                 \
-  if (!machine::FindInPath("wine") || !HaveWinPrograms() || !machine::SandboxAvailable("bwrap") ||          \
-      !support::HaveXorriso())                                                                              \
+#define SKIP_WITHOUT_WINE()                                                                        \
+  if (!machine::FindInPath("wine") || !HaveWinPrograms() || !machine::SandboxAvailable("bwrap") || \
+      !support::HaveXorriso())                                                                     \
   GTEST_SKIP() << "Wine, the MinGW programs, the sandbox or xorriso are not here"
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
@@ -116,7 +116,10 @@ TEST(WindowsLaunch, AProgramOnADiscSavesForItsTitleAndItsErrorlevelReachesTheNex
   const std::string log = w.run.c.Read("INSPECT.LOG");
   EXPECT_EQ(Lines(log), 3) << log;
   EXPECT_NE(log.find("\xAFSpiel\xAE von"), std::string::npos) << log;
-  EXPECT_NE(log.find("\xAF" "Andere\xAE von"), std::string::npos) << log;
+  EXPECT_NE(log.find("\xAF"
+                     "Andere\xAE von"),
+            std::string::npos)
+      << log;
   EXPECT_FALSE(w.run.c.Exists("INSPECT.TMP"));
   EXPECT_FALSE(w.run.c.Exists("SAVES")) << "the machine's own C: is not the title's";
 }
@@ -127,7 +130,8 @@ TEST(WindowsLaunch, NothingOfASessionWhoseProgramLeftAChildIsLeftAfterIt) {
   WineLaunch w;
   w.Disc('D', "DETACHCD", {{"SPIEL/DETACH.EXE", WinProgram("DETACH")}});
   const std::string token = "detached-launch-" + std::to_string(::getpid());
-  std::string script = LaunchInTurn(w.run, {{"Kind", {"D:", "CD \\SPIEL", "DETACH.EXE " + token}, "Windows 95"}});
+  std::string script =
+      LaunchInTurn(w.run, {{"Kind", {"D:", "CD \\SPIEL", "DETACH.EXE " + token}, "Windows 95"}});
   EXPECT_EQ(w.run.Run(script + "wait 3600000\n"), 0);
   EXPECT_NE(w.run.console.str().find("child started"), std::string::npos) << w.run.console.str();
   EXPECT_EQ(w.run.params.size(), 2u) << "the launcher came back";
@@ -140,7 +144,8 @@ TEST(WindowsLaunch, NothingOfASessionWhoseProgramLeftAChildIsLeftAfterIt) {
 TEST(WindowsLaunch, SigtermAndTheTimeOutEndAWineRunSoonAndKeepItsRegistry) {
   SKIP_WITHOUT_WINE();
   WineLaunch w;
-  const fs::path image = w.Disc('D', "ZAEHLCD", {{"SPIEL/REGCOUNT.EXE", WinProgram("REGCOUNT")}});
+  // REGCOUNT under a name of its own: the session tests look for "REGCOUNT.EXE" among all processes.
+  const fs::path image = w.Disc('D', "ZAEHLCD", {{"SPIEL/ZAEHLER.EXE", WinProgram("REGCOUNT")}});
   TempDir c, tmp, xdg;
   // The binary's data folder is the build's, where the base Windows PC is.
   fs::create_directories(xdg.path() / "data/lumiroad");
@@ -151,20 +156,20 @@ TEST(WindowsLaunch, SigtermAndTheTimeOutEndAWineRunSoonAndKeepItsRegistry) {
   const std::string token = "counted-" + std::to_string(::getpid());
   const support::RunOutput output{tmp.path() / "out.txt", "written"};
   auto run = [&](const std::string& command, int timeout, int signal) {
-    support::Ended r = support::RunBinary({"--headless", "--drive", "C=" + c.path().string(), "--drive",
-                                           "D=" + image.string() + ",cdrom", "--command", command, "--timeout",
-                                           std::to_string(timeout)},
-                                          tmp.path(), signal, 0ms, env, output);
+    support::Ended r = support::RunBinary(
+        {"--headless", "--drive", "C=" + c.path().string(), "--drive", "D=" + image.string() + ",cdrom",
+         "--command", command, "--timeout", std::to_string(timeout)},
+        tmp.path(), signal, 0ms, env, output);
     std::string seen = FileText(output.file);
     fs::remove(output.file);
     return std::pair{r, seen};
   };
   // The first start (which may make the base Windows PC).
-  auto [first, firstSeen] = run("D:\\SPIEL\\REGCOUNT.EXE", 300, 0);
+  auto [first, firstSeen] = run("D:\\SPIEL\\ZAEHLER.EXE", 300, 0);
   EXPECT_EQ(first.status, 0) << firstSeen;
   EXPECT_NE(firstSeen.find("starts before: 0"), std::string::npos) << firstSeen;
 
-  auto [signalled, signalledSeen] = run("D:\\SPIEL\\REGCOUNT.EXE wait " + token, 300, SIGTERM);
+  auto [signalled, signalledSeen] = run("D:\\SPIEL\\ZAEHLER.EXE wait " + token, 300, SIGTERM);
   EXPECT_EQ(signalled.status, 128 + SIGTERM) << signalledSeen;
   EXPECT_NE(signalledSeen.find("starts before: 1"), std::string::npos) << signalledSeen;
   EXPECT_LT(signalled.sinceSignal, 3s) << "from SIGTERM to the end";
@@ -172,13 +177,13 @@ TEST(WindowsLaunch, SigtermAndTheTimeOutEndAWineRunSoonAndKeepItsRegistry) {
 
   // Time enough for the program to start and write, on a busy machine.
   constexpr int kTimeout = 20;
-  auto [timedOut, timedOutSeen] = run("D:\\SPIEL\\REGCOUNT.EXE wait " + token, kTimeout, 0);
+  auto [timedOut, timedOutSeen] = run("D:\\SPIEL\\ZAEHLER.EXE wait " + token, kTimeout, 0);
   EXPECT_EQ(timedOut.status, 3) << "the time-out's status\n" << timedOutSeen;
   EXPECT_NE(timedOutSeen.find("starts before: 2"), std::string::npos) << timedOutSeen;
   EXPECT_LT(timedOut.took, std::chrono::seconds(kTimeout) + 3s) << "from the time-out to the end";
   EXPECT_EQ(ProcessesNaming(token), 0) << "a process of the run is left";
 
-  auto [last, lastSeen] = run("D:\\SPIEL\\REGCOUNT.EXE", 300, 0);
+  auto [last, lastSeen] = run("D:\\SPIEL\\ZAEHLER.EXE", 300, 0);
   EXPECT_NE(lastSeen.find("starts before: 3"), std::string::npos) << lastSeen;
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(tmp.path())) left.push_back(e.path().filename().string());
@@ -190,9 +195,11 @@ void Put16(std::string& h, std::size_t at, std::uint16_t v) {
   h[at + 1] = static_cast<char>(v >> 8);
 }
 
-// A 64-bit Windows program in an entry: the machine says so, no Wine session is started (the data
-// folder stays empty: not even the base Windows PC is looked for), and the launch is not logged.
-TEST(WindowsLaunch, ASixtyFourBitProgramIsRefusedWithoutWineAndNotLogged) {
+// What the machine refuses before Wine would start: a 64-bit Windows program, and a Windows program on
+// the machine's own C:, which Wine does not see (C: there is the title's). The machine says why, no
+// Wine session is started (the data folder stays empty: not even the base Windows PC is looked for),
+// and the launch is not logged.
+TEST(WindowsLaunch, WhatWineCannotRunIsRefusedBeforeItStartsAndNotLogged) {
   SKIP_WITHOUT_WINE();
   std::string pe64(0x180, '\0');  // MZ, a new header at 80h: PE for x86-64 with a PE32+ optional header
   pe64[0] = 'M';
@@ -202,17 +209,34 @@ TEST(WindowsLaunch, ASixtyFourBitProgramIsRefusedWithoutWineAndNotLogged) {
   pe64.replace(0x80, 4, std::string("PE\0\0", 4));
   Put16(pe64, 0x84, 0x8664);
   Put16(pe64, 0x98, 0x20B);
-  WineLaunch w;
-  TempDir data;
-  w.run.config.wine.dataDirectory = data.path();
-  w.Disc('D', "SPIEL64", {{"SPIEL/SPIEL64.EXE", pe64}});
-  std::string script = LaunchInTurn(w.run, {{"64 Bit", {"D:", "CD \\SPIEL", "SPIEL64.EXE"}, "Windows 95"}});
-  w.run.Run(script + "wait 3600000\n");
-  const std::string out = w.run.console.str();
-  EXPECT_NE(out.find("D:\\SPIEL\\SPIEL64.EXE ist ein 64-Bit-Windows-Programm."), std::string::npos) << out;
-  EXPECT_EQ(w.run.params.size(), 2u) << "the launcher came back";
-  EXPECT_EQ(Lines(w.run.c.Read("INSPECT.LOG")), 0);
-  EXPECT_TRUE(fs::is_empty(data.path())) << "a Wine session was started";
+  struct Case {
+    const char* what;
+    std::vector<std::string> batch;
+    std::string message;
+  } cases[] = {
+      {"a 64-bit program on a disc",
+       {"D:", "CD \\SPIEL", "SPIEL64.EXE"},
+       "D:\\SPIEL\\SPIEL64.EXE ist ein 64-Bit-Windows-Programm."},
+      {"a Windows program on the machine's C:",
+       {"C:\\WIN\\SAVEGAME.EXE"},
+       "C:\\WIN\\SAVEGAME.EXE liegt auf C: der Maschine, das Windows-Programme nicht sehen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WineLaunch w;
+    TempDir data;
+    w.run.config.wine.dataDirectory = data.path();
+    w.Disc('D', "SPIEL64", {{"SPIEL/SPIEL64.EXE", pe64}});
+    w.run.c.Write("WIN/SAVEGAME.EXE", WinProgram("SAVEGAME"));
+    std::string script = LaunchInTurn(w.run, {{"Abgelehnt", c.batch, "Windows 95"}});
+    w.run.Run(script + "wait 3600000\n");
+    const std::string out = w.run.console.str();
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(out.find("read:"), std::string::npos) << out;
+    EXPECT_EQ(w.run.params.size(), 2u) << "the launcher came back";
+    EXPECT_EQ(Lines(w.run.c.Read("INSPECT.LOG")), 0);
+    EXPECT_TRUE(fs::is_empty(data.path())) << "a Wine session was started";
+  }
 }
 
 // The hand-made Windows 3.1 program runs from a disc through Start!: it writes its line to the console
@@ -223,7 +247,8 @@ TEST(WindowsLaunch, ASixteenBitProgramOnADiscRunsThroughStart) {
   GTEST_SKIP() << "the 16-bit Windows program is not built (nasm)";
 #else
   WineLaunch w;
-  w.Disc('D', "WIN31CD", {{"SPIEL/HELLO16.EXE", FileText(fs::path(LUMIROAD_WIN16_PROGRAM_DIR) / "HELLO16.EXE")}});
+  w.Disc('D', "WIN31CD",
+         {{"SPIEL/HELLO16.EXE", FileText(fs::path(LUMIROAD_WIN16_PROGRAM_DIR) / "HELLO16.EXE")}});
   TempDir e;
   w.run.extraDrives.push_back({.letter = 'E', .hostRoot = e.path()});
   std::string script = LaunchInTurn(w.run, {{"Hallo", {"E:", "D:\\SPIEL\\HELLO16.EXE"}, "Windows 3.1"}});
