@@ -46,6 +46,10 @@ constexpr std::string_view kNoSandbox =
     "Windows-Programme laufen nur in der Sandbox, und hier kann keine eingerichtet\r\n"
     "werden (bubblewrap fehlt, oder das System erlaubt keine Benutzer-Namensräume).\r\n"_cp;
 constexpr std::string_view kTitleRunning = "Dieses Programm läuft schon in einer anderen Sitzung.\r\n"_cp;
+// C: under Windows is the title's drive: the machine's own C: is not there, nor a program on it.
+constexpr std::string_view kProgramOnC =
+    " liegt auf C: der Maschine, das Windows-Programme nicht sehen\r\n"
+    "(C: ist unter Windows das Laufwerk des Titels).\r\n"_cp;
 constexpr std::string_view kNoDataFolder =
     "Der Ordner für den Windows-PC fehlt oder ist nicht beschreibbar.\r\n"_cp;
 
@@ -379,6 +383,10 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
   }
   if (settings.dataDirectory.empty()) {
     why = kNoDataFolder;
+    return SessionOutcome::NotStarted;
+  }
+  if (Upper(request.windowsProgram).rfind("C:", 0) == 0) {
+    why = request.windowsProgram + std::string(kProgramOnC);
     return SessionOutcome::NotStarted;
   }
 

@@ -19,85 +19,16 @@
 
 #include "machine/host_process.h"
 #include "tests/support/harness.h"
-
-extern char** environ;
+#include "tests/support/run_binary.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Processes (not zombies) whose command line mentions `marker`.
-int ProcessesNaming(const std::string& marker) {
-  int n = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos || std::stoi(pid) == ::getpid()) continue;
-    // A process may end while it is being read: then it is not there.
-    std::string args, state;
-    try {
-      std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary), stat(entry.path() / "stat");
-      args.assign(std::istreambuf_iterator<char>(cmdline), {});
-      state.assign(std::istreambuf_iterator<char>(stat), {});
-    } catch (const std::exception&) {
-      continue;
-    }
-    std::size_t paren = state.rfind(')');
-    bool zombie = paren != std::string::npos && paren + 2 < state.size() && state[paren + 2] == 'Z';
-    if (!zombie && args.find(marker) != std::string::npos) ++n;
-  }
-  return n;
-}
-
-struct Ended {
-  int status = -1;
-  std::chrono::milliseconds took{};
-  long peakKb = 0;  // the run's peak resident set size
-};
-
-// Runs the binary with TMPDIR in `tmp` (and the variables of `env` in place of the launcher's own: "NAME="
-// takes one out); sends `signal` after `signalAfter` when given.
-Ended RunBinary(const std::vector<std::string>& args, const fs::path& tmp, int signal = 0,
-                std::chrono::milliseconds signalAfter = 0ms, std::vector<std::string> env = {}) {
-  std::vector<std::string> all{LUMIROAD_BINARY};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  env.push_back("TMPDIR=" + tmp.string());
-  auto named = [&](const std::string& e) {
-    return std::any_of(env.begin(), env.end(), [&](const std::string& o) {
-      return e.substr(0, e.find('=') + 1) == o.substr(0, o.find('=') + 1);
-    });
-  };
-  for (char** e = environ; *e; ++e)
-    if (!named(*e)) env.emplace_back(*e);
-  std::erase_if(env, [](const std::string& e) { return e.back() == '='; });
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  Ended r;
-  auto start = std::chrono::steady_clock::now();
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) return r;
-  posix_spawn_file_actions_destroy(&actions);
-  if (signal) {
-    std::this_thread::sleep_for(signalAfter);
-    ::kill(pid, signal);
-  }
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(pid, &status, 0, &usage);
-  r.peakKb = usage.ru_maxrss;
-  r.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
+using support::Ended;
+using support::ProcessesNaming;
+using support::RunBinary;
 
 class RunEnd : public ::testing::Test {
  protected:

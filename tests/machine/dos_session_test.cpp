@@ -17,6 +17,7 @@
 
 namespace {
 
+using support::LaunchInTurn;
 using support::MachineRun;
 using support::TempDir;
 
@@ -32,33 +33,6 @@ std::string CountingDosBox(const TempDir& dir) {
 }
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
-
-// An entry to launch: its name and its batch lines.
-struct Entry {
-  std::string name;
-  std::vector<std::string> batch;
-};
-
-// Launches the entries one after another, one per start of the launcher, and quits after the last.
-// Returns the script that closes the log page each return shows.
-std::string LaunchInTurn(MachineRun& run, const std::vector<Entry>& entries) {
-  run.c.Write("INSPECT.LOG", "");
-  auto starts = std::make_shared<std::size_t>(0);
-  run.body = [entries, starts](lumiroad::Launcher& l) {
-    std::size_t i = (*starts)++;
-    if (i >= entries.size()) return;
-    auto& cat = l.catalogue;
-    cat.SelectedRow = 1;
-    cat.RowNames[1] = entries[i].name;
-    cat.System = "DOS";
-    cat.Pruefdatei = "C:\\LUMIROAD.EXE";
-    for (std::size_t n = 0; n < entries[i].batch.size(); ++n) cat.Batch[n + 1] = entries[i].batch[n];
-    lumiroad::LaunchEntry(l);
-  };
-  std::string script;
-  for (std::size_t i = 0; i < entries.size(); ++i) script += "wait 20000\nkey Esc\n";
-  return script;
-}
 
 TEST(DosSession, EachLaunchIsOneDosBoxInWhichDriversVariablesAndErrorlevelsCarry) {
   if (!HaveDosBox()) GTEST_SKIP() << "DOSBox is not installed";

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "graphics/mouse_call.h"
 #include "graphics/screen_mode.h"
+#include "launch/launch.h"
 #include "machine/machine.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
@@ -83,5 +85,36 @@ struct MachineRun {
     ::chmod((programs.path() / relative).c_str(), 0755);
   }
 };
+
+// An entry to launch: its name, its batch lines and its system (an entry of a Windows system gets the
+// launcher's question first, which the script answers).
+struct Entry {
+  std::string name;
+  std::vector<std::string> batch;
+  std::string system = "DOS";
+};
+
+// Launches the entries one after another, one per start of the launcher, and quits after the last.
+// Returns the script that answers the question of a Windows entry and closes the log page each return
+// shows.
+inline std::string LaunchInTurn(MachineRun& run, const std::vector<Entry>& entries) {
+  run.c.Write("INSPECT.LOG", "");
+  auto starts = std::make_shared<std::size_t>(0);
+  run.body = [entries, starts](lumiroad::Launcher& l) {
+    std::size_t i = (*starts)++;
+    if (i >= entries.size()) return;
+    auto& cat = l.catalogue;
+    cat.SelectedRow = 1;
+    cat.RowNames[1] = entries[i].name;
+    cat.System = entries[i].system;
+    cat.Pruefdatei = "C:\\LUMIROAD.EXE";
+    for (std::size_t n = 0; n < entries[i].batch.size(); ++n) cat.Batch[n + 1] = entries[i].batch[n];
+    lumiroad::LaunchEntry(l);
+  };
+  std::string script;
+  for (const Entry& e : entries)
+    script += (e.system == "DOS" ? "" : "wait 1000\nkey Enter\n") + std::string("wait 20000\nkey Esc\n");
+  return script;
+}
 
 }  // namespace support
