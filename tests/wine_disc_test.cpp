@@ -45,11 +45,15 @@ TEST(WineDisc, AnExtractedDiscShowsItsLabelAndSerialAndItsWindows3ProgramRuns) {
   // A prefix of its own, without the downloads a new prefix offers. Wine takes in its drives when its
   // wineserver starts, so D: is linked once the server of the prefix's creation has ended; the last
   // wineserver is ended before the folder goes.
-  const std::string command =
-      "cd '" + dir.path().string() + "' && export WINEPREFIX='" + (dir.path() / "prefix").string() +
-      "' WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' && wineboot -i >/dev/null 2>&1 && wineserver -w && "
-      "ln -s '" + disc->string() + "' \"$WINEPREFIX/dosdevices/d:\" && "
-      "timeout 120 wine cmd /c 'vol d:& d:\\HELLO16.EXE' >stdout.txt 2>/dev/null; r=$?; wineserver -k; exit $r";
+  const std::string command = "cd '" + dir.path().string() + "' && export WINEPREFIX='" +
+                              (dir.path() / "prefix").string() +
+                              "' WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' && "
+                              "wineboot -i >/dev/null 2>&1 && wineserver -w && "
+                              "ln -s '" +
+                              disc->string() +
+                              "' \"$WINEPREFIX/dosdevices/d:\" && "
+                              "timeout 120 wine cmd /c 'vol d:& d:\\HELLO16.EXE' >stdout.txt 2>/dev/null; "
+                              "r=$?; wineserver -k; exit $r";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);  // a Windows 3.x program always ends with 0 in Wine
