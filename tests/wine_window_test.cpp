@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -130,9 +131,7 @@ std::string ProcessesOf(const std::string& display, const std::vector<pid_t>& ex
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     if (std::find(except.begin(), except.end(), std::stoi(name)) != except.end()) continue;
     std::string env = ReadFile(entry.path() / "environ");
-    if (env.find(std::string("DISPLAY=") + display + '\0') == std::string::npos &&
-        env.rfind("DISPLAY=" + display + '\0', 0) != 0)
-      continue;
+    if (env.find("DISPLAY=" + display + '\0') == std::string::npos) continue;
     std::string comm = ReadFile(entry.path() / "comm");
     found += name + " " + comm;
   }
@@ -181,8 +180,8 @@ class WineWindow : public ::testing::TestWithParam<bool> {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     xvfb_ = std::make_unique<Child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-auth", cookie_.string(), "-noreset", "-nolisten",
-                                 "tcp", "-screen", "0", "1280x1024x24"},
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-auth", cookie_.string(), "-noreset",
+                                 "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
         std::vector<std::string>{}, scratch_.path() / "xvfb.log", fds[1]);
     close(fds[1]);
     std::string number;
@@ -224,8 +223,8 @@ class WineWindow : public ::testing::TestWithParam<bool> {
 
   std::string Run(const std::string& command) {
     std::string out;
-    const std::string line =
-        "env DISPLAY=" + display_ + " XAUTHORITY='" + cookie_.string() + "' timeout 10 " + command + " 2>/dev/null";
+    const std::string line = "env DISPLAY=" + display_ + " XAUTHORITY='" + cookie_.string() +
+                             "' timeout 10 " + command + " 2>/dev/null";
     if (FILE* p = popen(line.c_str(), "r")) {
       char buffer[4096];
       std::size_t n;
@@ -247,21 +246,22 @@ class WineWindow : public ::testing::TestWithParam<bool> {
                     std::string& program) {
     fs::copy(fs::path(LUMIROAD_SOURCE_DIR) / "demo" / "C", drive.path(), fs::copy_options::recursive);
     const std::string scan = std::string(LUMIROAD_BINARY) + " scan '" + disc_.string() +
-                             "' --map WINTEST --title Fenster --launcher '" + drive.path().string() +
-                             "' >'" + (scratch_.path() / "scan.log").string() + "' 2>&1";
+                             "' --map WINTEST --title Fenster --launcher '" + drive.path().string() + "' >'" +
+                             (scratch_.path() / "scan.log").string() + "' 2>&1";
     ASSERT_EQ(std::system(scan.c_str()), 0) << ReadFile(scratch_.path() / "scan.log");
     const fs::path log = scratch_.path() / "app.log";
     std::vector<std::string> env = X();
-    for (const auto& [name, dir] : {std::pair{"HOME", "home"}, {"XDG_CONFIG_HOME", "config"},
-                                    {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}}) {
+    for (const auto& [name, dir] : {std::pair{"HOME", "home"},
+                                    {"XDG_CONFIG_HOME", "config"},
+                                    {"XDG_DATA_HOME", "data"},
+                                    {"XDG_CACHE_HOME", "cache"}}) {
       fs::create_directories(scratch_.path() / dir);
       env.push_back(std::string(name) + "=" + (scratch_.path() / dir).string());
     }
-    app = std::make_unique<Child>(
-        std::vector<std::string>{LUMIROAD_BINARY, "open", "WINTEST", "1", "--drive",
-                                 "C=" + drive.path().string(), "--drive", "D=" + disc_.string() + ",cdrom",
-                                 "--scale", "1"},
-        env, log);
+    app = std::make_unique<Child>(std::vector<std::string>{LUMIROAD_BINARY, "open", "WINTEST", "1", "--drive",
+                                                           "C=" + drive.path().string(), "--drive",
+                                                           "D=" + disc_.string() + ",cdrom", "--scale", "1"},
+                                  env, log);
     if (app->WaitExit(300ms) >= 0 && ReadFile(log).find("has no window") != std::string::npos)
       GTEST_SKIP() << "the binary is built without its window";
     ASSERT_TRUE(WaitFor([&] { return !(window = FirstWindow("^Lumiroad$")).empty(); }, 10s)) << ReadFile(log);
@@ -306,7 +306,8 @@ TEST_P(WineWindow, TheProgramTakesKeysInItsDesktopAndTheLauncherComesBackOrEndsI
   Run("xdotool key Escape");
   EXPECT_TRUE(WaitFor([&] { return FirstWindow("^Fenster von Windows$").empty(); }, 10s))
       << "Escape did not reach the program";
-  EXPECT_TRUE(WaitFor([&] { return Run("xwininfo -root -tree").find("Wine desktop") == std::string::npos; }, 10s));
+  EXPECT_TRUE(
+      WaitFor([&] { return Run("xwininfo -root -tree").find("Wine desktop") == std::string::npos; }, 10s));
   // The launcher is back, with the keyboard.
   EXPECT_TRUE(WaitFor([&] { return Run("xdotool getwindowfocus") == window; }, 5s))
       << "the launcher did not take the keyboard back";
