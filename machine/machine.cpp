@@ -317,6 +317,7 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
   };
   auto status = RunHostProcess(
       *boxed, [&](std::string_view piece) { output(text.Feed(piece)); }, [&] { WhileChildRuns(); });
+  ChildEnded();
   output(text.Finish());
   if (!redirection.output.empty() && !IsNulDevice(redirection.output) &&
       !host_->WriteFile(redirection.output, redirected, redirection.append))
@@ -330,9 +331,19 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
 }
 
 void Machine::WhileChildRuns() {
+  if (!childRuns_) {
+    childRuns_ = true;
+    pc_.backend.ChildRuns(true);
+  }
   // The window's own events (a close ends the child at once) and the machine's time go on.
   pc_.backend.Service();
   pc_.backend.Wait(5000);
+}
+
+void Machine::ChildEnded() {
+  if (!childRuns_) return;
+  childRuns_ = false;
+  pc_.backend.ChildRuns(false);
 }
 
 void Machine::Notice(std::string_view cp437) {
@@ -404,6 +415,7 @@ void Machine::RunWine(const std::vector<std::string>& lines, bool echo,
     outcome = machine::RunWineSession(
         pc_, settings, WineRequest{SessionRequest{lines, echo, environment}, windowsProgram},
         [&](std::string_view text) { Write(text); }, [&] { WhileChildRuns(); }, errorlevel, why);
+  ChildEnded();
   switch (outcome) {
     case SessionOutcome::Ran:
       launchRan_ = true;
@@ -435,6 +447,7 @@ bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo,
   SessionOutcome outcome = RunDosBoxSession(
       pc_, settings, SessionRequest{lines, echo, environment}, [&](std::string_view text) { Write(text); },
       [&] { WhileChildRuns(); }, why);
+  ChildEnded();
   switch (outcome) {
     case SessionOutcome::Ran:
       launchRan_ = true;

@@ -116,6 +116,8 @@ class Machine {
   void HoldFailureMessage();
   // Called every few milliseconds while a host program or DOSBox runs.
   void WhileChildRuns();
+  // After a child of WhileChildRuns has ended: the window takes the keyboard back.
+  void ChildEnded();
   // Takes a typed line from the keyboard buffer (up to CR); false when nothing is typed.
   bool TakeTypedLine(std::string& line);
   void Write(std::string_view cp437);
@@ -133,6 +135,7 @@ class Machine {
   int exitStatus_ = 0;  // of the program run last, for ERRORLEVEL
   // Whether the screen has said that the display could not be restricted (once per session).
   bool displayNoted_ = false;
+  bool childRuns_ = false;  // the backend was told that a child runs
 };
 
 }  // namespace machine

@@ -79,6 +79,10 @@ class Backend {
 
   // Whether the display fills the host's screen now (programs started beside it follow).
   virtual bool FullScreen() const { return false; }
+  // A program of the machine's runs beside the display (true, while it runs) or has ended (false). The
+  // window lets go of the keyboard meanwhile, so that the program's own window can take it, and takes it
+  // back afterwards.
+  virtual void ChildRuns(bool running) { (void)running; }
 };
 
 }  // namespace pc

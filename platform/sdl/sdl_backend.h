@@ -53,6 +53,7 @@ class SdlBackend final : public Backend {
   void Tone(int hertz) override;
   void Silence() override;
   bool FullScreen() const override;
+  void ChildRuns(bool running) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -87,6 +88,7 @@ class SdlBackend final : public Backend {
   InputSink* input_ = nullptr;
   SDL_Window* window_ = nullptr;
   bool closed_ = false;
+  bool gaveFocus_ = false;  // the keyboard was let go for a child's window (sdl_focus.cpp)
   bool busyPoll_ = false;
   // A button state lasts at least a run of polls, so that a click test, which polls several times
   // between seeing the press and looking for the release, sees a short click: the program sleeps only

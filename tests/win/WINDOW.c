@@ -1,5 +1,5 @@
 /* A Windows program with a window: a white window with a line of text, which closes itself once
-   E:\CLOSE.TXT is there (or after a minute); exits with 3. */
+   E:\CLOSE.TXT is there, when Escape is pressed in it, or after a minute; exits with 3. */
 #include <windows.h>
 
 static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -13,6 +13,9 @@ static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM w, LPARAM l) {
       EndPaint(window, &ps);
       return 0;
     }
+    case WM_KEYDOWN:
+      if (w == VK_ESCAPE) DestroyWindow(window);
+      return 0;
     case WM_TIMER:
       if (GetFileAttributesA("E:\\CLOSE.TXT") != INVALID_FILE_ATTRIBUTES || ++ticks > 600)
         DestroyWindow(window);

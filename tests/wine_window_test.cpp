@@ -1,0 +1,346 @@
+// A Windows program from a disc image, started as a user starts it: the real window under a virtual X
+// server with access control, the map made by `lumiroad scan`, opened with `lumiroad open`, "Start!" and
+// "Ja" clicked. The program's window (tests/win/WINDOW.c) shows in Wine's virtual desktop, with the
+// session's own untrusted authorization and no notice that the display is open; a key pressed on the
+// keyboard reaches it (Escape closes it), and the launcher's window comes back with the keyboard. Closing
+// the launcher's window while the program runs ends everything within a second. Once without a window
+// manager and once with one. Skipped without Xvfb, xauth, xdotool, xwininfo, Wine, xorriso or the
+// Windows fixtures, and the second case without openbox.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/disc_image.h"
+#include "tests/support/harness.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A child process with the given variables on top of ours, killed when the object goes.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const fs::path& log,
+        int fd3 = -1) {
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      std::string name = entry.substr(0, entry.find('=') + 1);
+      bool replaced = false;
+      for (const auto& x : extraEnv) replaced = replaced || x.rfind(name, 0) == 0;
+      if (!replaced) env.push_back(entry);
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : const_cast<std::vector<std::string>&>(args)) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ > 0 && !done_) {
+      kill(pid_, SIGTERM);
+      if (WaitExit(2s) < 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
+    }
+  }
+  bool Running() const { return pid_ > 0 && !done_; }
+  pid_t Pid() const { return pid_; }
+  void Signal(int sig) const {
+    if (Running()) kill(pid_, sig);
+  }
+  // The exit status, waiting at most `limit`; -1 when it is still running then.
+  int WaitExit(std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        done_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool done_ = false;
+};
+
+template <typename F>
+bool WaitFor(F condition, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+// The processes that hold `display` in their environment (the session's bubblewrap, Wine, wineserver
+// and the Windows program all do), as "pid name" lines; but `except`.
+std::string ProcessesOf(const std::string& display, const std::vector<pid_t>& except) {
+  std::string found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::find(except.begin(), except.end(), std::stoi(name)) != except.end()) continue;
+    std::string env = ReadFile(entry.path() / "environ");
+    if (env.find("DISPLAY=" + display + '\0') == std::string::npos) continue;
+    std::string comm = ReadFile(entry.path() / "comm");
+    found += name + " " + comm;
+  }
+  return found;
+}
+
+// The XAUTHORITY of the process running the Windows program on `display`, empty when there is none.
+std::string ProgramAuthority(const std::string& display) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::string cmdline = ReadFile(entry.path() / "cmdline");
+    for (char& c : cmdline) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (cmdline.find("WINDOW.EXE") == std::string::npos || cmdline.find("CMD") != std::string::npos) continue;
+    std::string env = ReadFile(entry.path() / "environ");
+    if (env.find("DISPLAY=" + display + '\0') == std::string::npos) continue;
+    std::size_t at = env.find("XAUTHORITY=");
+    if (at == std::string::npos) return "(none)";
+    at += 11;
+    return env.substr(at, env.find('\0', at) - at);
+  }
+  return "";
+}
+
+class WineWindow : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xauth", "xdotool", "xwininfo", "wine", "wineserver", "bwrap"})
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (GetParam() && !OnPath("openbox")) GTEST_SKIP() << "openbox is not installed";
+    if (!support::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+#ifndef LUMIROAD_WIN_PROGRAM_DIR
+    GTEST_SKIP() << "the Windows programs are not built (no MinGW)";
+#else
+    // An authority file with one cookie for any display, as the X server reads it.
+    cookie_ = scratch_.path() / "cookie";
+    {
+      std::string bytes(16, '\0');
+      std::random_device random;
+      for (char& c : bytes) c = static_cast<char>(random());
+      auto field = [](const std::string& s) {
+        return std::string{static_cast<char>(s.size() >> 8), static_cast<char>(s.size() & 0xFF)} + s;
+      };
+      std::ofstream(cookie_, std::ios::binary)
+          << "\xFF\xFF" << field("") << field("") << field("MIT-MAGIC-COOKIE-1") << field(bytes);
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-auth", cookie_.string(), "-noreset",
+                                 "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
+        std::vector<std::string>{}, scratch_.path() / "xvfb.log", fds[1]);
+    close(fds[1]);
+    std::string number;
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    WaitFor(
+        [&] {
+          char c;
+          while (read(fds[0], &c, 1) == 1) number += c;
+          return number.find('\n') != std::string::npos;
+        },
+        10s);
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (number.empty()) GTEST_SKIP() << "no virtual X server: " << ReadFile(scratch_.path() / "xvfb.log");
+    display_ = ":" + number;
+    if (GetParam()) {
+      wm_ = std::make_unique<Child>(std::vector<std::string>{"openbox"}, X(), scratch_.path() / "wm.log");
+      std::this_thread::sleep_for(500ms);
+    }
+
+    // The disc (its label tells the two cases' titles apart) and a launcher installation with its map.
+    support::TempDir tree;
+    fs::create_directories(tree.path() / "GAME");
+    fs::copy_file(fs::path(LUMIROAD_WIN_PROGRAM_DIR) / "WINDOW.EXE", tree.path() / "GAME" / "WINDOW.EXE");
+    disc_ = scratch_.path() / "disc.iso";
+    ASSERT_TRUE(support::MakeDiscImage(tree.path(), disc_, support::ImageNames::Plain,
+                                       GetParam() ? "FENSTER WM" : "FENSTER"));
+    // The Windows PC of all Wine tests of this build, made once.
+    fs::create_directories(scratch_.path() / "data" / "lumiroad");
+    fs::create_directories(LUMIROAD_WINE_DATA);
+    fs::create_directory_symlink(LUMIROAD_WINE_DATA, scratch_.path() / "data" / "lumiroad" / "wine");
+#endif
+  }
+
+  // The environment of a client of the display, trusted.
+  std::vector<std::string> X() const {
+    return {"DISPLAY=" + display_, "XAUTHORITY=" + cookie_.string(), "WAYLAND_DISPLAY="};
+  }
+
+  std::string Run(const std::string& command) {
+    std::string out;
+    const std::string line = "env DISPLAY=" + display_ + " XAUTHORITY='" + cookie_.string() +
+                             "' timeout 10 " + command + " 2>/dev/null";
+    if (FILE* p = popen(line.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+      pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
+  std::string FirstWindow(const std::string& name) {
+    std::string found = Run("xdotool search --name '" + name + "'");
+    return found.substr(0, found.find('\n'));
+  }
+
+  // Catalogues the disc into a new launcher installation, opens the map in the launcher's window, starts
+  // its entry ("Start!", then "Ja" to the Windows question) and waits for the Windows program's window;
+  // `window` is the launcher's.
+  void StartProgram(support::TempDir& drive, std::unique_ptr<Child>& app, std::string& window,
+                    std::string& program) {
+    fs::copy(fs::path(LUMIROAD_SOURCE_DIR) / "demo" / "C", drive.path(), fs::copy_options::recursive);
+    const std::string scan = std::string(LUMIROAD_BINARY) + " scan '" + disc_.string() +
+                             "' --map WINTEST --title Fenster --launcher '" + drive.path().string() + "' >'" +
+                             (scratch_.path() / "scan.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(scan.c_str()), 0) << ReadFile(scratch_.path() / "scan.log");
+    const fs::path log = scratch_.path() / "app.log";
+    std::vector<std::string> env = X();
+    for (const auto& [name, dir] : {std::pair{"HOME", "home"},
+                                    {"XDG_CONFIG_HOME", "config"},
+                                    {"XDG_DATA_HOME", "data"},
+                                    {"XDG_CACHE_HOME", "cache"}}) {
+      fs::create_directories(scratch_.path() / dir);
+      env.push_back(std::string(name) + "=" + (scratch_.path() / dir).string());
+    }
+    app = std::make_unique<Child>(std::vector<std::string>{LUMIROAD_BINARY, "open", "WINTEST", "1", "--drive",
+                                                           "C=" + drive.path().string(), "--drive",
+                                                           "D=" + disc_.string() + ",cdrom", "--scale", "1"},
+                                  env, log);
+    if (app->WaitExit(300ms) >= 0 && ReadFile(log).find("has no window") != std::string::npos)
+      GTEST_SKIP() << "the binary is built without its window";
+    ASSERT_TRUE(WaitFor([&] { return !(window = FirstWindow("^Lumiroad$")).empty(); }, 10s)) << ReadFile(log);
+    std::this_thread::sleep_for(1500ms);
+    // The credits go with Escape; "Start!" lies at the bottom left, "Ja" in the question's box.
+    Run("xdotool key --window " + window + " Escape");
+    std::this_thread::sleep_for(500ms);
+    Run("xdotool mousemove --window " + window + " 20 460 click 1");
+    std::this_thread::sleep_for(1000ms);
+    Run("xdotool mousemove --window " + window + " 185 272 click 1");
+    ASSERT_TRUE(WaitFor([&] { return !(program = FirstWindow("^Fenster von Windows$")).empty(); }, 120s))
+        << ReadFile(log);
+    std::this_thread::sleep_for(1000ms);
+  }
+
+  support::TempDir scratch_;
+  fs::path cookie_, disc_;
+  std::string display_;
+  std::unique_ptr<Child> xvfb_, wm_;
+};
+
+TEST_P(WineWindow, TheProgramTakesKeysInItsDesktopAndTheLauncherComesBackOrEndsItAll) {
+  support::TempDir first, second;
+  std::unique_ptr<Child> app;
+  std::string window, program;
+  StartProgram(first, app, window, program);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string log = ReadFile(scratch_.path() / "app.log");
+  const std::string tree = Run("xwininfo -root -tree");
+  EXPECT_NE(tree.find("\"lumiroad - Wine desktop\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("640x480+"), std::string::npos) << tree;
+  // The session's own authorization, not the user's, and no notice that it could not be restricted.
+  std::string authority = ProgramAuthority(display_);
+  EXPECT_NE(authority, "") << "no Windows program on the display";
+  EXPECT_NE(authority, "(none)");
+  EXPECT_NE(authority, cookie_.string());
+  EXPECT_EQ(log.find("ganze Anzeige"), std::string::npos) << log;
+
+  // A key typed on the keyboard (with the pointer over the program's window) goes to the program.
+  Run("xdotool mousemove --window " + program + " 100 80");
+  std::this_thread::sleep_for(300ms);
+  Run("xdotool key Escape");
+  EXPECT_TRUE(WaitFor([&] { return FirstWindow("^Fenster von Windows$").empty(); }, 10s))
+      << "Escape did not reach the program";
+  EXPECT_TRUE(
+      WaitFor([&] { return Run("xwininfo -root -tree").find("Wine desktop") == std::string::npos; }, 10s));
+  // The launcher is back, with the keyboard.
+  EXPECT_TRUE(WaitFor([&] { return Run("xdotool getwindowfocus") == window; }, 5s))
+      << "the launcher did not take the keyboard back";
+  EXPECT_TRUE(app->Running()) << ReadFile(scratch_.path() / "app.log");
+  app->Signal(SIGTERM);
+  EXPECT_EQ(app->WaitExit(5s), 0);
+
+  // Again, and the launcher's window is closed while the program runs: nothing of the session is left
+  // a second later.
+  StartProgram(second, app, window, program);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::vector<pid_t> kept = {wm_ ? wm_->Pid() : -1};
+  ASSERT_FALSE(ProcessesOf(display_, kept).empty());
+  auto closed = std::chrono::steady_clock::now();
+  if (GetParam())
+    Run("xdotool windowactivate --sync " + window + " key alt+F4");
+  else
+    app->Signal(SIGTERM);
+  int status = app->WaitExit(1s);
+  EXPECT_EQ(status, 0) << ReadFile(scratch_.path() / "app.log");
+  std::string left;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        left = ProcessesOf(display_, kept);
+        return left.empty();
+      },
+      std::max(0ms, 1000ms - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - closed))))
+      << "left running:\n"
+      << left;
+}
+
+INSTANTIATE_TEST_SUITE_P(, WineWindow, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "WithAWindowManager" : "WithoutOne"; });
+
+}  // namespace
