@@ -258,6 +258,10 @@ class WineWindow : public ::testing::TestWithParam<bool> {
       fs::create_directories(scratch_.path() / dir);
       env.push_back(std::string(name) + "=" + (scratch_.path() / dir).string());
     }
+    // In a sanitizer build, what the desktop's libraries keep until the process ends is not our leak.
+    std::ofstream(scratch_.path() / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n";
+    env.push_back("LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() +
+                  ":print_suppressions=0");
     app = std::make_unique<Child>(std::vector<std::string>{LUMIROAD_BINARY, "open", "WINTEST", "1", "--drive",
                                                            "C=" + drive.path().string(), "--drive",
                                                            "D=" + disc_.string() + ",cdrom", "--scale", "1"},
