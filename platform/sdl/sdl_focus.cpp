@@ -88,7 +88,7 @@ void SdlBackend::ChildRuns(bool running) {
   }
   windowsBefore_ = TopLevel(x);
   std::sort(windowsBefore_.begin(), windowsBefore_.end());
-  placing_ = !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) && !WindowManagerRuns(x);
+  placing_ = !WindowManagerRuns(x);
   lastPlacingLook_ = Clock::now();
   ::Window focus = 0;
   int revert = 0;
