@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -238,6 +240,18 @@ class WineWindow : public ::testing::TestWithParam<bool> {
     std::string found = Run("xdotool search --name '" + name + "'");
     return found.substr(0, found.find('\n'));
   }
+  // A window's place on the screen and its size, as xwininfo tells them: x, y, width, height.
+  std::array<int, 4> Geometry(const std::string& window) {
+    std::array<int, 4> g{-1, -1, -1, -1};
+    std::stringstream info(Run("xwininfo -id " + window));
+    std::string line;
+    const char* keys[] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
+    while (std::getline(info, line))
+      for (int i = 0; i < 4; ++i)
+        if (std::size_t at = line.find(keys[i]); at != std::string::npos)
+          g[i] = std::atoi(line.c_str() + at + std::strlen(keys[i]));
+    return g;
+  }
 
   // Catalogues the disc into a new launcher installation, opens the map in the launcher's window, starts
   // its entry ("Start!", then "Ja" to the Windows question) and waits for the Windows program's window;
@@ -297,6 +311,15 @@ TEST_P(WineWindow, TheProgramTakesKeysInItsDesktopAndTheLauncherComesBackOrEndsI
   const std::string tree = Run("xwininfo -root -tree");
   EXPECT_NE(tree.find("\"lumiroad - Wine desktop\""), std::string::npos) << tree;
   EXPECT_NE(tree.find("640x480+"), std::string::npos) << tree;
+  // Without a window manager the desktop is moved over the launcher's window, centred (Xvfb's screen is
+  // larger than both, so it does not start out there).
+  if (!GetParam()) {
+    const auto desktop = Geometry(FirstWindow("Wine desktop")), launcher = Geometry(window);
+    EXPECT_EQ(desktop[2], 640);
+    EXPECT_EQ(desktop[3], 480);
+    EXPECT_NEAR(desktop[0] + desktop[2] / 2, launcher[0] + launcher[2] / 2, 3) << tree;
+    EXPECT_NEAR(desktop[1] + desktop[3] / 2, launcher[1] + launcher[3] / 2, 3) << tree;
+  }
   // The session's own authorization, not the user's, and no notice that it could not be restricted.
   std::string authority = ProgramAuthority(display_);
   EXPECT_NE(authority, "") << "no Windows program on the display";

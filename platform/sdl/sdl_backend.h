@@ -75,6 +75,8 @@ class SdlBackend final : public Backend {
   // Waits for host events until `deadline`, delivering input and presenting a pending frame when due.
   void WaitUntilTime(Clock::time_point deadline);
   void ThrowIfClosed();
+  // Moves a child's newly mapped Wine desktop over our window, looking at most every 100 ms.
+  void PlaceChildDesktop();
   Clock::time_point lastService_{};
   void Beep();
   bool OpenAudio();
@@ -89,6 +91,11 @@ class SdlBackend final : public Backend {
   SDL_Window* window_ = nullptr;
   bool closed_ = false;
   bool gaveFocus_ = false;  // the keyboard was let go for a child's window (sdl_focus.cpp)
+  // Looking for a child's Wine desktop to move over our window (sdl_focus.cpp): while a child runs, not
+  // yet moved and no window manager; the top-level windows that were there before it started, sorted.
+  bool placing_ = false;
+  Clock::time_point lastPlacingLook_{};
+  std::vector<unsigned long> windowsBefore_;
   bool busyPoll_ = false;
   // A button state lasts at least a run of polls, so that a click test, which polls several times
   // between seeing the press and looking for the release, sees a short click: the program sleeps only

@@ -308,6 +308,7 @@ void SdlBackend::Service() {
   ThrowIfClosed();
   if (DisplayChanged()) pending_ = true;
   PresentIfDue();
+  if (placing_) PlaceChildDesktop();
 }
 
 void SdlBackend::WaitUntil(std::int64_t ms) {
