@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,15 +217,21 @@ std::optional<int> RunHostProcess(const HostCommand& command,
       }
     }
   };
+  // The leader's end wakes the wait at once (a process descriptor becomes readable when it ends), so a
+  // short program costs its run and not a slice of the idle cadence; where the kernel has none, the
+  // cadence finds it.
+  Fd leader(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   int status = 0;
   for (;;) {
-    if (open) {
-      pollfd p{readEnd.get(), POLLIN, 0};
-      ::poll(&p, 1, 5);
-      drain();
-    } else {
+    pollfd p[2];
+    nfds_t count = 0;
+    if (open) p[count++] = {readEnd.get(), POLLIN, 0};
+    if (leader.get() >= 0) p[count++] = {leader.get(), POLLIN, 0};
+    if (count > 0)
+      ::poll(p, count, 5);
+    else
       ::usleep(5000);
-    }
+    drain();
     if (LeaderEnded(pid)) {
       // What it left running in its group goes too; the group id stays its own until it is reaped.
       ::kill(-pid, SIGKILL);
