@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,80 +22,16 @@
 #include <vector>
 
 #include "tests/support/harness.h"
-
-extern char** environ;
+#include "tests/support/x_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-// A child process, killed (with its group) when the object goes.
-class Child {
- public:
-  // `fd3`, when given, becomes the child's descriptor 3.
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const fs::path& log,
-        int fd3 = -1) {
-    // The given variables replace the inherited ones of the same name.
-    std::vector<std::string> env = extraEnv;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      std::string name = entry.substr(0, entry.find('=') + 1);
-      bool replaced = false;
-      for (const auto& x : extraEnv) replaced = replaced || x.rfind(name, 0) == 0;
-      if (!replaced) env.push_back(entry);
-    }
-    std::vector<char*> argv, envp;
-    for (auto& a : const_cast<std::vector<std::string>&>(args)) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ > 0 && !done_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Running() const { return pid_ > 0 && !done_; }
-  void Signal(int sig) const {
-    if (Running()) kill(pid_, sig);
-  }
-  // The exit status, waiting at most `limit`; -1 when it is still running then.
-  int WaitExit(std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        done_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool done_ = false;
-};
+using support::Child;
+using support::FileText;
+using support::OnPath;
+using support::WaitFor;
 
 std::string Capture(const std::string& command) {
   std::string out;
@@ -107,23 +42,6 @@ std::string Capture(const std::string& command) {
     pclose(p);
   }
   return out;
-}
-
-template <typename F>
-bool WaitFor(F condition, std::chrono::milliseconds limit = 10s) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A window's content as 8-bit RGB.
@@ -141,7 +59,7 @@ Picture Grab(const std::string& display, const std::string& window, int width, i
              const fs::path& file) {
   Capture("env DISPLAY=" + display + " import -window " + window + " -depth 8 rgb:" + file.string());
   Picture p;
-  p.rgb = ReadFile(file);
+  p.rgb = FileText(file);
   if (p.rgb.size() == static_cast<std::size_t>(width) * height * 3) {
     p.width = width;
     p.height = height;
@@ -169,31 +87,9 @@ class SdlWindow : public ::testing::Test {
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    // The server picks a free display and tells its number through descriptor 3.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
-                                                             "1600x1200x24", "-nolisten", "tcp"},
-                                    std::vector<std::string>{}, scratch_.path() / "xvfb.log", fds[1]);
-    close(fds[1]);
-    std::string number;
-    auto end = std::chrono::steady_clock::now() + 10s;
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    while (std::chrono::steady_clock::now() < end && number.find('\n') == std::string::npos) {
-      char c;
-      ssize_t n = read(fds[0], &c, 1);
-      if (n == 1)
-        number += c;
-      else if (n == 0)
-        break;
-      else
-        std::this_thread::sleep_for(20ms);
-    }
-    close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    if (number.empty())
-      GTEST_SKIP() << "no virtual X server could be started: " << ReadFile(scratch_.path() / "xvfb.log");
-    display_ = ":" + number;
+    display_ = support::StartXvfb({"-screen", "0", "1600x1200x24"}, scratch_.path() / "xvfb.log", xvfb_);
+    if (display_.empty())
+      GTEST_SKIP() << "no virtual X server could be started: " << FileText(scratch_.path() / "xvfb.log");
   }
 
   std::string Xdo(const std::string& args) { return Capture("env DISPLAY=" + display_ + " xdotool " + args); }
@@ -219,21 +115,21 @@ class SdlWindow : public ::testing::Test {
                                      ":print_suppressions=0"},
         scratch_.path() / "app.log");
     if (app->WaitExit(300ms) >= 0 &&
-        ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
+        FileText(scratch_.path() / "app.log").find("has no window") != std::string::npos)
       GTEST_SKIP() << "the binary is built without its window";
     ASSERT_TRUE(WaitFor([&] {
       window = Xdo("search --name '^Lumiroad$'");
       if (auto nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
       return !window.empty();
-    })) << ReadFile(scratch_.path() / "app.log");
+    })) << FileText(scratch_.path() / "app.log");
     if (!command.empty()) return;
-    ASSERT_TRUE(WaitFor([&] { return GraphicsShown(); })) << ReadFile(scratch_.path() / "app.log");
+    ASSERT_TRUE(WaitFor([&] { return GraphicsShown(); })) << FileText(scratch_.path() / "app.log");
     std::this_thread::sleep_for(1500ms);
   }
 
   // Whether the window has shown a graphics frame (the launcher's screen) yet.
   bool GraphicsShown() {
-    return ReadFile(scratch_.path() / "frames").find("first-graphics-frame") != std::string::npos;
+    return FileText(scratch_.path() / "frames").find("first-graphics-frame") != std::string::npos;
   }
 
   support::TempDir scratch_;
@@ -293,7 +189,7 @@ TEST_F(SdlWindow, ShowsWhatTheHeadlessRunShowsAtEveryScale) {
   // Ctrl+F5: the screen as an indexed PNG in the launcher's directory.
   Xdo("key --window " + window + " ctrl+F5");
   ASSERT_TRUE(WaitFor([&] { return windowDrive.Exists("SHOT0001.PNG"); }, 5s))
-      << ReadFile(scratch_.path() / "app.log");
+      << FileText(scratch_.path() / "app.log");
 
   // Scale 2 in a larger window: centred with black bars, and a click through the letterbox.
   Xdo("windowmove " + window + " 0 0");
@@ -311,7 +207,7 @@ TEST_F(SdlWindow, ShowsWhatTheHeadlessRunShowsAtEveryScale) {
 
   // The session ends: the machine is switched off, the program exits cleanly.
   app->Signal(SIGTERM);
-  EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
+  EXPECT_EQ(app->WaitExit(5s), 0) << FileText(scratch_.path() / "app.log");
 
   // The same input headless, each shot at the second the window showed.
   support::Shot start = HeadlessShot(scratch_.path(), "start.png", "", 0, secondOne);
@@ -385,7 +281,7 @@ TEST_F(SdlWindow, DeviceClicksCloseTheCredits) {
   EXPECT_TRUE(creditsGone("held.rgb")) << "a held click on OK was lost";
 
   app->Signal(SIGTERM);
-  EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
+  EXPECT_EQ(app->WaitExit(5s), 0) << FileText(scratch_.path() / "app.log");
 }
 
 }  // namespace
@@ -405,14 +301,14 @@ TEST_F(SdlWindow, AFailedStartWaitsForAKeyAndExitInACalledBatchFileKeepsTheMachi
   StartWindow(drive, app, window, "RUN.BAT");
   if (IsSkipped() || HasFatalFailure()) return;
   std::this_thread::sleep_for(2500ms);
-  EXPECT_TRUE(app->Running()) << ReadFile(scratch_.path() / "app.log");
+  EXPECT_TRUE(app->Running()) << FileText(scratch_.path() / "app.log");
   EXPECT_FALSE(GraphicsShown()) << "the launcher came back before a key was pressed";
   Picture held = Grab(display_, window, 640, 480, scratch_.path() / "held.rgb");
   EXPECT_EQ(held.width, 640);
   Xdo("key --window " + window + " space");
-  EXPECT_TRUE(WaitFor([&] { return GraphicsShown(); }, 5s)) << ReadFile(scratch_.path() / "app.log");
+  EXPECT_TRUE(WaitFor([&] { return GraphicsShown(); }, 5s)) << FileText(scratch_.path() / "app.log");
   app->Signal(SIGTERM);
-  EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
+  EXPECT_EQ(app->WaitExit(5s), 0) << FileText(scratch_.path() / "app.log");
 }
 
 // A batch file that starts itself forever keeps the window answering: switching it off (SIGTERM, which
@@ -429,15 +325,15 @@ TEST_F(SdlWindow, AnEndlessBatchFileEndsWhenTheWindowIsClosed) {
           "LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() + ":print_suppressions=0"},
       scratch_.path() / "app.log");
   if (app->WaitExit(300ms) >= 0 &&
-      ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
+      FileText(scratch_.path() / "app.log").find("has no window") != std::string::npos)
     GTEST_SKIP() << "the binary is built without its window";
   ASSERT_TRUE(WaitFor([&] { return !Xdo("search --name '^Lumiroad$'").empty(); }))
-      << ReadFile(scratch_.path() / "app.log").substr(0, 2000);
+      << FileText(scratch_.path() / "app.log").substr(0, 2000);
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(app->Running());
   app->Signal(SIGTERM);
   EXPECT_EQ(app->WaitExit(1s), 0) << "the window did not end the loop within a second\n"
-                                  << ReadFile(scratch_.path() / "app.log").substr(0, 2000);
+                                  << FileText(scratch_.path() / "app.log").substr(0, 2000);
 }
 
 // The wheel turned towards the user pages the list down as the key Down does; Alt+X ends the launcher,
@@ -467,7 +363,7 @@ TEST_F(SdlWindow, TheWheelScrollsTheListAndAltXClosesTheWindow) {
   EXPECT_LT(Agreement(wheeled, still, 0, 0, 1), 0.99) << "the list has moved";
 
   Xdo("key --window " + window + " alt+x");
-  EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log");
+  EXPECT_EQ(app->WaitExit(5s), 0) << FileText(scratch_.path() / "app.log");
   EXPECT_EQ(Xdo("search --name '^Lumiroad$'"), "") << "the window is closed";
 }
 
@@ -492,13 +388,13 @@ TEST_F(SdlWindow, DosBoxOpensItsWindowAndGoesWhenTheMachineIsSwitchedOff) {
           "LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() + ":print_suppressions=0"},
       scratch_.path() / "app.log");
   if (app->WaitExit(300ms) >= 0 &&
-      ReadFile(scratch_.path() / "app.log").find("has no window") != std::string::npos)
+      FileText(scratch_.path() / "app.log").find("has no window") != std::string::npos)
     GTEST_SKIP() << "the binary is built without its window";
   ASSERT_TRUE(WaitFor([&] { return !Xdo("search --name '^DOSBox'").empty(); }, 15s))
       << "no DOSBox window\n"
-      << ReadFile(scratch_.path() / "app.log").substr(0, 2000);
+      << FileText(scratch_.path() / "app.log").substr(0, 2000);
   app->Signal(SIGTERM);
-  EXPECT_EQ(app->WaitExit(5s), 0) << ReadFile(scratch_.path() / "app.log").substr(0, 2000);
+  EXPECT_EQ(app->WaitExit(5s), 0) << FileText(scratch_.path() / "app.log").substr(0, 2000);
   EXPECT_TRUE(WaitFor([&] { return Xdo("search --name '^DOSBox'").empty(); }, 3s)) << "DOSBox is left";
   EXPECT_TRUE(WaitFor([&] { return fs::is_empty(tmp.path()); }, 3s)) << "a temporary folder is left";
 }

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +20,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,99 +27,16 @@
 
 #include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
-
-extern char** environ;
+#include "tests/support/x_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A child process with the given variables on top of ours, killed when the object goes.
-class Child {
- public:
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const fs::path& log,
-        int fd3 = -1) {
-    std::vector<std::string> env = extraEnv;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      std::string name = entry.substr(0, entry.find('=') + 1);
-      bool replaced = false;
-      for (const auto& x : extraEnv) replaced = replaced || x.rfind(name, 0) == 0;
-      if (!replaced) env.push_back(entry);
-    }
-    std::vector<char*> argv, envp;
-    for (auto& a : const_cast<std::vector<std::string>&>(args)) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ > 0 && !done_) {
-      kill(pid_, SIGTERM);
-      if (WaitExit(2s) < 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-      }
-    }
-  }
-  bool Running() const { return pid_ > 0 && !done_; }
-  pid_t Pid() const { return pid_; }
-  void Signal(int sig) const {
-    if (Running()) kill(pid_, sig);
-  }
-  // The exit status, waiting at most `limit`; -1 when it is still running then.
-  int WaitExit(std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    do {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        done_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool done_ = false;
-};
-
-template <typename F>
-bool WaitFor(F condition, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
+using support::Child;
+using support::FileText;
+using support::OnPath;
+using support::WaitFor;
 
 // The processes that hold `display` in their environment (the session's bubblewrap, Wine, wineserver
 // and the Windows program all do), as "pid name" lines; but `except`.
@@ -132,9 +47,9 @@ std::string ProcessesOf(const std::string& display, const std::vector<pid_t>& ex
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     if (std::find(except.begin(), except.end(), std::stoi(name)) != except.end()) continue;
-    std::string env = ReadFile(entry.path() / "environ");
+    std::string env = FileText(entry.path() / "environ");
     if (env.find("DISPLAY=" + display + '\0') == std::string::npos) continue;
-    std::string comm = ReadFile(entry.path() / "comm");
+    std::string comm = FileText(entry.path() / "comm");
     found += name + " " + comm;
   }
   return found;
@@ -144,10 +59,10 @@ std::string ProcessesOf(const std::string& display, const std::vector<pid_t>& ex
 std::string ProgramAuthority(const std::string& display) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    std::string cmdline = ReadFile(entry.path() / "cmdline");
+    std::string cmdline = FileText(entry.path() / "cmdline");
     for (char& c : cmdline) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (cmdline.find("WINDOW.EXE") == std::string::npos || cmdline.find("CMD") != std::string::npos) continue;
-    std::string env = ReadFile(entry.path() / "environ");
+    std::string env = FileText(entry.path() / "environ");
     if (env.find("DISPLAY=" + display + '\0') == std::string::npos) continue;
     std::size_t at = env.find("XAUTHORITY=");
     if (at == std::string::npos) return "(none)";
@@ -167,38 +82,11 @@ class WineWindow : public ::testing::TestWithParam<bool> {
 #ifndef LUMIROAD_WIN_PROGRAM_DIR
     GTEST_SKIP() << "the Windows programs are not built (no MinGW)";
 #else
-    // An authority file with one cookie for any display, as the X server reads it.
     cookie_ = scratch_.path() / "cookie";
-    {
-      std::string bytes(16, '\0');
-      std::random_device random;
-      for (char& c : bytes) c = static_cast<char>(random());
-      auto field = [](const std::string& s) {
-        return std::string{static_cast<char>(s.size() >> 8), static_cast<char>(s.size() & 0xFF)} + s;
-      };
-      std::ofstream(cookie_, std::ios::binary)
-          << "\xFF\xFF" << field("") << field("") << field("MIT-MAGIC-COOKIE-1") << field(bytes);
-    }
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = std::make_unique<Child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-auth", cookie_.string(), "-noreset",
-                                 "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
-        std::vector<std::string>{}, scratch_.path() / "xvfb.log", fds[1]);
-    close(fds[1]);
-    std::string number;
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    WaitFor(
-        [&] {
-          char c;
-          while (read(fds[0], &c, 1) == 1) number += c;
-          return number.find('\n') != std::string::npos;
-        },
-        10s);
-    close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    if (number.empty()) GTEST_SKIP() << "no virtual X server: " << ReadFile(scratch_.path() / "xvfb.log");
-    display_ = ":" + number;
+    support::WriteCookie(cookie_);
+    display_ = support::StartXvfb({"-auth", cookie_.string(), "-noreset", "-screen", "0", "1280x1024x24"},
+                                  scratch_.path() / "xvfb.log", xvfb_);
+    if (display_.empty()) GTEST_SKIP() << "no virtual X server: " << FileText(scratch_.path() / "xvfb.log");
     if (GetParam()) {
       wm_ = std::make_unique<Child>(std::vector<std::string>{"openbox"}, X(), scratch_.path() / "wm.log");
       std::this_thread::sleep_for(500ms);
@@ -262,7 +150,7 @@ class WineWindow : public ::testing::TestWithParam<bool> {
     const std::string scan = std::string(LUMIROAD_BINARY) + " scan '" + disc_.string() +
                              "' --map WINTEST --title Fenster --launcher '" + drive.path().string() + "' >'" +
                              (scratch_.path() / "scan.log").string() + "' 2>&1";
-    ASSERT_EQ(std::system(scan.c_str()), 0) << ReadFile(scratch_.path() / "scan.log");
+    ASSERT_EQ(std::system(scan.c_str()), 0) << FileText(scratch_.path() / "scan.log");
     const fs::path log = scratch_.path() / "app.log";
     std::vector<std::string> env = X();
     for (const auto& [name, dir] : {std::pair{"HOME", "home"},
@@ -280,9 +168,9 @@ class WineWindow : public ::testing::TestWithParam<bool> {
                                                            "C=" + drive.path().string(), "--drive",
                                                            "D=" + disc_.string() + ",cdrom", "--scale", "1"},
                                   env, log);
-    if (app->WaitExit(300ms) >= 0 && ReadFile(log).find("has no window") != std::string::npos)
+    if (app->WaitExit(300ms) >= 0 && FileText(log).find("has no window") != std::string::npos)
       GTEST_SKIP() << "the binary is built without its window";
-    ASSERT_TRUE(WaitFor([&] { return !(window = FirstWindow("^Lumiroad$")).empty(); }, 10s)) << ReadFile(log);
+    ASSERT_TRUE(WaitFor([&] { return !(window = FirstWindow("^Lumiroad$")).empty(); }, 10s)) << FileText(log);
     std::this_thread::sleep_for(1500ms);
     // The credits go with Escape; "Start!" lies at the bottom left, "Ja" in the question's box.
     Run("xdotool key --window " + window + " Escape");
@@ -291,7 +179,7 @@ class WineWindow : public ::testing::TestWithParam<bool> {
     std::this_thread::sleep_for(1000ms);
     Run("xdotool mousemove --window " + window + " 185 272 click 1");
     ASSERT_TRUE(WaitFor([&] { return !(program = FirstWindow("^Fenster von Windows$")).empty(); }, 120s))
-        << ReadFile(log);
+        << FileText(log);
     std::this_thread::sleep_for(1000ms);
   }
 
@@ -307,7 +195,7 @@ TEST_P(WineWindow, TheProgramTakesKeysInItsDesktopAndTheLauncherComesBackOrEndsI
   std::string window, program;
   StartProgram(first, app, window, program);
   if (IsSkipped() || HasFatalFailure()) return;
-  const std::string log = ReadFile(scratch_.path() / "app.log");
+  const std::string log = FileText(scratch_.path() / "app.log");
   const std::string tree = Run("xwininfo -root -tree");
   EXPECT_NE(tree.find("\"lumiroad - Wine desktop\""), std::string::npos) << tree;
   EXPECT_NE(tree.find("640x480+"), std::string::npos) << tree;
@@ -338,7 +226,7 @@ TEST_P(WineWindow, TheProgramTakesKeysInItsDesktopAndTheLauncherComesBackOrEndsI
   // The launcher is back, with the keyboard.
   EXPECT_TRUE(WaitFor([&] { return Run("xdotool getwindowfocus") == window; }, 5s))
       << "the launcher did not take the keyboard back";
-  EXPECT_TRUE(app->Running()) << ReadFile(scratch_.path() / "app.log");
+  EXPECT_TRUE(app->Running()) << FileText(scratch_.path() / "app.log");
   app->Signal(SIGTERM);
   EXPECT_EQ(app->WaitExit(5s), 0);
 
@@ -354,7 +242,7 @@ TEST_P(WineWindow, TheProgramTakesKeysInItsDesktopAndTheLauncherComesBackOrEndsI
   else
     app->Signal(SIGTERM);
   int status = app->WaitExit(1s);
-  EXPECT_EQ(status, 0) << ReadFile(scratch_.path() / "app.log");
+  EXPECT_EQ(status, 0) << FileText(scratch_.path() / "app.log");
   std::string left;
   EXPECT_TRUE(WaitFor(
       [&] {

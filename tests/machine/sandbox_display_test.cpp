@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,14 +31,17 @@
 #include "machine/machine.h"
 #include "machine/sandbox.h"
 #include "tests/support/harness.h"
-
-extern char** environ;
+#include "tests/support/x_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using support::Child;
+using support::FileText;
 using support::TempDir;
+using support::WaitFor;
+using support::WriteCookie;
 
 #ifdef LUMIROAD_DISPLAY_PROBE
 constexpr const char* kProbe = LUMIROAD_DISPLAY_PROBE;
@@ -47,52 +49,6 @@ constexpr const char* kProbe = LUMIROAD_DISPLAY_PROBE;
 constexpr const char* kProbe = "";
 #endif
 constexpr std::string_view kOpenDisplayNote = "Hinweis: Die Programme sehen hier die ganze Anzeige";
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-template <typename F>
-bool WaitFor(F condition, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
-
-// A child process with the test's environment, its output into `log` (`fd3`, when given, its descriptor
-// 3); killed when the object goes.
-class Child {
- public:
-  Child(std::vector<std::string> args, const fs::path& log, int fd3 = -1) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
- private:
-  pid_t pid_ = -1;
-};
 
 // What a command prints on the test's own (trusted) connection.
 std::string Capture(const std::string& command) {
@@ -107,19 +63,6 @@ std::string Capture(const std::string& command) {
   return out.substr(0, out.find('\n'));
 }
 
-// An authority file with one cookie for any display (family "wild"), as the X server reads it.
-void WriteCookie(const fs::path& file) {
-  std::string cookie(16, '\0');
-  std::random_device random;
-  for (char& c : cookie) c = static_cast<char>(random());
-  auto field = [](const std::string& s) {
-    return std::string{static_cast<char>(s.size() >> 8), static_cast<char>(s.size() & 0xFF)} + s;
-  };
-  std::ofstream(file, std::ios::binary)
-      << "\xFF\xFF" << field("") << field("") << field("MIT-MAGIC-COOKIE-1") << field(cookie);
-  ::chmod(file.c_str(), 0600);
-}
-
 class SandboxDisplay : public ::testing::Test {
  protected:
   // Starts the X server (with `extra` arguments; with access control unless told otherwise) and points
@@ -131,28 +74,13 @@ class SandboxDisplay : public ::testing::Test {
     if (!machine::SandboxAvailable("bwrap")) GTEST_SKIP() << "no sandbox can be made here";
     fs::path cookie = scratch_.path() / "cookie";
     WriteCookie(cookie);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
     // -noreset: the untrusted authorizations would go with a reset when the last client leaves.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-noreset",  "-nolisten",
-                                     "tcp",  "-screen",    "0", "640x480x24"};
+    std::vector<std::string> args = {"-noreset", "-screen", "0", "640x480x24"};
     if (accessControl) args.insert(args.end(), {"-auth", cookie.string()});
     args.insert(args.end(), extra.begin(), extra.end());
-    xvfb_ = std::make_unique<Child>(args, scratch_.path() / "xvfb.log", fds[1]);
-    close(fds[1]);
-    std::string number;
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    WaitFor(
-        [&] {
-          char c;
-          while (read(fds[0], &c, 1) == 1) number += c;
-          return number.find('\n') != std::string::npos;
-        },
-        10s);
-    close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    if (number.empty()) GTEST_SKIP() << "no virtual X server: " << ReadFile(scratch_.path() / "xvfb.log");
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    const std::string display = support::StartXvfb(args, scratch_.path() / "xvfb.log", xvfb_);
+    if (display.empty()) GTEST_SKIP() << "no virtual X server: " << FileText(scratch_.path() / "xvfb.log");
+    ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("XAUTHORITY", cookie.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
   }
@@ -167,11 +95,11 @@ class SandboxDisplay : public ::testing::Test {
   std::string StartTarget() {
     target_ = std::make_unique<Child>(
         std::vector<std::string>{kProbe, "serve", (scratch_.path() / "target.log").string()},
-        scratch_.path() / "target.out");
+        std::vector<std::string>{}, scratch_.path() / "target.out");
     std::string id;
     WaitFor(
         [&] {
-          id = ReadFile(scratch_.path() / "target.out");
+          id = FileText(scratch_.path() / "target.out");
           return id.find('\n') != std::string::npos;
         },
         10s);
@@ -222,13 +150,13 @@ TEST_F(SandboxDisplay, AProgramCannotReadOtherWindowsNorTypeIntoThemNorReachShar
   StartX();
   if (IsSkipped() || HasFatalFailure()) return;
   std::string target = StartTarget();
-  ASSERT_FALSE(target.empty()) << ReadFile(scratch_.path() / "target.out");
+  ASSERT_FALSE(target.empty()) << FileText(scratch_.path() / "target.out");
   int segment = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
   ASSERT_GE(segment, 0);
   void* memory = shmat(segment, nullptr, 0);
   ASSERT_NE(memory, reinterpret_cast<void*>(-1));
   std::strcpy(static_cast<char*>(memory), "geheimes-segment");
-  e_.Write("PROBE.EXE", ReadFile(kProbe));
+  e_.Write("PROBE.EXE", FileText(kProbe));
   ::chmod((e_.path() / "PROBE.EXE").c_str(), 0755);
 
   Run("E:\\PROBE.EXE probe " + target + " " + std::to_string(segment) + " " +
@@ -243,7 +171,7 @@ TEST_F(SandboxDisplay, AProgramCannotReadOtherWindowsNorTypeIntoThemNorReachShar
                              "sendevent: denied", "no-authorization: denied", "shm: denied"})
     EXPECT_NE(report.find(denied), std::string::npos) << denied << "\n" << report;
   EXPECT_EQ(report.find("geheimes-segment"), std::string::npos) << report;
-  std::string received = ReadFile(scratch_.path() / "target.log");
+  std::string received = FileText(scratch_.path() / "target.log");
   EXPECT_EQ(received.find("key"), std::string::npos) << "the target got a key:\n" << received;
   EXPECT_EQ(console_.find(kOpenDisplayNote), std::string::npos) << console_;
 }
@@ -270,7 +198,7 @@ TEST_F(SandboxDisplay, DosBoxWindowOpensDrawsAndTakesAKey) {
         [&] {
           std::system(
               ("import -window " + window + " -depth 8 gray:" + shot.string() + " 2>/dev/null").c_str());
-          return ReadFile(shot).find_first_not_of('\0') != std::string::npos;
+          return FileText(shot).find_first_not_of('\0') != std::string::npos;
         },
         10s);
     while (!ended) {
