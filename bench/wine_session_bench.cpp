@@ -24,20 +24,29 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// A headless PC whose current drive is D:, a CD-ROM drive on `d` in its folder GAME.
+struct GamePc {
+  GamePc(const support::TempDir& c, const support::TempDir& d)
+      : backend(std::vector<pc::headless::ScriptEvent>{}, 12 * 3600 * 1000, out, c.path()),
+        pc(backend, pc::PcConfig{}) {
+    pc::DriveMapping dm;
+    dm.letter = 'D';
+    dm.hostRoot = d.path();
+    dm.cdrom = true;
+    pc.dos.Mount(dm);
+    pc.dos.ChangeDirectory("D:\\GAME");
+    pc.dos.ChangeDirectory("D:");
+  }
+  std::ostringstream out;
+  pc::headless::HeadlessBackend backend;
+  pc::Pc pc;
+};
+
 // Runs SAVEGAME.EXE from D: in a session; the seconds until its first output, and in `all` until the end.
 double SessionToFirstOutput(const machine::WineSettings& settings, const support::TempDir& c,
                             const support::TempDir& d, double* all = nullptr) {
-  std::vector<pc::headless::ScriptEvent> events;
-  std::ostringstream out;
-  pc::headless::HeadlessBackend backend(std::move(events), 12 * 3600 * 1000, out, c.path());
-  pc::Pc p(backend, pc::PcConfig{});
-  pc::DriveMapping dm;
-  dm.letter = 'D';
-  dm.hostRoot = d.path();
-  dm.cdrom = true;
-  p.dos.Mount(dm);
-  p.dos.ChangeDirectory("D:\\GAME");
-  p.dos.ChangeDirectory("D:");
+  GamePc game(c, d);
+  pc::Pc& p = game.pc;
   machine::WineRequest request;
   request.session.lines = {"SAVEGAME.EXE"};
   request.windowsProgram = "D:\\GAME\\SAVEGAME.EXE";
@@ -59,17 +68,8 @@ double SessionToFirstOutput(const machine::WineSettings& settings, const support
 // the window's close) once it has written: the seconds from the switch-off until the session is over.
 double SwitchOff(const machine::WineSettings& settings, const support::TempDir& c,
                  const support::TempDir& d) {
-  std::vector<pc::headless::ScriptEvent> events;
-  std::ostringstream out;
-  pc::headless::HeadlessBackend backend(std::move(events), 12 * 3600 * 1000, out, c.path());
-  pc::Pc p(backend, pc::PcConfig{});
-  pc::DriveMapping dm;
-  dm.letter = 'D';
-  dm.hostRoot = d.path();
-  dm.cdrom = true;
-  p.dos.Mount(dm);
-  p.dos.ChangeDirectory("D:\\GAME");
-  p.dos.ChangeDirectory("D:");
+  GamePc game(c, d);
+  pc::Pc& p = game.pc;
   machine::WineRequest request;
   request.session.lines = {"REGCOUNT.EXE wait"};
   request.windowsProgram = "D:\\GAME\\REGCOUNT.EXE";

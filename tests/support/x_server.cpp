@@ -35,8 +35,8 @@ std::string FileText(const fs::path& file) {
   return s.str();
 }
 
-Child::Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const fs::path& log,
-             int fd3) {
+Child::Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+             const fs::path& log, int fd3) {
   std::vector<std::string> env = extraEnv;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -99,7 +99,8 @@ void WriteCookie(const fs::path& file) {
   ::chmod(file.c_str(), 0600);
 }
 
-std::string StartXvfb(const std::vector<std::string>& args, const fs::path& log, std::unique_ptr<Child>& server) {
+std::string StartXvfb(const std::vector<std::string>& args, const fs::path& log,
+                      std::unique_ptr<Child>& server) {
   // The server picks a free display and tells its number through descriptor 3.
   int fds[2];
   if (pipe(fds) != 0) return "";
