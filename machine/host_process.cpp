@@ -299,7 +299,9 @@ void RemoveLeftFolders(const std::filesystem::path& dir) {
 
 TempFolder::TempFolder(std::string_view prefix) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path();
-  RemoveLeftFolders(dir);
+  // Once a run: what killed runs left is there from before it started.
+  static std::once_flag swept;
+  std::call_once(swept, [&] { RemoveLeftFolders(dir); });
   // The owner's process id in the name tells a later start whether the folder is still in use.
   std::string pattern =
       (dir / ("lumiroad-" + std::string(prefix) + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();

@@ -44,8 +44,8 @@ std::optional<int> RunHostProcess(const HostCommand& command,
 
 // A temporary host folder for a child's files (lumiroad-PREFIX-PID-XXXXXX below the system's temporary
 // directory, PID the program's), removed with everything in it when the object goes or when
-// EndAllChildrenAndExit runs. Making one first removes the folders of that pattern of this user whose
-// process is gone (a program that was killed leaves its folders).
+// EndAllChildrenAndExit runs. The first one a run makes first removes the folders of that pattern of
+// this user whose process is gone (a program that was killed leaves its folders).
 class TempFolder {
  public:
   explicit TempFolder(std::string_view prefix);
