@@ -1,8 +1,11 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+
+#include "platform/disc_images.h"
 
 namespace app {
 
@@ -76,8 +79,26 @@ bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::str
   const bool image =
       drive.cdrom && !drive.changer && !path.empty() && std::filesystem::is_regular_file(path, ec);
   if (!image && (path.empty() || !std::filesystem::is_directory(path, ec))) {
+    // A word after the last comma of a path that is not there is a misspelt flag, not a directory's name.
+    const std::size_t comma = path.rfind(',');
+    std::string word = comma == std::string::npos ? std::string() : path.substr(comma + 1);
+    word.erase(0, word.find_first_not_of(" \t"));
+    if (!word.empty() &&
+        std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isalpha(c); })) {
+      error = "unknown drive flag '" + word + "' (the flags are cdrom, readonly, native and changer)";
+      return false;
+    }
     error = std::string(drive.cdrom ? "no such directory or disc image: " : "no such directory: ") + path;
     return false;
+  }
+  // A disc image cut short would be an empty drive: it is refused, as scan refuses it (one that cannot
+  // be read at all is refused where it is mapped).
+  if (image) {
+    auto disc = pc::disc::IdentifyDisc(path);
+    if (disc && disc->truncated) {
+      error = path + " is cut short (the volume's last block is not in the image)";
+      return false;
+    }
   }
   drive.hostRoot = path;
   return true;

@@ -1,12 +1,18 @@
 #include "app/scan.h"
 
+#include <cdio/iso9660.h>
+
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <memory>
 
 #include "app/data_dir.h"
+#include "app/machine_config.h"
+#include "app/open_map.h"
 #include "app/options.h"
 #include "app/scan_steps.h"
+#include "catalogue/config.h"
 #include "catalogue/disc_index.h"
 #include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
@@ -18,6 +24,8 @@
 #include "state/catalogue.h"
 
 namespace app {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,6 +59,7 @@ int KindRank(const std::string& name) {
 struct Medium {
   pc::Dos dos;
   char letter;
+  std::filesystem::path source;  // the host directory or the disc image
   // The directories entered so far: a damaged image can make a directory its own descendant.
   std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
 };
@@ -75,6 +84,89 @@ std::vector<std::string> ReadLines(Medium& m, const std::string& path, std::size
   while (!f.Eof() && lines.size() < count) lines.push_back(f.ReadLine());
   f.Close();
   return lines;
+}
+
+using IsoList = std::unique_ptr<CdioISO9660FileList_t, void (*)(CdioISO9660FileList_t*)>;
+
+IsoList ReadIsoDirectory(iso9660_t* iso, const std::string& path) {
+  return IsoList(iso9660_ifs_readdir(iso, path.c_str()), iso9660_filelist_free);
+}
+
+std::vector<const iso9660_stat_t*> IsoEntries(const IsoList& list) {
+  std::vector<const iso9660_stat_t*> entries;
+  if (!list) return entries;
+  for (CdioListNode_t* node = _cdio_list_begin(list.get()); node; node = _cdio_list_node_next(node)) {
+    auto* st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
+    if (std::string_view(st->filename) != "." && std::string_view(st->filename) != "..")
+      entries.push_back(st);
+  }
+  return entries;
+}
+
+// The long name (Rock Ridge or Joliet) of a directory of a disc image, given by its DOS path; empty
+// when the image has none. The primary tree's directories are those DOS sees (by their first block);
+// libiso9660 names them by their Rock Ridge names. The Joliet tree has directories of its own: its
+// directory is the one that holds a file of the primary one (files are shared), or the same record.
+std::string LongImageDirectoryName(Medium& m, const std::string& dir) {
+  std::string error;
+  using Iso = std::unique_ptr<iso9660_t, bool (*)(iso9660_t*)>;
+  Iso plain(pc::disc::OpenDataTrack(m.source, ISO_EXTENSION_NONE, nullptr, &error), iso9660_close);
+  Iso named(pc::disc::OpenDataTrack(m.source, ISO_EXTENSION_ALL, nullptr, &error), iso9660_close);
+  if (!plain || !named) return {};
+  std::string plainPath = "/", longPath = "/", longName;
+  for (std::size_t at = 3; at < dir.size();) {
+    const std::size_t end = std::min(dir.find('\\', at), dir.size());
+    at = end + 1;
+    auto id = m.dos.DirectoryIdentity(dir.substr(0, end));
+    if (!id) return {};
+    IsoList parent = ReadIsoDirectory(plain.get(), plainPath);
+    const iso9660_stat_t* record = nullptr;
+    for (const iso9660_stat_t* st : IsoEntries(parent))
+      if (st->type == iso9660_stat_s::_STAT_DIR && static_cast<std::uint64_t>(st->lsn) == id->second)
+        record = st;
+    if (!record) return {};
+    plainPath += std::string(record->filename) + "/";
+    std::set<lsn_t> files;
+    IsoList inside = ReadIsoDirectory(plain.get(), plainPath);
+    for (const iso9660_stat_t* st : IsoEntries(inside))
+      if (st->type == iso9660_stat_s::_STAT_FILE && st->size > 0) files.insert(st->lsn);
+    // Without a Joliet directory to match, the primary tree's name (Rock Ridge, else ISO 9660).
+    longName = record->filename;
+    if (longPath.empty()) continue;
+    IsoList longParent = ReadIsoDirectory(named.get(), longPath);
+    const iso9660_stat_t* match = nullptr;
+    for (const iso9660_stat_t* st : IsoEntries(longParent)) {
+      if (st->type != iso9660_stat_s::_STAT_DIR) continue;
+      if (st->lsn == record->lsn) {
+        match = st;
+        break;
+      }
+      IsoList candidate = ReadIsoDirectory(named.get(), longPath + st->filename + "/");
+      for (const iso9660_stat_t* f : IsoEntries(candidate))
+        if (f->type == iso9660_stat_s::_STAT_FILE && files.count(f->lsn)) match = st;
+      if (match) break;
+    }
+    // A directory that holds no files of its own: the one of the same name.
+    if (!match)
+      for (const iso9660_stat_t* st : IsoEntries(longParent))
+        if (st->type == iso9660_stat_s::_STAT_DIR &&
+            pc::dospath::Upper(st->filename) == pc::dospath::Upper(record->filename))
+          match = st;
+    if (match) {
+      longName = match->filename;
+      longPath += longName + "/";
+    } else {
+      longPath.clear();
+    }
+  }
+  return pc::Utf8ToCp437(longName);
+}
+
+// A directory's long name: the host directory's own name, or the Joliet or Rock Ridge name on an image.
+std::string LongDirectoryName(Medium& m, const std::string& dir) {
+  if (m.dos.IsImageDrive(m.letter)) return LongImageDirectoryName(m, dir);
+  auto host = m.dos.HostPath(dir);
+  return host ? pc::Utf8ToCp437(host->filename().string()) : std::string();
 }
 
 // The lines read of a readme, at most.
@@ -134,6 +226,7 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
     e.description = WrapDescription(std::vector<std::string>(firstText + 1, text.end()),
                                     lumiroad::kDescriptionWidth, lumiroad::kDescriptionLines);
   }
+  if (e.name.empty() && !root) e.name = SafeMapLine(LongDirectoryName(m, dir), lumiroad::kNameWidth);
   if (e.name.empty()) e.name = root && !mediumName.empty() ? mediumName : (root ? Stem(main.name) : dirName);
   e.name = lumiroad::Cut(e.name, lumiroad::kNameWidth);
   e.medium = mediumName;
@@ -346,8 +439,6 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std:
   return error.empty();
 }
 
-namespace fs = std::filesystem;
-
 namespace {
 std::string Utf8(const std::string& cp437) { return pc::Cp437ToUtf8(cp437); }
 }  // namespace
@@ -373,7 +464,7 @@ bool IdentifySource(const std::string& source, std::optional<pc::disc::DiscIdent
 
 bool WalkMedium(const std::string& source, char letter, const std::string& mediumName, MediumScan& scan,
                 std::string& error) {
-  Medium medium{pc::Dos(), letter, {}};
+  Medium medium{pc::Dos(), letter, source, {}};
   pc::DriveMapping mapping;
   mapping.letter = letter;
   mapping.hostRoot = source;
@@ -387,18 +478,53 @@ bool WalkMedium(const std::string& source, char letter, const std::string& mediu
   return true;
 }
 
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 bool OpenInstallation(const std::string& launcher, Installation& inst, std::string& error) {
   pc::DriveMapping c;
   c.letter = 'C';
   c.hostRoot = launcher.empty() ? UserLauncherDrive() : fs::path(launcher);
+  // On a fresh account the user's installation is made as the launcher's first start makes it.
+  std::error_code ec;
+  if (launcher.empty() && !fs::exists(c.hostRoot, ec) && !PrepareUserInstallation(error)) return false;
   std::string why;
   if (!inst.dos.Mount(c, &why)) {
     error = "no launcher installation at " + c.hostRoot.string() + ": " + why;
     return false;
   }
-  if (auto maps = inst.dos.HostPath("C:\\MAPS"); maps && inst.dos.GetAttributes("C:\\MAPS"))
-    inst.maps = *maps;
+  auto maps = inst.dos.HostPath("C:\\MAPS");
+  auto attributes = inst.dos.GetAttributes("C:\\MAPS");
+  if (!maps || !attributes || !(*attributes & pc::kAttrDirectory)) {
+    error = c.hostRoot.string() + " is no launcher installation (it has no MAPS folder)";
+    return false;
+  }
+  inst.maps = *maps;
   return true;
+}
+
+void ShowMapFirst(Installation& inst, const std::string& map, std::ostream& out) {
+  // The map the launcher opens at its start (line 15 of its configuration file).
+  std::string open;
+  pc::TextFile ini(inst.dos, std::string("C:\\") + lumiroad::kConfigurationFile);
+  if (ini.Reset()) {
+    for (int i = 1; i < 15 && !ini.Eof(); ++i) ini.ReadLine();
+    if (!ini.Eof()) open = pc::dospath::Upper(ini.ReadLine());
+    ini.Close();
+  }
+  // Only the demo's maps give way: a map of the user's own stays the first screen.
+  std::error_code ec;
+  auto demo = DemoTemplate();
+  const bool demoMap = !open.empty() && demo &&
+                       fs::exists(*demo / "C" / "MAPS" / (Utf8(open) + ".MAP"), ec) &&
+                       !lumiroad::ReadDiscIndex(inst.maps).OfMap(open);
+  if (!open.empty() && !demoMap) return;
+  std::string error;
+  if (WriteOpenPlace(inst.dos, "C:\\", map, 1, error))
+    out << "the launcher opens MAPS\\" << Utf8(map) << ".MAP at its start\n";
+  else
+    out << "lumiroad scan: " << error << "\n";
 }
 
 std::string MapDosPath(const std::string& map) { return "C:\\MAPS\\" + map + ".MAP"; }
@@ -416,8 +542,11 @@ std::vector<std::string> MapLines(const std::string& title, const std::vector<Sc
     // reads a single % as the start of a variable (a program named %PATH%.COM would not be the one
     // started): the names in them keep theirs doubled. The check file, a path, keeps it single.
     auto header = std::find(block.rbegin(), block.rend(), lumiroad::kBatchHeader);
-    for (auto line = header.base(); line != block.end() && *line != lumiroad::kSeparator; ++line)
+    for (auto line = header.base(); line != block.end() && *line != lumiroad::kSeparator; ++line) {
       *line = machine::BatchLiteral(*line);
+      // A program in the medium's root: "CD " alone would print the directory instead of changing to it.
+      if (*line == "CD ") *line = "CD \\";
+    }
     // A Windows program is started without CALL: Wine's command interpreter sets ERRORLEVEL wrongly
     // after CALL of a program. The wizard's CALL line is the last batch line.
     if (se.entry.system.starts_with("Windows")) {
@@ -471,7 +600,7 @@ void ReportEntries(const MediumScan& scan, std::ostream& report) {
   for (auto& se : scan.entries)
     report << "entry: " << Utf8(se.entry.name) << "  " << Utf8(se.entry.pruefdatei) << "  ("
            << se.entry.system << ")\n";
-  report << scan.entries.size() << " entries\n";
+  report << Counted(scan.entries.size(), "entry", "entries") << "\n";
   for (auto& d : scan.summary.noProgram) report << "no program: " << Utf8(d) << "\n";
   for (auto& g : scan.summary.guesses) report << "guess: " << Utf8(g) << "\n";
   for (auto& d : scan.summary.loops)
