@@ -41,7 +41,8 @@ bool MakeDisc(const fs::path& image, const std::string& label) {
   support::TempDir tree;
   tree.Write("SPIEL/SPIEL.BAT", "@ECHO " + label + "\r\n");
   // Discs of one label differ in their size, so that they are not one disc to the index.
-  tree.Write("SPIEL/DATA.DAT", std::string(4096 * static_cast<std::size_t>(image.stem().string()[0] - 'a' + 1), 'x'));
+  tree.Write("SPIEL/DATA.DAT",
+             std::string(4096 * static_cast<std::size_t>(image.stem().string()[0] - 'a' + 1), 'x'));
   fs::create_directories(image.parent_path());
   return support::MakeDiscImage(tree.path(), image, support::ImageNames::Plain, label);
 }
@@ -74,12 +75,14 @@ TEST(FirstDay, ScanAllOnAFreshAccountMakesTheInstallationAndTheFirstScreenIsTheS
   EXPECT_NE(ReadText(c / "MAPS" / "SPIELE.MAP").find("D:\\SPIEL\\SPIEL.BAT"), std::string::npos);
   EXPECT_NE(ReadText(c / "MAPS" / "SPIELE~2.MAP").find("D:\\SPIEL\\SPIEL.BAT"), std::string::npos);
   EXPECT_NE(ReadText(c / "MAPS" / "PCPL96~2.MAP").find("PCPL9607"), std::string::npos);
-  EXPECT_EQ(ReadText(c / "MAPS" / "PCPL9607.MAP"), ReadText(fs::path(LUMIROAD_SOURCE_DIR) / "demo/C/MAPS/PCPL9607.MAP"));
+  EXPECT_EQ(ReadText(c / "MAPS" / "PCPL9607.MAP"),
+            ReadText(fs::path(LUMIROAD_SOURCE_DIR) / "demo/C/MAPS/PCPL9607.MAP"));
   EXPECT_EQ(StartMap(c / "LUMIROAD.INI"), "SPIELE") << ReadText(out);
 
   // The launcher's first start opens the shelf's map (and keeps it open at its end).
   home.Write("s.txt", "key Esc\nwait 1000\nkey Alt+X\n");
-  r = support::RunBinary({"--headless", "--script", (home.path() / "s.txt").string()}, home.path(), 0, {}, env);
+  r = support::RunBinary({"--headless", "--script", (home.path() / "s.txt").string()}, home.path(), 0, {},
+                         env);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(StartMap(c / "LUMIROAD.INI"), "SPIELE");
 

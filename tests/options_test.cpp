@@ -192,6 +192,37 @@ TEST(Options, AMisspeltDriveFlagAndACutShortImageAreRefusedWithTheirReason) {
   }
 }
 
+// --help names every subcommand, every option the command line takes and the window's own keys.
+TEST(Options, HelpListsEverySubcommandOptionAndWindowKey) {
+  auto r = support::RunBinary({"--help"});
+  ASSERT_EQ(r.status, 0);
+  for (const char* word : {"lumiroad scan DIR-OR-IMAGE --map",
+                           "lumiroad scan FOLDER-OF-IMAGES --all",
+                           "lumiroad find",
+                           "lumiroad maps",
+                           "lumiroad open MAP",
+                           "lumiroad log",
+                           "--drive",
+                           ",changer",
+                           ",native",
+                           ",readonly",
+                           "--config",
+                           "--start",
+                           "--command",
+                           "--heap",
+                           "--font",
+                           "--scale",
+                           "--fullscreen",
+                           "--headless",
+                           "--clock",
+                           "--script",
+                           "--timeout",
+                           "--version",
+                           "Alt+Enter",
+                           "Ctrl+F5"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
 TEST(Options, AScriptedRunEndsWithStatusZeroAndUtf8Console) {
   support::TempDir c;
   support::MakeInstallation(c);
