@@ -3,6 +3,7 @@
 #include <cdio/iso9660.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -55,6 +56,16 @@ int KindRank(const std::string& name) {
   return 3;
 }
 
+// The long names of an image's directories, read once per medium: libiso9660 names the primary tree's
+// entries by their Rock Ridge names, and with Joliet walks the Joliet tree, whose directories are records
+// of their own but whose files share the primary tree's blocks. A directory is found there by a file it
+// holds.
+struct ImageLongNames {
+  std::map<std::uint64_t, std::vector<lsn_t>> files;  // primary directory's first block -> its files'
+  std::map<std::uint64_t, std::string> primaryName;   // that directory's Rock Ridge (or ISO 9660) name
+  std::map<lsn_t, std::string> joliet;                // a file's first block -> its directory's name
+};
+
 // A medium's directories as the launcher will see them on its drive.
 struct Medium {
   pc::Dos dos;
@@ -62,6 +73,7 @@ struct Medium {
   std::filesystem::path source;  // the host directory or the disc image
   // The directories entered so far: a damaged image can make a directory its own descendant.
   std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
+  std::optional<ImageLongNames> longNames;  // read at the first directory that needs its name
 };
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -86,80 +98,67 @@ std::vector<std::string> ReadLines(Medium& m, const std::string& path, std::size
   return lines;
 }
 
-using IsoList = std::unique_ptr<CdioISO9660FileList_t, void (*)(CdioISO9660FileList_t*)>;
-
-IsoList ReadIsoDirectory(iso9660_t* iso, const std::string& path) {
-  return IsoList(iso9660_ifs_readdir(iso, path.c_str()), iso9660_filelist_free);
-}
-
-std::vector<const iso9660_stat_t*> IsoEntries(const IsoList& list) {
-  std::vector<const iso9660_stat_t*> entries;
-  if (!list) return entries;
+// Walks a tree from `path`, each directory once (a damaged image can make one its own descendant):
+// visit(name, first block, the first blocks of its files).
+void WalkIsoTree(iso9660_t* iso, const std::string& path, const std::string& name, std::set<lsn_t>& seen,
+                 const std::function<void(const std::string&, lsn_t, const std::vector<lsn_t>&)>& visit) {
+  std::unique_ptr<CdioISO9660FileList_t, void (*)(CdioISO9660FileList_t*)> list(
+      iso9660_ifs_readdir(iso, path.c_str()), iso9660_filelist_free);
+  if (!list) return;
+  std::optional<lsn_t> self;
+  std::vector<lsn_t> files;
+  std::vector<std::string> subdirectories;
   for (CdioListNode_t* node = _cdio_list_begin(list.get()); node; node = _cdio_list_node_next(node)) {
-    auto* st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
-    if (std::string_view(st->filename) != "." && std::string_view(st->filename) != "..")
-      entries.push_back(st);
+    const auto* st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
+    const std::string_view entry = st->filename;
+    if (entry == ".") {
+      self = st->lsn;
+    } else if (entry == ".." || entry.empty() || entry.find('/') != std::string_view::npos) {
+      continue;
+    } else if (st->type == iso9660_stat_s::_STAT_DIR) {
+      subdirectories.emplace_back(entry);
+    } else if (st->size > 0) {
+      files.push_back(st->lsn);
+    }
   }
-  return entries;
+  if (!self || !seen.insert(*self).second) return;
+  visit(name, *self, files);
+  for (const std::string& sub : subdirectories) WalkIsoTree(iso, path + sub + "/", sub, seen, visit);
 }
 
-// The long name (Rock Ridge or Joliet) of a directory of a disc image, given by its DOS path; empty
-// when the image has none. The primary tree's directories are those DOS sees (by their first block);
-// libiso9660 names them by their Rock Ridge names. The Joliet tree has directories of its own: its
-// directory is the one that holds a file of the primary one (files are shared), or the same record.
-std::string LongImageDirectoryName(Medium& m, const std::string& dir) {
+ImageLongNames ReadImageLongNames(const fs::path& image) {
+  ImageLongNames names;
   std::string error;
-  using Iso = std::unique_ptr<iso9660_t, bool (*)(iso9660_t*)>;
-  Iso plain(pc::disc::OpenDataTrack(m.source, ISO_EXTENSION_NONE, nullptr, &error), iso9660_close);
-  Iso named(pc::disc::OpenDataTrack(m.source, ISO_EXTENSION_ALL, nullptr, &error), iso9660_close);
-  if (!plain || !named) return {};
-  std::string plainPath = "/", longPath = "/", longName;
-  for (std::size_t at = 3; at < dir.size();) {
-    const std::size_t end = std::min(dir.find('\\', at), dir.size());
-    at = end + 1;
-    auto id = m.dos.DirectoryIdentity(dir.substr(0, end));
-    if (!id) return {};
-    IsoList parent = ReadIsoDirectory(plain.get(), plainPath);
-    const iso9660_stat_t* record = nullptr;
-    for (const iso9660_stat_t* st : IsoEntries(parent))
-      if (st->type == iso9660_stat_s::_STAT_DIR && static_cast<std::uint64_t>(st->lsn) == id->second)
-        record = st;
-    if (!record) return {};
-    plainPath += std::string(record->filename) + "/";
-    std::set<lsn_t> files;
-    IsoList inside = ReadIsoDirectory(plain.get(), plainPath);
-    for (const iso9660_stat_t* st : IsoEntries(inside))
-      if (st->type == iso9660_stat_s::_STAT_FILE && st->size > 0) files.insert(st->lsn);
-    // Without a Joliet directory to match, the primary tree's name (Rock Ridge, else ISO 9660).
-    longName = record->filename;
-    if (longPath.empty()) continue;
-    IsoList longParent = ReadIsoDirectory(named.get(), longPath);
-    const iso9660_stat_t* match = nullptr;
-    for (const iso9660_stat_t* st : IsoEntries(longParent)) {
-      if (st->type != iso9660_stat_s::_STAT_DIR) continue;
-      if (st->lsn == record->lsn) {
-        match = st;
-        break;
-      }
-      IsoList candidate = ReadIsoDirectory(named.get(), longPath + st->filename + "/");
-      for (const iso9660_stat_t* f : IsoEntries(candidate))
-        if (f->type == iso9660_stat_s::_STAT_FILE && files.count(f->lsn)) match = st;
-      if (match) break;
-    }
-    // A directory that holds no files of its own: the one of the same name.
-    if (!match)
-      for (const iso9660_stat_t* st : IsoEntries(longParent))
-        if (st->type == iso9660_stat_s::_STAT_DIR &&
-            pc::dospath::Upper(st->filename) == pc::dospath::Upper(record->filename))
-          match = st;
-    if (match) {
-      longName = match->filename;
-      longPath += longName + "/";
-    } else {
-      longPath.clear();
-    }
+  if (iso9660_t* iso = pc::disc::OpenDataTrack(image, ISO_EXTENSION_NONE, nullptr, &error)) {
+    std::set<lsn_t> seen;
+    WalkIsoTree(iso, "/", "", seen,
+                [&](const std::string& name, lsn_t self, const std::vector<lsn_t>& files) {
+                  names.files[static_cast<std::uint64_t>(self)] = files;
+                  names.primaryName[static_cast<std::uint64_t>(self)] = name;
+                });
+    iso9660_close(iso);
   }
-  return pc::Utf8ToCp437(longName);
+  if (iso9660_t* iso = pc::disc::OpenDataTrack(image, ISO_EXTENSION_ALL, nullptr, &error)) {
+    std::set<lsn_t> seen;
+    WalkIsoTree(iso, "/", "", seen, [&](const std::string& name, lsn_t, const std::vector<lsn_t>& files) {
+      for (lsn_t f : files) names.joliet.emplace(f, name);
+    });
+    iso9660_close(iso);
+  }
+  return names;
+}
+
+// The long name (Joliet, else Rock Ridge, else ISO 9660) of a directory of a disc image.
+std::string LongImageDirectoryName(Medium& m, const std::string& dir) {
+  if (!m.longNames) m.longNames = ReadImageLongNames(m.source);
+  auto id = m.dos.DirectoryIdentity(dir);
+  if (!id) return {};
+  if (auto files = m.longNames->files.find(id->second); files != m.longNames->files.end())
+    for (lsn_t f : files->second)
+      if (auto j = m.longNames->joliet.find(f); j != m.longNames->joliet.end())
+        return pc::Utf8ToCp437(j->second);
+  auto primary = m.longNames->primaryName.find(id->second);
+  return primary == m.longNames->primaryName.end() ? std::string() : pc::Utf8ToCp437(primary->second);
 }
 
 // A directory's long name: the host directory's own name, or the Joliet or Rock Ridge name on an image.
