@@ -373,7 +373,9 @@ const char* const kScanUsage =
     "       lumiroad scan FOLDER-OF-IMAGES --all [--drive-letter D] [--launcher DIR] [--force] [--dry-run]\n"
     "Images: ISO, BIN/CUE and raw images with an ISO 9660 data track (.iso .cue .bin .img .nrg .mdf).\n"
     "--all catalogues every image of the folder and its subfolders into a map named after its volume\n"
-    "label; images catalogued before (the same disc) are skipped unless --force.\n";
+    "label (a name another map has gets ~2, ~3 ... after the label's first characters); images catalogued\n"
+    "before (the same disc) are skipped unless --force.\n"
+    "Without --launcher the maps go into the user's launcher installation, made first on a fresh account.\n";
 
 bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
