@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "catalogue/disc_index.h"
@@ -33,54 +32,54 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-// One CP437 byte folded for the search. `spelled` gives umlauts and ß as two letters (ä ae, ß ss),
-// else as their base letter (ä a, ß s); other accented letters go to their base, upper case to lower.
-void Fold(unsigned char c, bool spelled, std::string& out) {
-  switch (c) {
-    case 0x84:
-    case 0x8E:
-      out += spelled ? "ae" : "a";
-      return;  // ä Ä
-    case 0x94:
-    case 0x99:
-      out += spelled ? "oe" : "o";
-      return;  // ö Ö
-    case 0x81:
-    case 0x9A:
-      out += spelled ? "ue" : "u";
-      return;  // ü Ü
-    case 0xE1:
-      out += spelled ? "ss" : "s";
-      return;  // ß
-    default:
-      break;
-  }
-  static constexpr struct {
-    char to;
-    const char* from;
-  } kBases[] = {
-      {'a', "\x83\x85\x86\x8F\xA0\xA6"},
-      {'c', "\x80\x87"},
-      {'e', "\x82\x88\x89\x8A\x90"},
-      {'i', "\x8B\x8C\x8D\xA1"},
-      {'n', "\xA4\xA5"},
-      {'o', "\x93\x95\xA2\xA7"},
-      {'u', "\x96\x97\xA3"},
-      {'y', "\x98"},
-  };
-  for (const auto& b : kBases)
-    for (const char* p = b.from; *p; ++p)
-      if (static_cast<unsigned char>(*p) == c) {
-        out += b.to;
-        return;
+// The folding of one CP437 byte for the search, both ways: `spelled` gives umlauts and ß as two letters
+// (ä ae, ß ss), `base` as their base letter (ä a, ß s); other accented letters go to their base, upper
+// case to lower.
+struct FoldTable {
+  std::string spelled[256], base[256];
+  FoldTable() {
+    for (int c = 0; c < 256; ++c)
+      spelled[c] = base[c] = std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    const struct {
+      const char* to;
+      const char* from;
+    } kBases[] = {
+        {"a", "\x83\x85\x86\x8F\xA0\xA6"},
+        {"c", "\x80\x87"},
+        {"e", "\x82\x88\x89\x8A\x90"},
+        {"i", "\x8B\x8C\x8D\xA1"},
+        {"n", "\xA4\xA5"},
+        {"o", "\x93\x95\xA2\xA7"},
+        {"u", "\x96\x97\xA3"},
+        {"y", "\x98"},
+    };
+    for (const auto& b : kBases)
+      for (const char* p = b.from; *p; ++p)
+        spelled[static_cast<unsigned char>(*p)] = base[static_cast<unsigned char>(*p)] = b.to;
+    const struct {
+      const char* spelled;
+      const char* base;
+      const char* from;
+    } kUmlauts[] = {
+        {"ae", "a", "\x84\x8E"}, {"oe", "o", "\x94\x99"}, {"ue", "u", "\x81\x9A"}, {"ss", "s", "\xE1"}};
+    for (const auto& u : kUmlauts)
+      for (const char* p = u.from; *p; ++p) {
+        spelled[static_cast<unsigned char>(*p)] = u.spelled;
+        base[static_cast<unsigned char>(*p)] = u.base;
       }
-  out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+};
+
+const FoldTable& Folds() {
+  static const FoldTable table;
+  return table;
 }
 
 std::string Folded(std::string_view text, bool spelled) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (char c : text) Fold(static_cast<unsigned char>(c), spelled, out);
+  const FoldTable& t = Folds();
+  for (char c : text) out += (spelled ? t.spelled : t.base)[static_cast<unsigned char>(c)];
   return out;
 }
 
@@ -98,9 +97,12 @@ Shelf Shelf::Read(const fs::path& mapsDirectory) {
       files.push_back(it->path());
   }
   for (const fs::path& file : files) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) continue;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
     const std::string stem = file.filename().string();
     ShelfMap map;
     map.name = pc::dospath::Upper(pc::Utf8ToCp437(stem.substr(0, stem.size() - 4)));

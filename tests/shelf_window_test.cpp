@@ -21,8 +21,8 @@ std::string MapName(int n) { return "HEFT" + Two(n); }
 
 // The launcher's configuration with `map` open (the colours of a fresh start).
 std::string Ini(const std::string& map) {
-  return support::MapText({"", "", "", "", "", "", "", "", "", "@Colors", "rGb", "RGB", "", "@Map", map, "1", "1",
-                           "1", ""}) +
+  return support::MapText({"", "", "", "", "", "", "", "", "", "@Colors", "rGb", "RGB", "", "@Map", map, "1",
+                           "1", "1", ""}) +
          "@End";
 }
 
@@ -30,12 +30,13 @@ std::string Ini(const std::string& map) {
 std::string MapOf(int n, const std::string& special = "") {
   std::vector<std::string> lines = {"Heft " + Two(n) + " der Spielesammlung", lumiroad::kSeparator};
   for (int e = 1; e <= 3; ++e) {
-    const std::string name = e == 2 && !special.empty() ? special : "Spiel " + Two(n) + "-" + std::to_string(e);
+    const std::string name =
+        e == 2 && !special.empty() ? special : "Spiel " + Two(n) + "-" + std::to_string(e);
     for (const std::string& line :
          {name, std::string("CD"), std::string("Action"), std::string("DOS"), std::string(""),
-          "D:\\S" + Two(n) + "\\GO.EXE", std::string(lumiroad::kDescriptionHeader), "Ein Spiel aus Heft " + Two(n),
-          std::string(lumiroad::kBatchHeader), std::string("D:"), "CD \\S" + Two(n), std::string("GO.EXE"),
-          lumiroad::kSeparator})
+          "D:\\S" + Two(n) + "\\GO.EXE", std::string(lumiroad::kDescriptionHeader),
+          "Ein Spiel aus Heft " + Two(n), std::string(lumiroad::kBatchHeader), std::string("D:"),
+          "CD \\S" + Two(n), std::string("GO.EXE"), lumiroad::kSeparator})
       lines.push_back(line);
   }
   return support::MapText(lines);
@@ -98,8 +99,9 @@ bool SameButClock(const support::Shot& a, const support::Shot& b) {
 std::string RowClick(int k) { return "click 300 " + std::to_string(158 + 52 + 20 * k) + "\nwait 100\n"; }
 
 TEST_F(ShelfWindow, TypingPartOfAnEntryAndEnterShowsItsMapAndTheConfigurationKeepsIt) {
-  auto r = Run("key Ctrl+F\nwait 300\ntype wuerfel\nwait 100\nshot open.png\nkey Enter\nwait 500\n"
-               "shot main.png\n");
+  auto r =
+      Run("key Ctrl+F\nwait 300\ntype wuerfel\nwait 100\nshot open.png\nkey Enter\nwait 500\n"
+          "shot main.png\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(SavedMap(), MapName(37));
   EXPECT_EQ(r.console.find('\a'), std::string::npos) << "no key test, no bell";
@@ -115,7 +117,8 @@ TEST_F(ShelfWindow, TypingPartOfAnEntryAndEnterShowsItsMapAndTheConfigurationKee
   // The open window: the double black outline of its frame at 120..519 × 158..320 over the dimmed
   // main screen, and its title bar a box between "-" and "x".
   const support::Shot open = Shot("open.png");
-  for (auto [x, y] : std::vector<std::pair<int, int>>{{120, 200}, {121, 200}, {519, 250}, {300, 158}, {300, 320}})
+  for (auto [x, y] :
+       std::vector<std::pair<int, int>>{{120, 200}, {121, 200}, {519, 250}, {300, 158}, {300, 320}})
     EXPECT_EQ(open.At(x, y), 0) << x << "," << y;
   EXPECT_NE(open.At(119, 200), 0);
   EXPECT_NE(open.At(300, 170), open.At(130, 170)) << "the title bar is shaded apart from the \"-\" button";
@@ -139,14 +142,16 @@ TEST_F(ShelfWindow, TheFilterAndTheSelectionPickTheMapThatOpens) {
       {"PgDn past the end, Home", "key PgDn\nkey PgDn\nkey Home\n", MapName(1)},
       {"Up at the top stays", "key Up\n", MapName(1)},
       {"a click on row 3, then on it again", RowClick(2) + RowClick(2), MapName(3)},
-      {"the down button, then row 1 twice", "click 507 290\nwait 100\n" + RowClick(0) + RowClick(0), MapName(6)},
+      {"the down button, then row 1 twice", "click 507 290\nwait 100\n" + RowClick(0) + RowClick(0),
+       MapName(6)},
       {"a row, then \"Öffnen\"", RowClick(4) + "click 470 310\nwait 100\n", MapName(5)},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
     c.Write("LUMIROAD.INI", Ini(MapName(1)));
     const bool clicks = t.script.find("click") != std::string::npos;
-    auto r = Run("key Ctrl+F\nwait 300\n" + t.script + "wait 100\n" + (clicks ? "" : "key Enter\n") + "wait 300\n");
+    auto r = Run("key Ctrl+F\nwait 300\n" + t.script + "wait 100\n" + (clicks ? "" : "key Enter\n") +
+                 "wait 300\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(SavedMap(), t.map);
   }
@@ -164,8 +169,10 @@ TEST_F(ShelfWindow, ClosingLeavesTheScreenAndTheMapAsTheyWere) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
-    auto r = Run("move 600 300\nwait 100\nshot before.png\nkey Ctrl+F\nwait 300\ntype heft\nkey Down\nwait 100\nshot open.png\n" + t.close +
-                 "wait 300\nmove 600 300\nwait 100\nshot after.png\n");
+    auto r =
+        Run("move 600 300\nwait 100\nshot before.png\nkey Ctrl+F\nwait 300\ntype heft\nkey Down\nwait "
+            "100\nshot open.png\n" +
+            t.close + "wait 300\nmove 600 300\nwait 100\nshot after.png\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(SameButClock(Shot("before.png"), Shot("open.png")));
     EXPECT_TRUE(SameButClock(Shot("before.png"), Shot("after.png")));
