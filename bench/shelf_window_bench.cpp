@@ -48,7 +48,8 @@ double GrepMs(const std::string& word, const fs::path& dir) {
     pid_t pid = 0;
     int status = 0;
     auto start = Clock::now();
-    bool ok = posix_spawnp(&pid, "grep", &actions, nullptr, argv, environ) == 0 && ::waitpid(pid, &status, 0) == pid;
+    bool ok = posix_spawnp(&pid, "grep", &actions, nullptr, argv, environ) == 0 &&
+              ::waitpid(pid, &status, 0) == pid;
     posix_spawn_file_actions_destroy(&actions);
     if (!ok) return 0;
     best = std::min(best, Ms(Clock::now() - start));

@@ -176,6 +176,7 @@ TEST_F(ShelfWindow, ClosingLeavesTheScreenAndTheMapAsTheyWere) {
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(SameButClock(Shot("before.png"), Shot("open.png")));
     EXPECT_TRUE(SameButClock(Shot("before.png"), Shot("after.png")));
+    EXPECT_EQ(r.console.find('\a'), std::string::npos) << "Ctrl+F is no key test";
     EXPECT_EQ(SavedMap(), MapName(1));
   }
 }
