@@ -145,6 +145,8 @@ TEST_F(ShelfWindow, TheFilterAndTheSelectionPickTheMapThatOpens) {
       {"the down button, then row 1 twice", "click 507 290\nwait 100\n" + RowClick(0) + RowClick(0),
        MapName(6)},
       {"a row, then \"Öffnen\"", RowClick(4) + "click 470 310\nwait 100\n", MapName(5)},
+      {"the thumb dragged to the bottom",
+       "move 507 224\nwait 50\ndown\nwait 50\nmove 507 330\nwait 100\nup\n", MapName(kMaps - 4)},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
@@ -166,6 +168,8 @@ TEST_F(ShelfWindow, ClosingLeavesTheScreenAndTheMapAsTheyWere) {
       {"Esc", "key Esc\n"},
       {"the close button", "click 508 170\n"},
       {"Schließen of the window menu", "move 130 170\nwait 100\nmove 140 215\nwait 100\nclick 140 215\n"},
+      {"Esc after a move by the title bar",
+       "move 300 170\nwait 50\ndown\nwait 50\nmove 250 100\nwait 100\nup\nwait 100\nkey Esc\n"},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
