@@ -26,12 +26,11 @@ std::string Ini(const std::string& map) {
          "@End";
 }
 
-// A map of three entries; `special` (CP437) names the second one when given.
-std::string MapOf(int n, const std::string& special = "") {
+// A map of three entries; `named` (CP437) names the second one when given.
+std::string MapOf(int n, const std::string& named = "") {
   std::vector<std::string> lines = {"Heft " + Two(n) + " der Spielesammlung", lumiroad::kSeparator};
   for (int e = 1; e <= 3; ++e) {
-    const std::string name =
-        e == 2 && !special.empty() ? special : "Spiel " + Two(n) + "-" + std::to_string(e);
+    const std::string name = e == 2 && !named.empty() ? named : "Spiel " + Two(n) + "-" + std::to_string(e);
     for (const std::string& line :
          {name, std::string("CD"), std::string("Action"), std::string("DOS"), std::string(""),
           "D:\\S" + Two(n) + "\\GO.EXE", std::string(lumiroad::kDescriptionHeader),
@@ -47,10 +46,10 @@ class ShelfWindow : public ::testing::Test {
   void SetUp() override {
     support::MakeInstallation(c);
     for (int n = 1; n <= kMaps; ++n) {
-      std::string special;
-      if (n == 12) special = std::string("Das Rätsel der Pyramide"_cp);
-      if (n == 37) special = "Zauberwuerfel Deluxe";
-      c.Write("MAPS/" + MapName(n) + ".MAP", MapOf(n, special));
+      std::string named;
+      if (n == 12) named = std::string("Das Rätsel der Pyramide"_cp);
+      if (n == 37) named = "Zauberwuerfel Deluxe";
+      c.Write("MAPS/" + MapName(n) + ".MAP", MapOf(n, named));
     }
     // Map 5 comes from a disc whose label is not its name; its image is on the shelf.
     c.Write("PCPL9607.iso", "image");
