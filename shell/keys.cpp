@@ -10,6 +10,7 @@
 #include "saver/screen_saver.h"
 #include "shell/entry_list.h"
 #include "shell/main_loop.h"
+#include "shell/shelf_window.h"
 #include "state/launcher.h"
 
 namespace lumiroad {
@@ -69,6 +70,9 @@ std::pair<std::string, std::string> KeyTestLines(std::uint8_t code, bool extende
 void HandleKey(Launcher& l) {
   std::uint8_t c = l.pc.keyboard.ReadKey();
   switch (c) {
+    case 6:  // Ctrl+F
+      ShelfWindow(l);
+      break;
     case 9:
       ScreenSaver(l);
       break;
