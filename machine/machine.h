@@ -43,8 +43,14 @@ class CommandInterpreter;
 struct MachineConfig {
   std::string startDirectory = "C:\\";
   std::string command = "LUMIROAD.EXE";
-  // The environment the machine's command interpreter starts with.
-  std::vector<std::string> environment = CommandInterpreter::DefaultEnvironment();
+  // The environment the machine's command interpreter starts with; a later entry of a name replaces an
+  // earlier one. PATH is DOSBox's own, Z:\ (where its commands are), until it is set.
+  std::vector<std::string> environment = DefaultMachineEnvironment();
+  static std::vector<std::string> DefaultMachineEnvironment() {
+    std::vector<std::string> environment = CommandInterpreter::DefaultEnvironment();
+    environment.push_back("PATH=Z:\\");
+    return environment;
+  }
   // Runs the launcher (LUMIROAD.EXE) on the PC with the command line already set.
   std::function<void(pc::Pc&)> launcher;
   // How DOS programs run in DOSBox.
@@ -96,8 +102,13 @@ class Machine {
   void RunHostProgram(const std::filesystem::path& file, std::string_view tail, const ProgramStart& start);
   void RunDosProgram(std::string_view path, std::string_view tail, const ProgramStart& start);
   // Runs batch lines in one DOSBox session with the environment given; false when DOSBox is not there.
+  // `shell`: the DOS shell handed over (SessionRequest::shell).
   bool RunDosSession(const std::vector<std::string>& lines, bool echo,
-                     const std::vector<std::string>& environment);
+                     const std::vector<std::string>& environment, bool shell = false);
+  // The DOS shell from its first line of DOS work on, in one DOSBox session: with a window the user goes
+  // on at DOSBox's prompt; headless, the lines typed up to EXIT are the session's batch lines (a headless
+  // DOSBox has no keyboard). False when DOSBox is not there.
+  bool RunShellSession(const std::string& line, const ProgramStart& start);
   // A Windows program on its own, as RunDosProgram for DOS programs.
   void RunWindowsProgram(std::string_view path, std::string_view tail, const ProgramStart& start);
   // Runs batch lines in one Wine session for the Windows program given (its full DOS path); its
