@@ -70,6 +70,10 @@ constexpr std::array<LayoutName, 22> kCountries = {{
     {"RU", "ru"}, {"CZ", "cz243"}, {"TR", "tr"}, {"GR", "gk"},
 }};
 
+// The layouts of kXkbLayouts that DOSBox's keyboard files have for code page 437.
+constexpr std::array<std::string_view, 12> kLayoutsOf437 = {"gr", "sg", "fr", "be", "uk", "sp",
+                                                            "it", "nl", "ru", "su", "sv", "br"};
+
 std::optional<std::string> FromXkb(std::string_view layouts) {
   // The first of a comma-separated list, without its variant.
   std::string_view first = Trim(layouts.substr(0, layouts.find(',')));
@@ -282,9 +286,14 @@ std::string SessionConfig(const SessionPlan& plan) {
   if (auto session = Quoted(plan.sessionDirectory))
     mount(plan.sessionDrive, std::string("mount ") + plan.sessionDrive + " " + *session);
   for (const std::string& line : plan.extraAutoexec) out << line << "\n";
-  // The desktop's layout with the code page of the launcher's text, as [dos] keyboardlayout would load
-  // it with the layout's own default.
-  if (!plan.keyboardLayout.empty()) out << "keyb " << plan.keyboardLayout << " 437 > NUL\n";
+  // The desktop's layout with the code page of the launcher's text, where [dos] keyboardlayout would load
+  // it with the layout's own default (858 for gr); a layout that DOSBox has for no 437 keeps its own.
+  if (!plan.keyboardLayout.empty())
+    out << "keyb " << plan.keyboardLayout
+        << (std::find(kLayoutsOf437.begin(), kLayoutsOf437.end(), plan.keyboardLayout) != kLayoutsOf437.end()
+                ? " 437"
+                : "")
+        << " > NUL\n";
   for (const SessionDrive& d : plan.drives)
     out << d.letter << ":\ncd " << BatchLiteral(d.currentDirectory) << "\n";
   out << "config -securemode > NUL\n";

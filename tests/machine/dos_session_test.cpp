@@ -299,6 +299,10 @@ TEST(DosBoxConfig, OurLayerMountsTheDrivesQuietlyGoesToTheirDirectoriesAndRunsTh
   plan.keyboardLayout.clear();
   EXPECT_NE(machine::SessionConfig(plan).find("[sdl]\nfullscreen=true\n[autoexec]"), std::string::npos);
   EXPECT_EQ(machine::SessionConfig(plan).find("keyb"), std::string::npos);
+  // A layout that DOSBox has for no code page 437 is loaded with its own.
+  plan.keyboardLayout = "dk";
+  EXPECT_NE(machine::SessionConfig(plan).find("\nkeyb dk > NUL\n"), std::string::npos);
+  plan.keyboardLayout.clear();
   // The DOS shell with a window: DOSBox's prompt after the session batch, echo on, no exit.
   plan.shell = true;
   EXPECT_TRUE(machine::SessionConfig(plan).ends_with("call Y:\\SESSION.BAT\n@echo on\n"));
