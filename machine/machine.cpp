@@ -107,9 +107,10 @@ Machine::Machine(pc::Pc& pc, MachineConfig config)
   // One entry per name, the last one given.
   std::vector<std::string> environment;
   for (const std::string& entry : config_.environment) {
-    const std::string name = pc::dospath::Upper(entry.substr(0, entry.find('=') + 1));
+    const std::size_t eq = entry.find('=');
+    const std::string name = pc::dospath::Upper(entry.substr(0, eq == std::string::npos ? 0 : eq + 1));
     auto same = std::find_if(environment.begin(), environment.end(), [&](const std::string& e) {
-      return pc::dospath::Upper(e.substr(0, name.size())) == name;
+      return !name.empty() && pc::dospath::Upper(e.substr(0, name.size())) == name;
     });
     if (same != environment.end())
       *same = entry;
