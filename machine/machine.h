@@ -17,7 +17,9 @@
 // What the launcher's RUN.BAT starts from a medium runs in one DOSBox session (machine/dosbox_session.h),
 // or in one Wine session (machine/wine_session.h) where it starts a Windows program (an MZ file with a PE
 // or NE header, machine/executable.h); a Windows program typed at the prompt or in a batch file the
-// machine runs gets a Wine session of its own. A 64-bit Windows program, or a launch that starts DOS and
+// machine runs gets a Wine session of its own. At a prompt (the DOS shell, the machine's own), the first
+// typed line that starts DOS work hands the rest of the shell session to one DOSBox (RunShellSession),
+// whose EXIT ends the shell. A 64-bit Windows program, or a launch that starts DOS and
 // Windows programs both, is refused with a message. A Wine session's ERRORLEVEL becomes the machine's.
 // A program that cannot be started leaves its message on the text screen until a key is pressed (or ten
 // seconds pass) before the launcher comes back; where nothing of a launch ran because the machine
