@@ -1949,6 +1949,16 @@ void CommandInterpreter::Interactive() {
     first = false;
     host_.Write(Prompt());
     std::string line = ReadLine();
+    LookAhead look;
+    if (StartsDosWork(line, 0, false, look) && look.work.windowsProgram.empty() &&
+        look.work.windows64Program.empty()) {
+      ProgramStart start = Start({});
+      start.work = std::move(look.work);
+      if (host_.StartShellSession(line, start)) {
+        errorlevel_ = host_.ExitStatus();
+        break;
+      }
+    }
     Execute(line);
   }
 }

@@ -157,6 +157,13 @@ class CommandHost {
     (void)start;
     return RunDosSession(lines, echo);
   }
+  // The DOS shell handed over: a line typed at the prompt that starts DOS work (start.work), and with it
+  // the rest of the shell session, runs in one DOS session. True when it ran; the prompt then ends as
+  // after EXIT. False when no session can be had; the interpreter then runs the line itself.
+  virtual bool StartShellSession(const std::string& line, const ProgramStart& start) {
+    (void)line, (void)start;
+    return false;
+  }
   // The exit status of the program run last (ERRORLEVEL); 0 where it is not known.
   virtual int ExitStatus() { return 0; }
 
@@ -241,6 +248,8 @@ class CommandInterpreter {
   // Runs one line typed at the prompt; a batch file it names runs to its end (and every batch it calls).
   void Execute(std::string_view line);
   // The interactive prompt: reads lines from the keyboard with Backspace editing and runs them, until EXIT.
+  // The first line that starts DOS work (a DOS program, a batch file that starts one, a command only
+  // DOSBox has) hands the rest of the session to the host's DOS session (StartShellSession).
   void Interactive();
   // The prompt as PROMPT says ($P$G when it is not set): "C:\SPIELE>".
   std::string Prompt();

@@ -70,6 +70,10 @@ constexpr std::array<LayoutName, 22> kCountries = {{
     {"RU", "ru"}, {"CZ", "cz243"}, {"TR", "tr"}, {"GR", "gk"},
 }};
 
+// The layouts of kXkbLayouts that DOSBox's keyboard files have for code page 437.
+constexpr std::array<std::string_view, 12> kLayoutsOf437 = {"gr", "sg", "fr", "be", "uk", "sp",
+                                                            "it", "nl", "ru", "su", "sv", "br"};
+
 std::optional<std::string> FromXkb(std::string_view layouts) {
   // The first of a comma-separated list, without its variant.
   std::string_view first = Trim(layouts.substr(0, layouts.find(',')));
@@ -265,7 +269,6 @@ std::vector<UserMount> UserMounts(std::string_view configText, const fs::path& h
 std::string SessionConfig(const SessionPlan& plan) {
   std::ostringstream out;
   out << "[sdl]\nfullscreen=" << (plan.fullScreen && !plan.headless ? "true" : "false") << "\n";
-  if (!plan.keyboardLayout.empty()) out << "[dos]\nkeyboardlayout=" << plan.keyboardLayout << "\n";
   if (plan.headless) out << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n";
   // DOSBox appends this [autoexec] to the user's own.
   out << "[autoexec]\n@echo off\n";
@@ -283,11 +286,24 @@ std::string SessionConfig(const SessionPlan& plan) {
   if (auto session = Quoted(plan.sessionDirectory))
     mount(plan.sessionDrive, std::string("mount ") + plan.sessionDrive + " " + *session);
   for (const std::string& line : plan.extraAutoexec) out << line << "\n";
+  // The desktop's layout with the code page of the launcher's text, where [dos] keyboardlayout would load
+  // it with the layout's own default (858 for gr); a layout that DOSBox has for no 437 keeps its own.
+  if (!plan.keyboardLayout.empty())
+    out << "keyb " << plan.keyboardLayout
+        << (std::find(kLayoutsOf437.begin(), kLayoutsOf437.end(), plan.keyboardLayout) != kLayoutsOf437.end()
+                ? " 437"
+                : "")
+        << " > NUL\n";
   for (const SessionDrive& d : plan.drives)
     out << d.letter << ":\ncd " << BatchLiteral(d.currentDirectory) << "\n";
   out << "config -securemode > NUL\n";
   out << plan.currentDrive << ":\ncls\n";
   out << "call " << plan.sessionDrive << ":\\" << kSessionBatch << "\n";
+  if (plan.shell && !plan.headless) {
+    // The user goes on at DOSBox's prompt; its EXIT ends DOSBox, and so the shell.
+    out << "@echo on\n";
+    return out.str();
+  }
   if (plan.headless)
     out << "@echo off\n"
         << plan.sessionDrive << ":\\" << kScreenDumpName << " " << plan.sessionDrive << ":\\"
@@ -316,8 +332,20 @@ std::string SessionBatch(const SessionRequest& request) {
     if (eq == std::string::npos || eq == 0) continue;
     std::string name = entry.substr(0, eq), value = entry.substr(eq + 1);
     if (name == "COMSPEC") continue;
-    if (name == "PATH" && value.find("Z:\\") == std::string::npos)
-      value += (value.empty() ? "" : ";") + std::string("Z:\\");
+    if (name == "PATH") {
+      // Without empty elements (PATH D:\TOOLS;%PATH% on an empty PATH leaves one), Z:\ last.
+      std::string kept;
+      bool z = false;
+      for (std::size_t at = 0; at <= value.size();) {
+        std::size_t end = std::min(value.find(';', at), value.size());
+        std::string_view dir = Trim(std::string_view(value).substr(at, end - at));
+        at = end + 1;
+        if (dir.empty()) continue;
+        z = z || dir == "Z:\\" || dir == "Z:" || dir == "z:\\" || dir == "z:";
+        kept += (kept.empty() ? "" : ";") + std::string(dir);
+      }
+      value = z ? kept : kept + (kept.empty() ? "" : ";") + "Z:\\";
+    }
     // A batch line reads %% as %.
     std::string quoted;
     for (char c : value) {
@@ -329,6 +357,38 @@ std::string SessionBatch(const SessionRequest& request) {
   }
   for (const std::string& line : request.lines) text += line + "\r\n";
   return text;
+}
+
+std::optional<EchoFile> EchoAsFile(std::string_view line, char sessionDrive, std::string_view name) {
+  std::string_view rest = Trim(line);
+  while (!rest.empty() && rest.front() == '@') rest = Trim(rest.substr(1));
+  if (rest.size() < 5 || Lower(rest.substr(0, 4)) != "echo" || (rest[4] != ' ' && rest[4] != '.'))
+    return std::nullopt;
+  if (rest.find_first_of("|<") != std::string_view::npos) return std::nullopt;
+  // %% is a % of the text; a single one starts a variable, which only DOSBox knows.
+  for (std::size_t i = rest.find('%'); i != std::string_view::npos; i = rest.find('%', i + 2))
+    if (i + 1 >= rest.size() || rest[i + 1] != '%') return std::nullopt;
+  // The text up to the first '>', the target after it (one word, as both shells read it).
+  std::size_t sign = rest.find('>');
+  if (sign == std::string_view::npos) return std::nullopt;
+  const bool append = rest.substr(sign, 2) == ">>";
+  std::string_view target = Trim(rest.substr(sign + (append ? 2 : 1)));
+  if (target.empty() || target.find_first_of(" \t>%") != std::string_view::npos) return std::nullopt;
+  // As MS-DOS's ECHO: after "ECHO." all of it, after "ECHO " the rest without that one blank.
+  std::string_view text = rest.substr(5, sign - 5);
+  if (text.empty() || (text.back() != ' ' && text.back() != '\t')) return std::nullopt;  // DOSBox agrees
+  std::string word = Lower(Trim(text));
+  if (rest[4] == ' ' && (word.empty() || word == "on" || word == "off")) return std::nullopt;
+  EchoFile file;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    file.bytes += text[i];
+    if (text[i] == '%') ++i;
+  }
+  file.bytes += "\r\n";
+  // Never echoed: with ECHO ON DOSBox would show our TYPE in place of the line.
+  file.line = std::string("@TYPE ") + sessionDrive + ":\\" + std::string(name) + (append ? " >> " : " > ") +
+              std::string(target);
+  return file;
 }
 
 namespace {
@@ -394,6 +454,7 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   plan.headless = settings.headless;
   plan.fullScreen = settings.fullScreen;
   plan.extraAutoexec = settings.autoexec;
+  plan.shell = request.shell;
   plan.currentDrive = pc.dos.CurrentDrive();
   for (char letter : pc.dos.Drives()) {
     const pc::DriveMapping* d = pc.dos.Drive(letter);
@@ -449,9 +510,19 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   for (const std::string& line : settings.autoexec) userAutoexec += line + "\n";
   std::vector<UserMount> userMounts = UserMounts(userAutoexec, home);
 
+  // The lines whose ECHO DOSBox would write otherwise than MS-DOS read their bytes from files of ours.
+  SessionRequest session = request;
+  bool written = true;
+  for (std::string& line : session.lines) {
+    const std::string name = "E" + std::to_string(&line - session.lines.data()) + ".TXT";
+    if (auto echo = EchoAsFile(line, plan.sessionDrive, name)) {
+      written = written && WriteFile(plan.sessionDirectory / name, echo->bytes);
+      line = std::move(echo->line);
+    }
+  }
   fs::path ours = temp.path() / "lumiroad.conf";
-  bool written = WriteFile(ours, SessionConfig(plan)) &&
-                 WriteFile(plan.sessionDirectory / std::string(kSessionBatch), SessionBatch(request));
+  written = written && WriteFile(ours, SessionConfig(plan)) &&
+            WriteFile(plan.sessionDirectory / std::string(kSessionBatch), SessionBatch(session));
   if (settings.headless)
     written = written && WriteFile(plan.sessionDirectory / std::string(kScreenDumpName), ScreenDumpProgram());
   if (!written) return SessionOutcome::NotStarted;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "machine/sandbox.h"
+#include "platform/cp437.h"
 #include "platform/pc.h"
 
 namespace machine {
@@ -47,6 +48,9 @@ struct SessionRequest {
   std::vector<std::string> lines;        // batch lines, CP437, run as written
   bool echo = false;                     // the echo state the lines start with
   std::vector<std::string> environment;  // "NAME=value": the machine's variables, set before the lines
+  // The DOS shell handed over: with a window DOSBox's own prompt follows the lines (in the directory
+  // they leave) until EXIT is typed there; headless, the lines are all it runs.
+  bool shell = false;
 };
 
 enum class SessionOutcome {
@@ -101,7 +105,8 @@ struct SessionPlan {
   std::vector<std::string> extraAutoexec;
   bool headless = false;
   bool fullScreen = false;
-  std::string keyboardLayout;  // set when the user's configuration sets none
+  std::string keyboardLayout;  // set when the user's configuration sets none; loaded with code page 437
+  bool shell = false;          // DOSBox's prompt after the session batch (SessionRequest::shell)
 };
 
 // A host folder or image that a `mount` or `imgmount` line of the [autoexec] of a DOSBox configuration
@@ -116,14 +121,29 @@ struct UserMount {
 // working folder, which is bound) or a DOS path is left out, and so is an unmount (-u).
 std::vector<UserMount> UserMounts(std::string_view configText, const std::filesystem::path& home);
 
-// Our configuration layer: [sdl], [dos] and the [autoexec] that mounts the drives (echo off, their
-// messages to NUL), goes to the current directories, switches to secure mode, runs the session batch and
-// ends DOSBox.
+// Our configuration layer: [sdl] and the [autoexec] that mounts the drives (echo off, their messages to
+// NUL), loads the keyboard layout with code page 437 (KEYB's code page, not the layout's default, which
+// is 858 for most of Europe), goes to the current directories, switches to secure mode, runs the session
+// batch and ends DOSBox (or, for the DOS shell with a window, leaves the user at DOSBox's prompt).
 std::string SessionConfig(const SessionPlan& plan);
 
-// The session batch file: the machine's variables set (PATH keeps DOSBox's Z:\ for its own commands,
-// COMSPEC stays DOSBox's), then the lines as written, after ECHO OFF when echo is off.
+// The session batch file: the machine's variables set (PATH keeps DOSBox's Z:\ for its own commands and
+// no empty element, COMSPEC stays DOSBox's), then the lines as written, after ECHO OFF when echo is off.
 std::string SessionBatch(const SessionRequest& request);
+
+// What DOSBox shows when the DOS shell has been handed over to it (CP437).
+inline constexpr std::string_view kShellHandOver =
+    "Die DOS-Shell läuft jetzt in DOSBox weiter; mit EXIT geht es zurück."_cp;
+
+// A batch line as DOSBox must run it to write what MS-DOS writes. DOSBox's ECHO drops the blanks before
+// a redirection (ECHO X > F.TXT writes "X" and CR LF; MS-DOS keeps "X "): such a line becomes a TYPE of a
+// file on the session drive that holds the bytes MS-DOS writes, which the caller writes as `name` there.
+// Nothing for every other line, and for one whose text DOSBox fills in itself (a %).
+struct EchoFile {
+  std::string line;   // the line DOSBox runs instead
+  std::string bytes;  // what the file on the session drive holds
+};
+std::optional<EchoFile> EchoAsFile(std::string_view line, char sessionDrive, std::string_view name);
 
 // Text that must stay as it is in a batch line (the machine's, DOSBox's and its [autoexec], which read
 // %% as one % and a single one as the start of a variable): every % doubled.

@@ -1,5 +1,6 @@
 #include "machine/machine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -85,6 +86,9 @@ class Machine::Host final : public DosCommandHost {
   bool StartDosSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start) override {
     return m_.RunSession(lines, echo, start);
   }
+  bool StartShellSession(const std::string& line, const ProgramStart& start) override {
+    return m_.RunShellSession(line, start);
+  }
   void StartFailed() override { m_.failureShown_ = true; }
   void Idle() override { pc_.backend.Service(); }
   int ExitStatus() override { return m_.exitStatus_; }
@@ -99,10 +103,22 @@ class Machine::Host final : public DosCommandHost {
 };
 
 Machine::Machine(pc::Pc& pc, MachineConfig config)
-    : pc_(pc),
-      config_(std::move(config)),
-      host_(std::make_unique<Host>(*this, pc)),
-      interpreter_(std::make_unique<CommandInterpreter>(*host_, config_.environment)) {}
+    : pc_(pc), config_(std::move(config)), host_(std::make_unique<Host>(*this, pc)) {
+  // One entry per name, the last one given.
+  std::vector<std::string> environment;
+  for (const std::string& entry : config_.environment) {
+    const std::size_t eq = entry.find('=');
+    const std::string name = pc::dospath::Upper(entry.substr(0, eq == std::string::npos ? 0 : eq + 1));
+    auto same = std::find_if(environment.begin(), environment.end(), [&](const std::string& e) {
+      return !name.empty() && pc::dospath::Upper(e.substr(0, name.size())) == name;
+    });
+    if (same != environment.end())
+      *same = entry;
+    else
+      environment.push_back(entry);
+  }
+  interpreter_ = std::make_unique<CommandInterpreter>(*host_, std::move(environment));
+}
 
 Machine::~Machine() = default;
 
@@ -436,8 +452,42 @@ void Machine::RunWine(const std::vector<std::string>& lines, bool echo,
   }
 }
 
+bool Machine::RunShellSession(const std::string& line, const ProgramStart& start) {
+  if (!FindInPath(config_.dosbox.program)) return false;
+  // Typed at a prompt, a % is no variable: each goes doubled into the session's batch file. The first
+  // line was shown at the machine's prompt; the hand-over says so after it has run.
+  std::vector<std::string> lines{BatchLiteral(line), "@ECHO " + std::string(kShellHandOver)};
+  if (config_.dosbox.headless) {
+    // The lines typed after it, up to EXIT or the last key the script types, shown as DOSBox shows the
+    // lines of a batch file with ECHO ON: its prompt and the line.
+    lines.push_back("@ECHO ON");
+    for (;;) {
+      std::string typed;
+      bool entered = false;
+      while (pc_.bios.KeyAvailable() || pc_.backend.KeysToCome()) {
+        std::uint8_t key = pc_.keyboard.ReadKey();
+        if (key == 13) {
+          entered = true;
+          break;
+        }
+        if (key == 0)
+          pc_.keyboard.ReadKey();  // the scan code of an extended key
+        else if (key >= 0x20)
+          typed += static_cast<char>(key);
+      }
+      if (!entered) break;
+      std::string word = pc::dospath::Upper(typed);
+      word.erase(0, word.find_first_not_of(" \t@"));
+      word.erase(word.find_last_not_of(" \t") + 1);
+      if (word == "EXIT") break;
+      lines.push_back(BatchLiteral(typed));
+    }
+  }
+  return RunDosSession(lines, false, start.environment, true);
+}
+
 bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo,
-                            const std::vector<std::string>& environment) {
+                            const std::vector<std::string>& environment, bool shell) {
   DosBoxSettings settings = config_.dosbox;
   settings.fullScreen = config_.fullScreen && config_.fullScreen();
   settings.sandbox.program = config_.sandbox;
@@ -445,8 +495,8 @@ bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo,
   settings.sandbox.displayNoted = &displayNoted_;
   std::string why;
   SessionOutcome outcome = RunDosBoxSession(
-      pc_, settings, SessionRequest{lines, echo, environment}, [&](std::string_view text) { Write(text); },
-      [&] { WhileChildRuns(); }, why);
+      pc_, settings, SessionRequest{lines, echo, environment, shell},
+      [&](std::string_view text) { Write(text); }, [&] { WhileChildRuns(); }, why);
   ChildEnded();
   switch (outcome) {
     case SessionOutcome::Ran:

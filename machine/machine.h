@@ -17,7 +17,9 @@
 // What the launcher's RUN.BAT starts from a medium runs in one DOSBox session (machine/dosbox_session.h),
 // or in one Wine session (machine/wine_session.h) where it starts a Windows program (an MZ file with a PE
 // or NE header, machine/executable.h); a Windows program typed at the prompt or in a batch file the
-// machine runs gets a Wine session of its own. A 64-bit Windows program, or a launch that starts DOS and
+// machine runs gets a Wine session of its own. At a prompt (the DOS shell, the machine's own), the first
+// typed line that starts DOS work hands the rest of the shell session to one DOSBox (RunShellSession),
+// whose EXIT ends the shell. A 64-bit Windows program, or a launch that starts DOS and
 // Windows programs both, is refused with a message. A Wine session's ERRORLEVEL becomes the machine's.
 // A program that cannot be started leaves its message on the text screen until a key is pressed (or ten
 // seconds pass) before the launcher comes back; where nothing of a launch ran because the machine
@@ -43,8 +45,14 @@ class CommandInterpreter;
 struct MachineConfig {
   std::string startDirectory = "C:\\";
   std::string command = "LUMIROAD.EXE";
-  // The environment the machine's command interpreter starts with.
-  std::vector<std::string> environment = CommandInterpreter::DefaultEnvironment();
+  // The environment the machine's command interpreter starts with; a later entry of a name replaces an
+  // earlier one. PATH is DOSBox's own, Z:\ (where its commands are), until it is set.
+  std::vector<std::string> environment = DefaultMachineEnvironment();
+  static std::vector<std::string> DefaultMachineEnvironment() {
+    std::vector<std::string> environment = CommandInterpreter::DefaultEnvironment();
+    environment.push_back("PATH=Z:\\");
+    return environment;
+  }
   // Runs the launcher (LUMIROAD.EXE) on the PC with the command line already set.
   std::function<void(pc::Pc&)> launcher;
   // How DOS programs run in DOSBox.
@@ -96,8 +104,13 @@ class Machine {
   void RunHostProgram(const std::filesystem::path& file, std::string_view tail, const ProgramStart& start);
   void RunDosProgram(std::string_view path, std::string_view tail, const ProgramStart& start);
   // Runs batch lines in one DOSBox session with the environment given; false when DOSBox is not there.
+  // `shell`: the DOS shell handed over (SessionRequest::shell).
   bool RunDosSession(const std::vector<std::string>& lines, bool echo,
-                     const std::vector<std::string>& environment);
+                     const std::vector<std::string>& environment, bool shell = false);
+  // The DOS shell from its first line of DOS work on, in one DOSBox session: with a window the user goes
+  // on at DOSBox's prompt; headless, the lines typed up to EXIT are the session's batch lines (a headless
+  // DOSBox has no keyboard). False when DOSBox is not there.
+  bool RunShellSession(const std::string& line, const ProgramStart& start);
   // A Windows program on its own, as RunDosProgram for DOS programs.
   void RunWindowsProgram(std::string_view path, std::string_view tail, const ProgramStart& start);
   // Runs batch lines in one Wine session for the Windows program given (its full DOS path); its

@@ -83,6 +83,8 @@ class Backend {
   // window lets go of the keyboard meanwhile, so that the program's own window can take it, and takes it
   // back afterwards.
   virtual void ChildRuns(bool running) { (void)running; }
+  // Whether keys may still be typed: false once a scripted run has no key left to type.
+  virtual bool KeysToCome() const { return true; }
 };
 
 }  // namespace pc

@@ -69,6 +69,11 @@ void HeadlessBackend::Apply(const ScriptEvent& event) {
   }
 }
 
+bool HeadlessBackend::KeysToCome() const {
+  return std::any_of(script_.begin() + static_cast<std::ptrdiff_t>(next_), script_.end(),
+                     [](const ScriptEvent& e) { return std::holds_alternative<KeyEvent>(e); });
+}
+
 void HeadlessBackend::TakeRemainingShots() {
   for (; next_ < script_.size(); ++next_)
     if (auto* s = std::get_if<ShotEvent>(&script_[next_])) WriteShot(*s);

@@ -34,6 +34,7 @@ class HeadlessBackend final : public Backend {
   void ConsoleWrite(std::string_view utf8) override;
   void Tone(int hertz) override;
   void Silence() override;
+  bool KeysToCome() const override;
 
   // Takes the shot and textshot commands left in the script (the machine calls this as it stops, so
   // that a script can look at the screen the program left behind).

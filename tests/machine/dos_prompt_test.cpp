@@ -114,7 +114,8 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
 
 // The batch files both shells run: files and directories, parameters, variables and the flow of control,
 // in the forms both speak (DOSBox's shell has no FOR and no REN with wildcards, asks no questions and
-// has no text-mode COPY).
+// has no text-mode COPY; its ECHO drops the blanks before a '>', which a session of ours puts back, see
+// tests/machine/one_pc_lines_test.cpp).
 const std::map<std::string, std::string> kFixture = {
     {"DATEN/A.TXT", "Datei A\r\n"},
     {"DATEN/B.TXT", "Datei B\r\n"},
@@ -164,11 +165,17 @@ const std::map<std::string, std::string> kFixture = {
      "GOTO NOCHMAL\r\n"
      ":ENDE\r\n"},
     {"DATEN/WEITER.BAT", "@ECHO %1 in DATEN>> C:\\ABLAUF.TXT\r\n"},
+    // The PC's PATH (DOSBox's Z:\ unless set) grown at its front, and a batch file found along it.
+    {"PFAD.BAT",
+     "@ECHO OFF\r\n"
+     "PATH C:\\DATEN;%PATH%\r\n"
+     "ECHO %PATH%> PFAD.TXT\r\n"
+     "WEITER ueber PATH\r\n"},
 };
 
 TEST(DosPrompt, BatchFilesLeaveTheSameFilesAndDirectoryInTheMachineAndInDosBox) {
   if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
-  for (const char* batch : {"DATEIEN.BAT", "ABLAUF.BAT"}) {
+  for (const char* batch : {"DATEIEN.BAT", "ABLAUF.BAT", "PFAD.BAT"}) {
     SCOPED_TRACE(batch);
     // The machine: the batch file typed at its prompt, then the directory it ended in written down.
     TempDir ours;
@@ -207,6 +214,10 @@ TEST(DosPrompt, BatchFilesLeaveTheSameFilesAndDirectoryInTheMachineAndInDosBox) 
       EXPECT_EQ(machineTree["SCHLEIFE.TXT"],
                 "SCHLEIFE.BAT eins blau\r\neins zwei blau\r\nzwei drei blau\r\n");
       EXPECT_EQ(machineTree["ENDE.TXT"], "C:\\DATEN\r\n");
+    }
+    if (std::string(batch) == "PFAD.BAT") {
+      EXPECT_EQ(machineTree["PFAD.TXT"], "C:\\DATEN;Z:\\\r\n");
+      EXPECT_EQ(machineTree["ABLAUF.TXT"], "ueber in DATEN\r\n");
     }
   }
 }
