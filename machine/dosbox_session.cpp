@@ -309,13 +309,36 @@ std::string_view ScreenDumpProgram() {
   return std::string_view(reinterpret_cast<const char*>(kScreenDump.data()), kScreenDump.size());
 }
 
+namespace {
+
+// A line whose command is the machine's shell by its path (COMSPEC, C:\COMMAND.COM) runs DOSBox's own
+// shell instead (%COMSPEC% in the session), so that COMMAND /C stays on this PC with its drives and
+// memory; the machine's COMMAND.COM is no DOS program.
+std::string WithSessionShell(const std::string& line, std::string_view machineShell) {
+  if (machineShell.empty()) return line;
+  std::size_t start = 0;
+  while (start < line.size() && (line[start] == ' ' || line[start] == '\t' || line[start] == '@')) ++start;
+  std::size_t end = line.find_first_of(" \t/", start);
+  if (end == std::string::npos) end = line.size();
+  if (end - start != machineShell.size() ||
+      pc::dospath::Upper(std::string_view(line).substr(start, end - start)) != pc::dospath::Upper(machineShell))
+    return line;
+  return line.substr(0, start) + "%COMSPEC%" + line.substr(end);
+}
+
+}  // namespace
+
 std::string SessionBatch(const SessionRequest& request) {
   std::string text = request.echo ? "@ECHO ON\r\n" : "@ECHO OFF\r\n";
+  std::string machineShell;
   for (const std::string& entry : request.environment) {
     std::size_t eq = entry.find('=');
     if (eq == std::string::npos || eq == 0) continue;
     std::string name = entry.substr(0, eq), value = entry.substr(eq + 1);
-    if (name == "COMSPEC") continue;
+    if (name == "COMSPEC") {
+      machineShell = value;
+      continue;
+    }
     if (name == "PATH" && value.find("Z:\\") == std::string::npos)
       value += (value.empty() ? "" : ";") + std::string("Z:\\");
     // A batch line reads %% as %.
@@ -327,7 +350,7 @@ std::string SessionBatch(const SessionRequest& request) {
     }
     text += "@SET " + name + "=" + quoted + "\r\n";
   }
-  for (const std::string& line : request.lines) text += line + "\r\n";
+  for (const std::string& line : request.lines) text += WithSessionShell(line, machineShell) + "\r\n";
   return text;
 }
 
