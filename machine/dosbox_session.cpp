@@ -311,17 +311,18 @@ std::string_view ScreenDumpProgram() {
 
 namespace {
 
-// A line whose command is the machine's shell by its path (COMSPEC, C:\COMMAND.COM) runs DOSBox's own
-// shell instead (%COMSPEC% in the session), so that COMMAND /C stays on this PC with its drives and
-// memory; the machine's COMMAND.COM is no DOS program.
+// A line whose command is the machine's shell (COMMAND, COMMAND.COM, or its COMSPEC path, C:\COMMAND.COM)
+// runs DOSBox's own shell instead (%COMSPEC% in the session), so that COMMAND /C stays on this PC with its
+// drives and memory, whatever COMMAND.COM file the current directory holds: to the machine, every
+// COMMAND.COM is its shell, and its own is no DOS program.
 std::string WithSessionShell(const std::string& line, std::string_view machineShell) {
-  if (machineShell.empty()) return line;
   std::size_t start = 0;
   while (start < line.size() && (line[start] == ' ' || line[start] == '\t' || line[start] == '@')) ++start;
   std::size_t end = line.find_first_of(" \t/", start);
   if (end == std::string::npos) end = line.size();
-  if (end - start != machineShell.size() ||
-      pc::dospath::Upper(std::string_view(line).substr(start, end - start)) != pc::dospath::Upper(machineShell))
+  std::string word = pc::dospath::Upper(std::string_view(line).substr(start, end - start));
+  if (word != "COMMAND" && word != "COMMAND.COM" &&
+      (machineShell.empty() || word != pc::dospath::Upper(machineShell)))
     return line;
   return line.substr(0, start) + "%COMSPEC%" + line.substr(end);
 }

@@ -123,7 +123,7 @@ std::string SessionConfig(const SessionPlan& plan);
 
 // The session batch file: the machine's variables set (PATH keeps DOSBox's Z:\ for its own commands,
 // COMSPEC stays DOSBox's), then the lines as written, after ECHO OFF when echo is off; a line whose command
-// is the machine's COMSPEC path runs DOSBox's shell (%COMSPEC%) instead.
+// is the machine's shell (COMMAND, COMMAND.COM, its COMSPEC path) runs DOSBox's shell (%COMSPEC%) instead.
 std::string SessionBatch(const SessionRequest& request);
 
 // Text that must stay as it is in a batch line (the machine's, DOSBox's and its [autoexec], which read

@@ -265,7 +265,8 @@ std::string RunBat(const std::vector<std::string>& body) {
 TEST(CommandInterpreter, TheLaunchersRunBatHandsItsDosWorkToOneSession) {
   // All of RUN.BAT before its return lines, the header included, as the session gets it.
   auto whole = [](std::vector<std::string> body) {
-    std::vector<std::string> lines = {"(echo on)", "@ECHO OFF", "@REM Lumiroad 10 Start-File", "@CLS", "@ECHO."};
+    std::vector<std::string> lines = {"(echo on)", "@ECHO OFF", "@REM Lumiroad 10 Start-File", "@CLS",
+                                      "@ECHO."};
     lines.insert(lines.end(), body.begin(), body.end());
     return lines;
   };
@@ -311,7 +312,10 @@ TEST(CommandInterpreter, TheLaunchersRunBatHandsItsDosWorkToOneSession) {
        {"COMMAND.COM /C CALL DEMO.BAT", "command /c HOST.EXE"},
        {},
        {"C:\\COMMAND.COM| /C CALL DEMO.BAT", "C:\\COMMAND.COM| /c HOST.EXE", "LUMIROAD.EXE| -RUN.BAT\xFF"}},
-      {"the shell without /C is no DOS work", {"COMMAND"}, {}, {"C:\\COMMAND.COM|", "LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"the shell without /C is no DOS work",
+       {"COMMAND"},
+       {},
+       {"C:\\COMMAND.COM|", "LUMIROAD.EXE| -RUN.BAT\xFF"}},
       {"a batch file of the batch language and host programs stays here",
        {"CALL WAHL.BAT HOST"},
        {},
