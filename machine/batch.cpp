@@ -738,25 +738,31 @@ void CommandInterpreter::RunFrames(std::size_t base) {
 }
 
 bool CommandInterpreter::RunLaunchSession(Frame& frame, const std::string& first) {
+  // Looked into from the file, so that lines without DOS work are not held: they run as they are read.
+  LookAhead look;
+  auto file = host_.OpenBatch(frame.path);
+  if (!file) return false;
+  for (std::size_t i = 0; i < frame.returnStart; ++i)
+    if (auto line = file->NextView())
+      StartsDosWork(Expand(*line, frame.arguments, frame.shift), frames_.size(), false, look);
+    else
+      break;
+  const DosWork& work = look.work;
+  if (!work.Any() || !work.windowsProgram.empty() || !work.windows64Program.empty() || look.machineProgram)
+    return false;
   std::vector<std::string> lines{first};
   while (frame.next < frame.returnStart)
     if (auto more = NextLine(frame))
       lines.push_back(std::move(*more));
     else
       break;
-  LookAhead look;
-  for (const std::string& line : lines)
-    StartsDosWork(Expand(line, frame.arguments, frame.shift), frames_.size(), false, look);
-  const DosWork& work = look.work;
-  if (work.Any() && work.windowsProgram.empty() && work.windows64Program.empty() && !look.machineProgram) {
-    ProgramStart start = Start({});
-    start.work = std::move(look.work);
-    if (host_.StartDosSession(lines, echo_, start)) {
-      errorlevel_ = host_.ExitStatus();
-      return true;
-    }
+  ProgramStart start = Start({});
+  start.work = std::move(look.work);
+  if (host_.StartDosSession(lines, echo_, start)) {
+    errorlevel_ = host_.ExitStatus();
+    return true;
   }
-  // Here, line by line: the first one runs now, the rest are read again.
+  // No session: the lines run here, the first one now, the rest as they were read.
   frame.ahead.insert(frame.ahead.begin(), lines.begin() + 1, lines.end());
   frame.next = 1;
   return false;

@@ -49,11 +49,13 @@ TEST(LaunchSession, AMenuLoopAboveItsChooserShowsTheMenuAgainInOneDosBox) {
   CountedRun counted({"CHOOSE", "TYPEKEYS"});
   MachineRun& run = counted.run;
   run.config.dosbox.autoexec = {"C:\\SPIELE\\TYPEKEYS.COM 21"};
-  std::string script = LaunchInTurn(run, {{"Menue", {"CD \\SPIELE", ":MENU", "ECHO Hauptmenue", "CHOOSE",
-                                                     "IF ERRORLEVEL 2 GOTO MENU", "ECHO Auf Wiedersehen"}}});
+  std::string script = LaunchInTurn(run, {{"Menue",
+                                           {"CD \\SPIELE", ":MENU", "ECHO Hauptmenue", "CHOOSE",
+                                            "IF ERRORLEVEL 2 GOTO MENU", "ECHO Auf Wiedersehen"}}});
   EXPECT_EQ(run.Run(script + "wait 3600000\n"), 0);
   const std::string out = run.console.str();
-  EXPECT_NE(out.find("Hauptmenue\r\nWAHL 2\r\nHauptmenue\r\nWAHL 1\r\nAuf Wiedersehen\r\n"), std::string::npos)
+  EXPECT_NE(out.find("Hauptmenue\r\nWAHL 2\r\nHauptmenue\r\nWAHL 1\r\nAuf Wiedersehen\r\n"),
+            std::string::npos)
       << out;
   EXPECT_EQ(out.find("MENU not found"), std::string::npos) << out;
   EXPECT_EQ(counted.DosBoxStarts(), 1);
@@ -67,15 +69,16 @@ TEST(LaunchSession, TheHeaderBoxTheEntrysTextAndTheProgramAreOnDosBoxsScreen) {
   CountedRun counted({"HELLO", "SCRDUMP"});
   MachineRun& run = counted.run;
   std::string script = LaunchInTurn(
-      run, {{"Schirm", {"ECHO Bitte lesen", "CD \\SPIELE", "HELLO", "ECHO Fertig", "SCRDUMP C:\\SCHIRM.TXT"}}});
+      run,
+      {{"Schirm", {"ECHO Bitte lesen", "CD \\SPIELE", "HELLO", "ECHO Fertig", "SCRDUMP C:\\SCHIRM.TXT"}}});
   EXPECT_EQ(run.Run(script + "wait 3600000\n"), 0);
   ASSERT_TRUE(run.c.Exists("SCHIRM.TXT")) << run.console.str();
   std::string screen = run.c.Read("SCHIRM.TXT");
   std::size_t at = 0;
-  for (std::string_view row : {"┌──────────────────────────────────────────┐"_cp,
-                               "│ Lumiroad 10 Startet jetzt das Programm.. │"_cp,
-                               "└──────────────────────────────────────────┘"_cp, "Bitte lesen"_cp,
-                               "HALLO AUS DOS"_cp, "Fertig"_cp}) {
+  for (std::string_view row :
+       {"┌──────────────────────────────────────────┐"_cp, "│ Lumiroad 10 Startet jetzt das Programm.. │"_cp,
+        "└──────────────────────────────────────────┘"_cp, "Bitte lesen"_cp, "HALLO AUS DOS"_cp,
+        "Fertig"_cp}) {
     at = screen.find(row, at);
     ASSERT_NE(at, std::string::npos) << "not on DOSBox's screen in order: " << pc::Cp437ToUtf8(row) << "\n"
                                      << pc::Cp437ToUtf8(screen);
@@ -98,7 +101,8 @@ TEST(LaunchSession, CommandCAndComspecCRunInTheSessionsShellWithItsDrivers) {
                                             "%COMSPEC% /C DRIVER.BAT", "SHOWVAR FARBE", "TSRCHECK"}}});
   EXPECT_EQ(run.Run(script + "wait 3600000\n"), 0);
   const std::string out = run.console.str();
-  EXPECT_NE(out.find("Start aus START.BAT\r\nTSR GELADEN\r\nFARBE=blau\r\nTSR GEFUNDEN\r\n"), std::string::npos)
+  EXPECT_NE(out.find("Start aus START.BAT\r\nTSR GELADEN\r\nFARBE=blau\r\nTSR GEFUNDEN\r\n"),
+            std::string::npos)
       << out;
   EXPECT_EQ(out.find(std::string(machine::kBadCommand)), std::string::npos) << out;
   EXPECT_EQ(counted.DosBoxStarts(), 1);
@@ -111,11 +115,13 @@ TEST(LaunchSession, CommandCWithoutDosWorkRunsInTheMachinesShell) {
   CountedRun counted({});
   MachineRun& run = counted.run;
   run.c.Write("SPIELE/START.BAT", "@ECHO OFF\r\nECHO %1 %FARBE%>> C:\\LOG.TXT\r\nSET FARBE=rot\r\n");
-  LaunchInTurn(run, {{"Schale",
-                      {"CD \\SPIELE", "SET FARBE=blau", "COMMAND /C START.BAT eins", "%COMSPEC% /c START.BAT zwei",
-                       "command.com /C CALL START.BAT drei", "ECHO danach %FARBE%>> C:\\LOG.TXT"}}});
+  LaunchInTurn(run,
+               {{"Schale",
+                 {"CD \\SPIELE", "SET FARBE=blau", "COMMAND /C START.BAT eins", "%COMSPEC% /c START.BAT zwei",
+                  "command.com /C CALL START.BAT drei", "ECHO danach %FARBE%>> C:\\LOG.TXT"}}});
   run.Run("wait 100000\n");
-  EXPECT_EQ(run.c.Read("LOG.TXT"), "eins blau\r\nzwei blau\r\ndrei blau\r\ndanach blau\r\n") << run.console.str();
+  EXPECT_EQ(run.c.Read("LOG.TXT"), "eins blau\r\nzwei blau\r\ndrei blau\r\ndanach blau\r\n")
+      << run.console.str();
   EXPECT_EQ(counted.DosBoxStarts(), 0);
   EXPECT_EQ(run.params.size(), 2u);
 }
