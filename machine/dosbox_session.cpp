@@ -325,13 +325,37 @@ std::string_view ScreenDumpProgram() {
   return std::string_view(reinterpret_cast<const char*>(kScreenDump.data()), kScreenDump.size());
 }
 
+namespace {
+
+// A line whose command is the machine's shell (COMMAND, COMMAND.COM, or its COMSPEC path, C:\COMMAND.COM)
+// runs DOSBox's own shell instead (%COMSPEC% in the session), so that COMMAND /C stays on this PC with its
+// drives and memory, whatever COMMAND.COM file the current directory holds: to the machine, every
+// COMMAND.COM is its shell, and its own is no DOS program.
+std::string WithSessionShell(const std::string& line, std::string_view machineShell) {
+  std::size_t start = 0;
+  while (start < line.size() && (line[start] == ' ' || line[start] == '\t' || line[start] == '@')) ++start;
+  std::size_t end = line.find_first_of(" \t/", start);
+  if (end == std::string::npos) end = line.size();
+  std::string word = pc::dospath::Upper(std::string_view(line).substr(start, end - start));
+  if (word != "COMMAND" && word != "COMMAND.COM" &&
+      (machineShell.empty() || word != pc::dospath::Upper(machineShell)))
+    return line;
+  return line.substr(0, start) + "%COMSPEC%" + line.substr(end);
+}
+
+}  // namespace
+
 std::string SessionBatch(const SessionRequest& request) {
   std::string text = request.echo ? "@ECHO ON\r\n" : "@ECHO OFF\r\n";
+  std::string machineShell;
   for (const std::string& entry : request.environment) {
     std::size_t eq = entry.find('=');
     if (eq == std::string::npos || eq == 0) continue;
     std::string name = entry.substr(0, eq), value = entry.substr(eq + 1);
-    if (name == "COMSPEC") continue;
+    if (name == "COMSPEC") {
+      machineShell = value;
+      continue;
+    }
     if (name == "PATH") {
       // Without empty elements (PATH D:\TOOLS;%PATH% on an empty PATH leaves one), Z:\ last.
       std::string kept;
@@ -355,7 +379,7 @@ std::string SessionBatch(const SessionRequest& request) {
     }
     text += "@SET " + name + "=" + quoted + "\r\n";
   }
-  for (const std::string& line : request.lines) text += line + "\r\n";
+  for (const std::string& line : request.lines) text += WithSessionShell(line, machineShell) + "\r\n";
   return text;
 }
 

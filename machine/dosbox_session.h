@@ -128,7 +128,9 @@ std::vector<UserMount> UserMounts(std::string_view configText, const std::filesy
 std::string SessionConfig(const SessionPlan& plan);
 
 // The session batch file: the machine's variables set (PATH keeps DOSBox's Z:\ for its own commands and
-// no empty element, COMSPEC stays DOSBox's), then the lines as written, after ECHO OFF when echo is off.
+// no empty element, COMSPEC stays DOSBox's), then the lines as written, after ECHO OFF when echo is off; a
+// line whose command is the machine's shell (COMMAND, COMMAND.COM, its COMSPEC path) runs DOSBox's shell
+// (%COMSPEC%) instead.
 std::string SessionBatch(const SessionRequest& request);
 
 // What DOSBox shows when the DOS shell has been handed over to it (CP437).

@@ -171,11 +171,30 @@ const std::map<std::string, std::string> kFixture = {
      "PATH C:\\DATEN;%PATH%\r\n"
      "ECHO %PATH%> PFAD.TXT\r\n"
      "WEITER ueber PATH\r\n"},
+    // A second shell in each of the ways a batch file names it (there is no COMMAND.COM file on C:), with
+    // a copy of the environment and the PC's current directory, and a menu that jumps back above them.
+    {"SCHALEN.BAT",
+     "@ECHO OFF\r\n"
+     "SET FARBE=gruen\r\n"
+     ":MENU\r\n"
+     "COMMAND /C KIND.BAT eins\r\n"
+     "%COMSPEC% /C KIND.BAT zwei\r\n"
+     "command.com /c CALL KIND.BAT drei\r\n"
+     "ECHO zurueck %FARBE%>> SCHALEN.TXT\r\n"
+     "IF EXIST NOCHMAL.TXT GOTO ENDE\r\n"
+     "ECHO x> NOCHMAL.TXT\r\n"
+     "GOTO MENU\r\n"
+     ":ENDE\r\n"
+     "COMMAND /C CD DATEN\r\n"},
+    {"KIND.BAT",
+     "@ECHO OFF\r\n"
+     "ECHO %1 %FARBE%>> C:\\SCHALEN.TXT\r\n"
+     "SET FARBE=rot\r\n"},
 };
 
 TEST(DosPrompt, BatchFilesLeaveTheSameFilesAndDirectoryInTheMachineAndInDosBox) {
   if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
-  for (const char* batch : {"DATEIEN.BAT", "ABLAUF.BAT", "PFAD.BAT"}) {
+  for (const char* batch : {"DATEIEN.BAT", "ABLAUF.BAT", "PFAD.BAT", "SCHALEN.BAT"}) {
     SCOPED_TRACE(batch);
     // The machine: the batch file typed at its prompt, then the directory it ended in written down.
     TempDir ours;
@@ -219,6 +238,11 @@ TEST(DosPrompt, BatchFilesLeaveTheSameFilesAndDirectoryInTheMachineAndInDosBox) 
       EXPECT_EQ(machineTree["PFAD.TXT"], "C:\\DATEN;Z:\\\r\n");
       EXPECT_EQ(machineTree["ABLAUF.TXT"], "ueber in DATEN\r\n");
     }
+    if (std::string(batch) == "SCHALEN.BAT")
+      EXPECT_EQ(machineTree["SCHALEN.TXT"],
+                "eins gruen\r\nzwei gruen\r\ndrei gruen\r\nzurueck gruen\r\n"
+                "eins gruen\r\nzwei gruen\r\ndrei gruen\r\nzurueck gruen\r\n");
+    if (std::string(batch) == "SCHALEN.BAT") EXPECT_EQ(machineTree["ENDE.TXT"], "C:\\DATEN\r\n");
   }
 }
 

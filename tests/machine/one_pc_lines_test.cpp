@@ -80,24 +80,23 @@ TEST(OnePcLines, PathAddedToTheDefaultFindsAProgramInTheMachineAndInASession) {
   }
 }
 
-// ECHO into a file writes what MS-DOS writes (the blanks before the '>' too), before the first DOS line
-// of an entry (the machine runs it) and after it (DOSBox does), and leaves the errorlevel alone.
-TEST(OnePcLines, EchoIntoAFileWritesTheSameBytesBeforeAndAfterTheFirstDosLine) {
+// ECHO into a file writes what MS-DOS writes (the blanks before the '>' too), whether the machine runs
+// the lines (an entry without DOS work) or DOSBox does (an entry with some, which runs whole in DOSBox),
+// and leaves the errorlevel alone.
+TEST(OnePcLines, EchoIntoAFileWritesTheSameBytesInTheMachineAndInDosBox) {
   if (!HaveDosBox()) GTEST_SKIP() << "DOSBox is not installed";
   const std::vector<std::string> echoes = {"ECHO X > F.TXT", "@ECHO zwei  >>F.TXT", "ECHO.drei >> F.TXT",
                                            "ECHO vier>>F.TXT", "ECHO %ZAHL% >> F.TXT"};
-  std::vector<std::string> batch = {"SET ZAHL=5", "CD VOR"};
-  batch.insert(batch.end(), echoes.begin(), echoes.end());
-  batch.insert(batch.end(), {"CD \\NACH", "EXITCODE 3"});
-  batch.insert(batch.end(), echoes.begin(), echoes.end());
-  batch.push_back("IF ERRORLEVEL 3 ECHO Fehlercode bleibt> E.TXT");
+  std::vector<std::string> inMachine = {"SET ZAHL=5", "CD VOR"};
+  inMachine.insert(inMachine.end(), echoes.begin(), echoes.end());
+  std::vector<std::string> inDosBox = {"SET ZAHL=5", "CD \\NACH", "EXITCODE 3"};
+  inDosBox.insert(inDosBox.end(), echoes.begin(), echoes.end());
+  inDosBox.push_back("IF ERRORLEVEL 3 ECHO Fehlercode bleibt> E.TXT");
   MachineRun run;
   run.c.Write("NACH/EXITCODE.COM", support::DosProgram("EXITCODE"));
   run.c.Write("VOR/.keep", "");
-  LaunchInTurn(run, {{"Echo", batch}});
-  run.Run("wait 100000\n");
-  const std::string machine = run.c.Read("VOR/F.TXT");
-  EXPECT_EQ(machine, "X \r\nzwei  \r\ndrei \r\nvier\r\n5 \r\n");
+  run.Run(LaunchInTurn(run, {{"Maschine", inMachine}, {"DOSBox", inDosBox}}));
+  EXPECT_EQ(run.c.Read("VOR/F.TXT"), "X \r\nzwei  \r\ndrei \r\nvier\r\n5 \r\n") << run.console.str();
   // A text with a variable that DOSBox fills in is left to DOSBox, which drops the blank.
   EXPECT_EQ(run.c.Read("NACH/F.TXT"), "X \r\nzwei  \r\ndrei \r\nvier\r\n5\r\n") << run.console.str();
   // Nothing of it touched the errorlevel of the program before.
