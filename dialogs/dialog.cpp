@@ -107,7 +107,7 @@ struct Dialog {
   // The whole dialog. An information box stops after the texts with the pointer still hidden.
   void Draw(bool infoBox = false) {
     auto& g = l.pc.graph;
-    MouseCall(l, 2);
+    MouseCall(l, MouseService::Hide);
     DrawWindowFrame(l, w, title);
     g.SetFillStyle(1, Dim(l) + 105);
     g.Bar(w.X1 + 2, w.Y1 + 22, w.X2 - 2, w.Y2 - 2);
@@ -133,7 +133,7 @@ struct Dialog {
         DrawClippedText(l, S16(w.X1 + 7 + 8 * k), S16(w.Y2 - 48), std::string_view(&field[k], 1));
       cursor = w.X1 + 7 + 8 * count;
     }
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
   }
 
   void Beep() {
@@ -151,10 +151,10 @@ struct Dialog {
     } else if (HasField() && c >= 32) {
       if (!Fits()) return;
       field[count++] = static_cast<char>(c);
-      MouseCall(l, 2);
+      MouseCall(l, MouseService::Hide);
       g.SetColor(Dim(l) + 120);
       DrawClippedText(l, S16(cursor), S16(w.Y2 - 48), std::string_view(&field[count - 1], 1));
-      MouseCall(l, 1);
+      MouseCall(l, MouseService::Show);
       cursor += 8;
     } else if (c == 8) {
       if (!HasField() || count == 0) return;
@@ -183,7 +183,7 @@ struct Dialog {
     auto redraw = [this] { Draw(); };
     auto centre = [this] { Recentre(); };
     while (true) {
-      MouseCall(l, 3);
+      MouseCall(l, MouseService::Poll);
       ScreenSaverButtonStep(l);
       TitleBarStep(l, w, title, file, redraw);
       if (CentredOk(kind) && CentredClicked("OK")) w.state = kWindowConfirmed;
@@ -263,7 +263,7 @@ bool ShowDialog(Launcher& l, std::string title, std::string text1, std::string t
     d.w.X2 = 479;
     d.w.Y2 = 262;
     d.Draw(true);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
     return false;
   }
 
@@ -274,9 +274,9 @@ bool ShowDialog(Launcher& l, std::string title, std::string text1, std::string t
   // The launcher's own TEMPORY\, also when the finder below has made another directory current.
   d.file = ScratchPath(l, d.title == "Laufwerk ändern"_cp ? "SFENSTER.TMP" : "FENSTER.TMP");
   DimUp(l);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   SaveBackground(l, d.w, d.file);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
 
   d.EmptyField();
   if (!l.DialogInput.empty() && l.DialogInput.back() == kPresetEnd)
@@ -286,13 +286,13 @@ bool ShowDialog(Launcher& l, std::string title, std::string text1, std::string t
   d.RunLoop();
 
   const bool result = d.w.state == kWindowConfirmed;
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   RestoreBackground(l, d.w, d.file);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   l.DialogInput.clear();
   if (d.HasField() && result) l.DialogInput.assign(d.field.data(), d.count);
   DimDown(l);
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::Poll);
   return result;
 }
 

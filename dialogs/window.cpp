@@ -171,21 +171,21 @@ void TitleBarStep(Launcher& l, DialogWindow& w, std::string_view title, std::str
   if (!onBar()) return;
   const std::int32_t bottom = Bottom(w.Y1 + 21, Dim(l) + 70);
   if (l.mouse.buttons != 0) {
-    MouseCall(l, 2);
+    MouseCall(l, MouseService::Hide);
     DrawBox(l, S16(w.X1 + 22), S16(w.Y1 + 2), S16(w.X2 - 22), bottom, title, true);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
     DragWindow(l, w, file);
-    MouseCall(l, 2);
+    MouseCall(l, MouseService::Hide);
     SaveBackground(l, w, file);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
     redraw();
     return;
   }
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   DrawButtonFrame(l, S16(w.X1 + 22), S16(w.Y1 + 2), S16(w.X2 - 22), bottom, true);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   do {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
   } while (l.mouse.buttons == 0 && onBar() && !l.pc.keyboard.KeyPressed());
   PointerHidden hidden(l);
   DrawButtonFrame(l, S16(w.X1 + 22), S16(w.Y1 + 2), S16(w.X2 - 22), bottom, false);
@@ -193,18 +193,18 @@ void TitleBarStep(Launcher& l, DialogWindow& w, std::string_view title, std::str
 
 void DragWindow(Launcher& l, DialogWindow& w, std::string_view file) {
   int left = w.X1, top = w.Y1, right = w.X2, bottom = w.Y2;
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::Poll);
   int px = l.mouse.x, py = l.mouse.y;
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   std::vector<Strip> outline = DrawOutline(l, left, top, right, bottom);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   do {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
     if (l.pc.keyboard.KeyPressed()) l.pc.keyboard.ReadKey();
     if ((l.mouse.x != px || l.mouse.y != py) && l.mouse.buttons != 0) {
-      MouseCall(l, 2);
+      MouseCall(l, MouseService::Hide);
       EraseOutline(l, outline);
-      MouseCall(l, 1);
+      MouseCall(l, MouseService::Show);
       left += l.mouse.x - px;
       right += l.mouse.x - px;
       top += l.mouse.y - py;
@@ -220,10 +220,10 @@ void DragWindow(Launcher& l, DialogWindow& w, std::string_view file) {
       outline = DrawOutline(l, left, top, right, bottom);
     }
   } while (l.mouse.buttons != 0);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   EraseOutline(l, outline);
   RestoreBackground(l, w, file);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   w.X1 = S16(left);
   w.X2 = S16(right);
   w.Y1 = S16(top);
@@ -240,19 +240,19 @@ WindowMenuChoice WindowMenu(Launcher& l, DialogWindow& w, const std::function<vo
     RingBell(l);
     return WindowMenuChoice::None;
   }
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   SavedArea under = SavedArea::Take(l.pc.heap, g.ImageSize(mx1, my1, mx2, my2));
   g.GetImage(mx1, my1, mx2, my2, under.data());
   DrawBox(l, S16(bx1), S16(by1), S16(bx2), Bottom(by2, d), "-", true);
   DrawBox(l, S16(mx1), S16(my1), S16(mx2), Bottom(w.Y1 + 41, d), "Zentrieren", false);
   DrawBox(l, S16(mx1), S16(w.Y1 + 42), S16(mx2), Bottom(my2, d), "Schließen"_cp, false);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
 
   auto onMinus = [&] { return PointerIn(l, {bx1, by1, bx2, by2}); };
   WindowMenuChoice choice = WindowMenuChoice::None;
   do {
-    MouseCall(l, 3);
-    while (onMinus() && !l.pc.keyboard.KeyPressed()) MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
+    while (onMinus() && !l.pc.keyboard.KeyPressed()) MouseCall(l, MouseService::Poll);
     if (ButtonClicked(l, S16(mx1), S16(my1), S16(mx2), Bottom(w.Y1 + 41, d), "Zentrieren"))
       choice = WindowMenuChoice::Centre;
     if (ButtonClicked(l, S16(mx1), S16(w.Y1 + 42), S16(mx2), Bottom(my2, d), "Schließen"_cp))
@@ -260,19 +260,19 @@ WindowMenuChoice WindowMenu(Launcher& l, DialogWindow& w, const std::function<vo
     if (!PointerIn(l, {w.X1 - 8, w.Y1 + 12, mx2, my2}) && !onMinus()) break;
   } while (choice == WindowMenuChoice::None && !l.pc.keyboard.KeyPressed());
 
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   g.PutImage(mx1, my1, under.data(), 0);
   under.Release();
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   if (choice == WindowMenuChoice::Centre) {
     PointerHidden hidden(l);
     centre();
   } else if (choice == WindowMenuChoice::Close) {
     w.state = kWindowCancelled;
   }
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   DrawBox(l, S16(w.X1 + 2), S16(w.Y1 + 2), S16(w.X1 + 21), Bottom(w.Y1 + 21, Dim(l)), "-", false);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   return choice;
 }
 

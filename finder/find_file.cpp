@@ -221,30 +221,30 @@ void ThumbStep(Launcher& l, Finder& f, const ListGeometry& g, int last) {
   auto draw = [&](const Rect& r, bool pressed) { Box(l, r, ShadeD(l), "", pressed); };
   if (l.mouse.buttons == 0) {
     const std::int32_t bottom = Packed(thumb.y2, ShadeD(l));
-    MouseCall(l, 2);
+    MouseCall(l, MouseService::Hide);
     DrawButtonFrame(l, S16(thumb.x1), S16(thumb.y1), S16(thumb.x2), bottom, true);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
     do {
-      MouseCall(l, 3);
+      MouseCall(l, MouseService::Poll);
     } while (l.mouse.buttons == 0 && PointerIn(l, thumb) && !keyboard.KeyPressed());
-    MouseCall(l, 2);
+    MouseCall(l, MouseService::Hide);
     DrawButtonFrame(l, S16(thumb.x1), S16(thumb.y1), S16(thumb.x2), bottom, false);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
     return;
   }
   int remembered = l.mouse.y;
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   draw(thumb, true);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   while (l.mouse.buttons != 0 && !keyboard.KeyPressed()) {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
     if (l.mouse.y != remembered && top >= 1 && top <= last) {
       const int moved = top + g.rowsPerPixel * (l.mouse.y - remembered);
       top = static_cast<std::uint8_t>(std::clamp(moved, 1, last));
-      MouseCall(l, 2);
+      MouseCall(l, MouseService::Hide);
       DrawListBody(l, f, g);
       draw(ListThumb(f, g, top), true);
-      MouseCall(l, 1);
+      MouseCall(l, MouseService::Show);
       remembered = l.mouse.y;
     }
   }
@@ -276,7 +276,7 @@ void Centre(Launcher& l, Finder& f) {
 
 void LoopPass(Launcher& l, Finder& f) {
   auto& keyboard = l.pc.keyboard;
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::Poll);
   // The finder has no keyboard control: keys are taken and dropped.
   if (keyboard.KeyPressed()) keyboard.ReadKey();
   ScreenSaverButtonStep(l);
@@ -361,9 +361,9 @@ std::string FindFile(Launcher& l) {
     return {};
   }
   DimUp(l);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   SaveBackground(l, f.w, f.backgroundFile);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   Scan(l, f);
   DrawFinder(l, f);
 
@@ -372,9 +372,9 @@ std::string FindFile(Launcher& l) {
 
   std::string result;
   if (f.w.state == kWindowConfirmed) result = FinderResult(f.currentDirectory, f.selected);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   RestoreBackground(l, f.w, f.backgroundFile);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   // Back to the start directory: its drive, that drive's root, then its path.
   dos.ChangeDirectory(f.startDirectory.substr(0, 2));
   dos.ChangeDirectory("\\");

@@ -164,32 +164,32 @@ bool ButtonClicked(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x
   // Only a packed value above 1000 is undone here: the click test needs y2, the shade only the drawing.
   const std::int32_t y2 = bottom > 1000 ? UnpackBottom(bottom).y2 : bottom;
   auto inside = [&] { return Inside(l.mouse, x1, y1, x2, y2); };
-  if (!inside() || l.QuitState == 5) return false;
+  if (!inside() || Ending(l)) return false;
 
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::Poll);
   if (l.mouse.buttons != 0) {
-    MouseCall(l, 2);
+    MouseCall(l, MouseService::Hide);
     DrawBox(l, x1, y1, x2, bottom, text, true);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
     do {
-      MouseCall(l, 3);
+      MouseCall(l, MouseService::Poll);
     } while (l.mouse.buttons != 0 && inside() && !l.pc.keyboard.KeyPressed());
-    MouseCall(l, 2);
+    MouseCall(l, MouseService::Hide);
     DrawBox(l, x1, y1, x2, bottom, text, false);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
     result = inside();
   } else {
-    MouseCall(l, 2);
+    MouseCall(l, MouseService::Hide);
     DrawButtonFrame(l, x1, y1, x2, bottom, true);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
     do {
-      MouseCall(l, 3);
+      MouseCall(l, MouseService::Poll);
     } while (l.mouse.buttons == 0 && inside() && !l.pc.keyboard.KeyPressed());
-    MouseCall(l, 2);
+    MouseCall(l, MouseService::Hide);
     DrawButtonFrame(l, x1, y1, x2, bottom, false);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
   }
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::Poll);
   return result;
 }
 

@@ -28,7 +28,7 @@ void DrawButtonFrame(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t
 void DrawClippedText(Launcher& l, std::int16_t x, std::int16_t y, std::string_view text);
 
 // True when a mouse button was pressed on the box and the pointer was still on it when the button came
-// up (or a key arrived). Gives the hover and press feedback itself. Call after MouseCall(3).
+// up (or a key arrived). Gives the hover and press feedback itself. Call after MouseCall(Poll).
 bool ButtonClicked(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int32_t bottom,
                    std::string_view caption);
 

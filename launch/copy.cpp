@@ -108,7 +108,7 @@ void RestoreStartDirectory(Launcher& l, const std::string& startDirectory) {
   dos.ChangeDirectory(startDirectory.substr(0, 2));
   dos.ChangeDirectory("\\");
   dos.ChangeDirectory(startDirectory.substr(2));
-  MouseCall(l, 101);
+  MouseCall(l, MouseService::ArrowPointer);
 }
 
 bool CopyOneFile(Launcher& l, const std::string& source, const std::string& name, const std::string& target,
@@ -209,7 +209,7 @@ void CopyProgram(Launcher& l) {
     return;
   std::string target = l.DialogInput;
   auto& dos = l.pc.dos;
-  MouseCall(l, 103);
+  MouseCall(l, MouseService::WatchPointer);
   const std::string start = dos.CurrentDirectory();
 
   // The program's directory: the check file's directory (a path without a backslash names none).
@@ -260,18 +260,18 @@ void CopyProgram(Launcher& l) {
     WaitMilliseconds(l, 6);
   }
   auto& g = l.pc.graph;
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   SavedArea notice = SavedArea::Take(l.pc.heap, g.ImageSize(kNoticeX1, kNoticeY1, kNoticeX2, kNoticeY2));
   g.GetImage(kNoticeX1, kNoticeY1, kNoticeX2, kNoticeY2, notice.data());
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
 
   CopyFailures failures;
   CopyDirectoryTree(l, source, targetDir, source, failures);
 
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   g.PutImage(kNoticeX1, kNoticeY1, notice.data(), 0);
   notice.Release();
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   // The colours come back with the dimming of the next message.
   l.colours.PaletteDimLevel = 0;
   RestoreStartDirectory(l, start);

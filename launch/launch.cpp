@@ -35,7 +35,7 @@ bool NoCheckFile(std::string_view pruefdatei) {
 }
 
 void Fail(Launcher& l, std::string_view text1, std::string text2) {
-  MouseCall(l, 101);
+  MouseCall(l, MouseService::ArrowPointer);
   ShowDialog(l, "Fehlermeldung", std::string(text1), std::move(text2), DlgOk);
 }
 
@@ -88,7 +88,7 @@ RunBatResult WriteRunBat(Launcher& l, RunBatBox box, const std::vector<std::stri
 
 void HandOverToRunBat(Launcher& l) {
   SaveConfiguration(l);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   l.pc.graph.CloseGraph();
   StuffKeyboardAndHalt(l, "RUN.BAT");
 }
@@ -112,7 +112,7 @@ void LaunchEntry(Launcher& l) {
     case WindowsNeed::None:
       break;
   }
-  MouseCall(l, 103);
+  MouseCall(l, MouseService::WatchPointer);
 
   const std::string_view notStarted = "Das Programm konnte nicht gestartet werden.";
   {

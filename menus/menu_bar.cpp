@@ -150,7 +150,7 @@ void FileMenu(Launcher& l) {
       break;
     case 106:
       if (ShowDialog(l, "Lumiroad Beenden", "Wollen Sie Lumiroad wirklich", "schon verlassen?", DlgYesNo))
-        l.QuitState = 5;
+        l.QuitState = Quit::Requested;
       break;
     default:
       break;

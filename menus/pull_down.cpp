@@ -52,9 +52,9 @@ void RunPullDownMenu(Launcher& l, const PullDownMenu& menu) {
   OpenMenu(l, menu);
   for (;;) {
     if (menu.hold) {
-      while (PointerIn(l, *menu.hold) && !l.pc.keyboard.KeyPressed()) MouseCall(l, 3);
+      while (PointerIn(l, *menu.hold) && !l.pc.keyboard.KeyPressed()) MouseCall(l, MouseService::Poll);
     }
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
     for (std::size_t k = 0; k < menu.items.size(); ++k) {
       const MenuItem& item = menu.items[k];
       Rect r = menu.Item(k);

@@ -34,9 +34,9 @@ constexpr std::array<Button, 5> kButtons = {{{"Start!", -10, 10},
 
 void EntryMenu(Launcher& l) {
   do {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
   } while (l.mouse.buttons != 0);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
 
   const int x = std::clamp<int>(l.mouse.x, 50, 589);
   // The menu reaches from y - 10 to y + 89: its top is kept low enough that "Löschen" stays on the screen.
@@ -49,10 +49,10 @@ void EntryMenu(Launcher& l) {
   for (const Button& b : kButtons)
     DrawBox(l, left, static_cast<std::int16_t>(y + b.top), right, Packed(y + b.top + 19, b.shade), b.caption,
             false);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
 
   do {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
       const Button& b = kButtons[i];
       if (ButtonClicked(l, left, static_cast<std::int16_t>(y + b.top), right, Packed(y + b.top + 19, b.shade),
@@ -62,7 +62,7 @@ void EntryMenu(Launcher& l) {
   } while (l.MenuChoice <= 100 && l.mouse.x >= x - 15 && l.mouse.x <= x + 105 && l.mouse.y >= y - 20 &&
            l.mouse.y <= y + 99);
 
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   if (under) {
     g.PutImage(left, y - 10, under->data(), 0);
     under->Release();
@@ -70,7 +70,7 @@ void EntryMenu(Launcher& l) {
     // Without room on the heap the area could not be kept; the main screen is painted anew instead.
     PaintMainScreen(l);
   }
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
 
   switch (l.MenuChoice) {
     case 101:

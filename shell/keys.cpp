@@ -26,7 +26,7 @@ void ExtendedKey(Launcher& l, std::uint8_t scan) {
   Catalogue& c = l.catalogue;
   switch (scan) {
     case 45:  // Alt+X
-      l.QuitState = 5;
+      l.QuitState = Quit::Requested;
       break;
     case 59:  // F1
       ShowCredits(l);

@@ -140,7 +140,7 @@ struct Clicked {
 Clicked Click(LauncherFixture& f) {
   Clicked c;
   c.returned = f.Run([&] {
-    lumiroad::MouseCall(f.l(), 3);
+    lumiroad::MouseCall(f.l(), lumiroad::MouseService::Poll);
     c.result = ButtonClicked(f.l(), kX1, kY1, kX2, kBottom, "Knopf");
   });
   return c;
@@ -195,12 +195,12 @@ TEST(ButtonClicked, HoverLightsTheFrameUntilThePointerLeaves) {
 TEST(ButtonClicked, OutsideOrQuittingReturnsAtOnceWithoutPollingOrDrawing) {
   LauncherFixture f("move 150 110\nwait 100\n");
   auto& l = f.l();
-  ASSERT_TRUE(f.Run([&] { lumiroad::MouseCall(l, 3); }));
+  ASSERT_TRUE(f.Run([&] { lumiroad::MouseCall(l, lumiroad::MouseService::Poll); }));
   DrawBox(l, kX1, kY1, kX2, kBottom, "Knopf", false);
   auto polls = f.backend->PollCount();
-  l.QuitState = 5;
+  l.QuitState = lumiroad::Quit::Requested;
   EXPECT_FALSE(ButtonClicked(l, kX1, kY1, kX2, kBottom, "Knopf"));
-  l.QuitState = 0;
+  l.QuitState = lumiroad::Quit::Running;
   EXPECT_FALSE(ButtonClicked(l, 0, 0, 99, 99, "Knopf"));
   EXPECT_EQ(f.backend->PollCount(), polls);
   EXPECT_EQ(f.Pixel(100, 100), 68);
@@ -210,7 +210,7 @@ TEST(ButtonClicked, OnlyBottomsAbove1000AreUnpackedForTheHitTest) {
   // The clock box's bottom −9521 stays negative for the test, so no pointer is ever inside it.
   LauncherFixture f("move 600 470\nwait 100\n");
   auto& l = f.l();
-  ASSERT_TRUE(f.Run([&] { lumiroad::MouseCall(l, 3); }));
+  ASSERT_TRUE(f.Run([&] { lumiroad::MouseCall(l, lumiroad::MouseService::Poll); }));
   auto polls = f.backend->PollCount();
   EXPECT_FALSE(ButtonClicked(l, 566, 460, 639, -9521, ""));
   EXPECT_EQ(f.backend->PollCount(), polls);

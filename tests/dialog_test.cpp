@@ -303,7 +303,7 @@ TEST(ShowDialog, InformationBoxIsDrawnAndLeftWithoutWaitingOrSaving) {
   LauncherFixture f;
   FillPattern(f);
   f.l().DialogInput = "bleibt";
-  lumiroad::MouseCall(f.l(), 1);
+  lumiroad::MouseCall(f.l(), lumiroad::MouseService::Show);
   auto polls = f.backend->PollCount();
   EXPECT_FALSE(ShowDialog(f.l(), std::string("Kopieren") + '\xFF', "Bitte warten ...", "", lumiroad::DlgOk));
   EXPECT_EQ(f.backend->PollCount(), polls);
