@@ -28,7 +28,9 @@ void MouseCall(Launcher& l, MouseService service);
 // exceptions taken at construction tells the two ends apart.
 class PointerHidden {
  public:
-  explicit PointerHidden(Launcher& l) : l_(l), exceptions_(std::uncaught_exceptions()) { MouseCall(l_, MouseService::Hide); }
+  explicit PointerHidden(Launcher& l) : l_(l), exceptions_(std::uncaught_exceptions()) {
+    MouseCall(l_, MouseService::Hide);
+  }
   ~PointerHidden() {
     if (std::uncaught_exceptions() <= exceptions_) MouseCall(l_, MouseService::Show);
   }
