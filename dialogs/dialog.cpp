@@ -15,34 +15,31 @@ namespace lumiroad {
 
 namespace {
 
-constexpr char kPresetEnd = static_cast<char>(219);
+// The information box's title ends in this byte, as it is drawn.
 constexpr char kInfoBoxMark = static_cast<char>(255);
 
 // v / 2 to the nearest whole number, halves away from zero.
 int Half(int v) { return v >= 0 ? (v + 1) / 2 : -((-v + 1) / 2); }
 
-std::string Capped(std::string s) {
-  if (s.size() > 255) s.resize(255);
-  return s;
-}
+std::string Capped(std::string_view s) { return std::string(s.substr(0, 255)); }
 
-bool CentredOk(std::uint8_t kind) { return kind == 1 || kind == 11; }
-bool CentredSearch(std::uint8_t kind) { return kind == 112 || kind == 113; }
-bool OkCancel(std::uint8_t kind) { return kind == 2 || kind == 12 || kind == 112; }
-bool YesNo(std::uint8_t kind) { return kind == 3 || kind == 13 || kind == 113; }
+bool CentredOk(DialogKind kind) { return kind.buttons == DialogButtons::Ok && !kind.search; }
+bool CentredSearch(DialogKind kind) { return kind.search && kind.field; }
+bool OkCancel(DialogKind kind) { return kind.buttons == DialogButtons::OkCancel; }
+bool YesNo(DialogKind kind) { return kind.buttons == DialogButtons::YesNo; }
 
 // The state of one open dialog; every call has its own, since dialogs nest.
 struct Dialog {
   Launcher& l;
   std::string title, text1, text2;
-  std::uint8_t kind;
+  DialogKind kind;
   std::string file;
   DialogWindow w;
   std::array<char, kDialogFieldSlots> field{};
   int count = 0;
   int cursor = 0;
 
-  bool HasField() const { return DialogHasField(kind); }
+  bool HasField() const { return kind.field; }
 
   void Place() {
     DialogRect r = ComputeDialogRect(title, text1, text2, kind);
@@ -215,12 +212,8 @@ struct Dialog {
 
 }  // namespace
 
-bool DialogHasField(std::uint8_t kind) {
-  return kind == 11 || kind == 12 || kind == 13 || kind == 112 || kind == 113;
-}
-
 DialogRect ComputeDialogRect(std::string_view title, std::string_view text1, std::string_view text2,
-                             std::uint8_t kind) {
+                             DialogKind kind) {
   int w = 8 * static_cast<int>(title.size()) + 48;
   int lines = 0;
   for (std::string_view text : {text1, text2}) {
@@ -244,7 +237,7 @@ DialogRect ComputeDialogRect(std::string_view title, std::string_view text1, std
   int y1 = 240 - Half(h) - 2, y2 = 240 + Half(h) + 2;
   if (x1 > 210) x1 = 210;
   if (x2 < 430) x2 = 430;
-  if (DialogHasField(kind)) {
+  if (kind.field) {
     y1 -= 13;
     y2 += 13;
     if (x1 > 162) x1 = 162;
@@ -253,47 +246,58 @@ DialogRect ComputeDialogRect(std::string_view title, std::string_view text1, std
   return {S16(x1), S16(y1), S16(x2), S16(y2)};
 }
 
-bool ShowDialog(Launcher& l, std::string title, std::string text1, std::string text2, std::uint8_t kind) {
-  Dialog d{l, Capped(std::move(title)), Capped(std::move(text1)), Capped(std::move(text2)), kind, {}, {}};
+DialogAnswer RunDialog(Launcher& l, const DialogRequest& request) {
+  Dialog d{l, Capped(request.title), Capped(request.text1), Capped(request.text2), request.kind, {}, {}};
   d.Place();
-
-  if (!d.title.empty() && d.title.back() == kInfoBoxMark) {
-    d.w.X1 = 159;
-    d.w.Y1 = 216;
-    d.w.X2 = 479;
-    d.w.Y2 = 262;
-    d.Draw(true);
-    MouseCall(l, MouseService::Show);
-    return false;
-  }
-
   if (!WindowRoomCheck(l, d.w.X1, d.w.Y1, d.w.X2, d.w.Y2)) {
     RingBell(l);
-    return false;
+    return {};
   }
   // The launcher's own TEMPORY\, also when the finder below has made another directory current.
-  d.file = ScratchPath(l, d.title == "Laufwerk ändern"_cp ? "SFENSTER.TMP" : "FENSTER.TMP");
+  d.file = ScratchPath(l, request.slot == DialogSlot::Nested ? "SFENSTER.TMP" : "FENSTER.TMP");
   DimUp(l);
   MouseCall(l, MouseService::Hide);
   SaveBackground(l, d.w, d.file);
   MouseCall(l, MouseService::Show);
 
   d.EmptyField();
-  if (!l.DialogInput.empty() && l.DialogInput.back() == kPresetEnd)
-    d.FillField(std::string_view(l.DialogInput).substr(0, l.DialogInput.size() - 1));
+  if (d.HasField()) d.FillField(request.preset);
   d.Draw();
 
   d.RunLoop();
 
-  const bool result = d.w.state == kWindowConfirmed;
+  DialogAnswer answer;
+  answer.confirmed = d.w.state == kWindowConfirmed;
   MouseCall(l, MouseService::Hide);
   RestoreBackground(l, d.w, d.file);
   MouseCall(l, MouseService::Show);
-  l.DialogInput.clear();
-  if (d.HasField() && result) l.DialogInput.assign(d.field.data(), d.count);
+  if (d.HasField() && answer.confirmed) answer.text.assign(d.field.data(), d.count);
   DimDown(l);
   MouseCall(l, MouseService::Poll);
-  return result;
+  return answer;
+}
+
+bool ShowDialog(Launcher& l, std::string_view title, std::string_view text1, std::string_view text2,
+                DialogButtons buttons) {
+  return RunDialog(l, {title, text1, text2, {buttons}, {}, DialogSlot::Own}).confirmed;
+}
+
+std::optional<std::string> AskText(Launcher& l, std::string_view title, std::string_view text1,
+                                   std::string_view text2, DialogButtons buttons, std::string_view preset,
+                                   DialogSlot slot) {
+  DialogAnswer answer = RunDialog(l, {title, text1, text2, {buttons, true, false}, preset, slot});
+  if (!answer.confirmed) return std::nullopt;
+  return std::move(answer.text);
+}
+
+void ShowInfoBox(Launcher& l, std::string_view title, std::string_view text1, std::string_view text2) {
+  Dialog d{l, Capped(std::string(title) + kInfoBoxMark), Capped(text1), Capped(text2), {}, {}, {}};
+  d.w.X1 = 159;
+  d.w.Y1 = 216;
+  d.w.X2 = 479;
+  d.w.Y2 = 262;
+  d.Draw(true);
+  MouseCall(l, MouseService::Show);
 }
 
 }  // namespace lumiroad

@@ -205,9 +205,11 @@ void DriveArrow(Launcher& l, Finder& f, int d) {
 }
 
 void DriveDialog(Launcher& l, Finder& f) {
-  if (ShowDialog(l, std::string("Laufwerk ändern"_cp), "Geben Sie den Laufwerksbuchstaben ein:", "", 12) &&
-      !l.DialogInput.empty()) {
-    if (l.pc.dos.ChangeDirectory(std::string{l.DialogInput[0], ':'})) Scan(l, f);
+  // Over the finder's window, which keeps its own background in the dialog's usual file.
+  const auto drive = AskText(l, "Laufwerk ändern"_cp, "Geben Sie den Laufwerksbuchstaben ein:", "",
+                             DlgOkCancel, {}, DialogSlot::Nested);
+  if (drive && !drive->empty()) {
+    if (l.pc.dos.ChangeDirectory(std::string{(*drive)[0], ':'})) Scan(l, f);
   }
   DrawFinder(l, f);
 }

@@ -67,7 +67,7 @@ bool InsideSource(const pc::Dos& dos, const std::string& path, const std::string
 }
 
 void Message(Launcher& l, std::string_view title, std::string_view text1, std::string_view text2) {
-  ShowDialog(l, std::string(title), std::string(text1), std::string(text2), DlgOk);
+  ShowDialog(l, title, text1, text2, DlgOk);
 }
 
 void SourceMissing(Launcher& l, const std::string& start) {
@@ -119,7 +119,7 @@ bool CopyOneFile(Launcher& l, const std::string& source, const std::string& name
   // An existing file of that name is replaced; it keeps its content should the copy fail.
   pc::BinaryFile to(dos, Join(target, name));
   if (!to.Rewrite(1)) return false;
-  ShowDialog(l, "Kopiere..\xFF", CopyNoticeText(name, target), "", DlgOk);
+  ShowInfoBox(l, "Kopiere..", CopyNoticeText(name, target), "");
 
   std::array<std::uint8_t, kCopyBufferSize> buffer;
   bool whole = true;
@@ -203,11 +203,10 @@ void CopyDirectoryTree(Launcher& l, const std::string& source, const std::string
 }
 
 void CopyProgram(Launcher& l) {
-  if (!ShowDialog(l, "Ein Programm kopieren",
-                  "Geben Sie das Zielverzeichnis des Programmes ein:" + std::string(22, ' '), "",
-                  DlgInput + DlgOkCancel))
-    return;
-  std::string target = l.DialogInput;
+  auto asked = AskText(l, "Ein Programm kopieren",
+                       "Geben Sie das Zielverzeichnis des Programmes ein:" + std::string(22, ' '), "");
+  if (!asked) return;
+  std::string target = std::move(*asked);
   auto& dos = l.pc.dos;
   MouseCall(l, MouseService::WatchPointer);
   const std::string start = dos.CurrentDirectory();

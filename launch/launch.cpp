@@ -36,7 +36,7 @@ bool NoCheckFile(std::string_view pruefdatei) {
 
 void Fail(Launcher& l, std::string_view text1, std::string text2) {
   MouseCall(l, MouseService::ArrowPointer);
-  ShowDialog(l, "Fehlermeldung", std::string(text1), std::move(text2), DlgOk);
+  ShowDialog(l, "Fehlermeldung", text1, text2, DlgOk);
 }
 
 }  // namespace
@@ -98,12 +98,12 @@ void LaunchEntry(Launcher& l) {
   if (NoCheckFile(c.Pruefdatei)) return;
   switch (WindowsNeedOf(c.System)) {
     case WindowsNeed::Win16:
-      if (!ShowDialog(l, "Hinweis", std::string("Dieses Programm benötigt das 16-Bit Windows!"_cp),
+      if (!ShowDialog(l, "Hinweis", "Dieses Programm benötigt das 16-Bit Windows!"_cp,
                       "Wollen Sie es wirklich starten?", DlgYesNo))
         return;
       break;
     case WindowsNeed::Win32:
-      if (!ShowDialog(l, "Hinweis", std::string("Dieses Programm benötigt das 32-Bit Windows!"_cp),
+      if (!ShowDialog(l, "Hinweis", "Dieses Programm benötigt das 32-Bit Windows!"_cp,
                       Join({"Wenn Sie es starten wollen, muß das System neu"_cp,
                             "gestartet werden. Wollen Sie das wirklich?"}),
                       DlgYesNo))

@@ -77,20 +77,16 @@ constexpr std::string_view kGamesMaps[] = {"RPG", "ADV", "STR", "ACT", "GES",
 // whether or not the user confirmed.
 void ChangeColours(Launcher& l) {
   auto& c = l.colours;
-  // A string_view: clang 14 crashes on a declaration that initialises a std::string from a _cp literal.
   const std::string_view example = "(Bsp.: RgB für Lila, rgB für Blau ..)"_cp;
-  l.DialogInput = c.BaseColour + '\xDB';
-  if (ShowDialog(l, std::string("Die Farben ändern 1/2"_cp),
-                 std::string("Geben Sie die Grundfarbe nach dem RGB-Modell ein:"), std::string(example),
-                 DlgInput + DlgOkCancel))
-    c.BaseColour = Cut(l.DialogInput, 3);
+  if (auto base = AskText(l, "Die Farben ändern 1/2"_cp, "Geben Sie die Grundfarbe nach dem RGB-Modell ein:",
+                          example, DlgOkCancel, c.BaseColour))
+    c.BaseColour = Cut(*base, 3);
   c.PaletteDimLevel = 0;
   ApplyColourScheme(l);
-  l.DialogInput = c.ButtonColour + '\xDB';
-  if (ShowDialog(l, std::string("Die Farben ändern 2/2"_cp),
-                 std::string("Geben Sie die Farbe für die Knöpfe nach dem RGB-Modell ein:"_cp),
-                 std::string(example), DlgInput + DlgOkCancel))
-    c.ButtonColour = Cut(l.DialogInput, 3);
+  if (auto buttons = AskText(l, "Die Farben ändern 2/2"_cp,
+                             "Geben Sie die Farbe für die Knöpfe nach dem RGB-Modell ein:"_cp, example,
+                             DlgOkCancel, c.ButtonColour))
+    c.ButtonColour = Cut(*buttons, 3);
   c.PaletteDimLevel = 0;
   ApplyColourScheme(l);
 }
@@ -165,9 +161,9 @@ void FileMenu(Launcher& l) {
   RunPullDownMenu(l, FileMenuData());
   switch (l.MenuChoice) {
     case kOpenMapCode:
-      if (ShowDialog(l, std::string("Eine benutzerdef. MAP-Datei Öffnen  "_cp),
-                     "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel)) {
-        LoadMap(l, l.DialogInput);
+      if (auto name = AskText(l, "Eine benutzerdef. MAP-Datei Öffnen  "_cp,
+                              "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:")) {
+        LoadMap(l, *name);
         RepaintMainScreen(l);
       }
       break;

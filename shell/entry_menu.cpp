@@ -91,15 +91,13 @@ void EntryMenu(Launcher& l) {
       EditName(l);
       break;
     case kInsertCode:
-      if (ShowDialog(l, std::string("Einen Eintrag einfügen"_cp),
-                     "Wollen Sie wirklich vor diesem Eintrag einen",
-                     std::string("neuen Eintrag einfügen?"_cp), DlgYesNo))
+      if (ShowDialog(l, "Einen Eintrag einfügen"_cp, "Wollen Sie wirklich vor diesem Eintrag einen",
+                     "neuen Eintrag einfügen?"_cp, DlgYesNo))
         if (InsertTemplateEntry(l)) RepaintMainScreen(l);
       break;
     case kDeleteCode:
-      if (ShowDialog(l, std::string("Einen Eintrag löschen"_cp),
-                     std::string("Wollen Sie wirklich diesen Eintrag löschen?"_cp),
-                     std::string("Er ist dann für Immer verloren!"_cp), DlgYesNo))
+      if (ShowDialog(l, "Einen Eintrag löschen"_cp, "Wollen Sie wirklich diesen Eintrag löschen?"_cp,
+                     "Er ist dann für Immer verloren!"_cp, DlgYesNo))
         if (RemoveSelectedEntry(l)) RepaintMainScreen(l);
       break;
     default:

@@ -35,9 +35,9 @@ void ExtendedKey(Launcher& l, std::uint8_t scan) {
       if (SaveConfiguration(l)) ShowDialog(l, "Hinweis", "Die Konfiguration wurde gespeichert.", "", DlgOk);
       break;
     case 61:  // F3
-      if (ShowDialog(l, std::string("Eine benutzerdef. MAP-Datei Öffnen  "_cp),
-                     "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel)) {
-        LoadMap(l, l.DialogInput);
+      if (auto name = AskText(l, "Eine benutzerdef. MAP-Datei Öffnen  "_cp,
+                              "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:")) {
+        LoadMap(l, *name);
         RepaintMainScreen(l);
       }
       break;

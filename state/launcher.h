@@ -53,7 +53,6 @@ struct Launcher {
   std::int16_t idleCount = 0;
   bool saverRunning = false;
   ColourScheme colours;
-  std::string DialogInput;
   Quit QuitState = Quit::Running;
   std::uint8_t SavedCursorRow = 1;
   // The drive and directory current when the launcher started, where its TEMPORY\ lies; empty when the
