@@ -50,19 +50,18 @@ struct Dialog {
   }
 
   // The button row and the three button places.
-  int RowTop() const { return w.Y2 - 25; }
-  std::int32_t RowBottom() const { return Packed(w.Y2 - 5, Dim(l)); }
+  Rect RowButton(int x1, int x2) const { return {x1, w.Y2 - 25, x2, w.Y2 - 5}; }
   int Centre() const { return w.X1 + Half(w.X2 - w.X1); }
 
   bool Clicked(int x1, int x2, std::string_view caption) {
-    return ButtonClicked(l, S16(x1), S16(RowTop()), S16(x2), RowBottom(), caption);
+    return ButtonClicked(l, RowButton(x1, x2), Dim(l), caption);
   }
   bool CentredClicked(std::string_view caption) { return Clicked(Centre() - 50, Centre() + 50, caption); }
   bool LeftClicked(std::string_view caption) { return Clicked(w.X1 + 5, w.X1 + 105, caption); }
   bool RightClicked(std::string_view caption) { return Clicked(w.X2 - 105, w.X2 - 5, caption); }
 
   void DrawButton(int x1, int x2, std::string_view caption) {
-    DrawBox(l, S16(x1), S16(RowTop()), S16(x2), RowBottom(), caption, false);
+    DrawBox(l, RowButton(x1, x2), Dim(l), caption, false);
   }
 
   // A character is taken while the cursor stays clear of the field's right end, and never past the
@@ -202,7 +201,7 @@ struct Dialog {
       }
       if (l.mouse.x >= w.X1 + 2 && l.mouse.x <= w.X1 + 21 && l.mouse.y >= w.Y1 + 2 && l.mouse.y <= w.Y1 + 21)
         WindowMenu(l, w, centre);
-      if (ButtonClicked(l, S16(w.X2 - 21), S16(w.Y1 + 2), S16(w.X2 - 2), Packed(w.Y1 + 21, Dim(l)), "x"))
+      if (ButtonClicked(l, {w.X2 - 21, w.Y1 + 2, w.X2 - 2, w.Y1 + 21}, Dim(l), "x"))
         w.state = kWindowCancelled;
       if (l.pc.keyboard.KeyPressed()) HandleKey(l.pc.keyboard.ReadKey());
       if (w.state == kWindowConfirmed || w.state == kWindowCancelled) break;

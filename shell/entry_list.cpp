@@ -32,7 +32,7 @@ bool KeyWaiting(Launcher& l) { return l.pc.keyboard.KeyPressed(); }
 
 void Frame(Launcher& l, const Rect& r, int shade, bool lit) {
   PointerHidden hidden(l);
-  DrawButtonFrame(l, S16(r.x1), S16(r.y1), S16(r.x2), Packed(r.y2, shade), lit);
+  DrawButtonFrame(l, {r.x1, r.y1, r.x2, r.y2}, shade, lit);
 }
 
 // The pointer rests on the area with no button down: the frame lit until a button goes down, the pointer
@@ -84,7 +84,7 @@ void ShowListFrom(Launcher& l, int top) {
 void PressedDescription(Launcher& l) {
   const Catalogue& c = l.catalogue;
   PointerHidden hidden(l);
-  DrawBox(l, 320, 80, 639, Packed(399, 54), "", true);
+  DrawBox(l, {320, 80, 639, 399}, 54, "", true);
   l.pc.graph.SetColor(85);
   for (int i = 1; i <= kDescriptionLines; ++i) l.pc.graph.OutTextXY(324, 15 * i + 69, c.Beschreibung[i]);
 }
@@ -92,7 +92,7 @@ void PressedDescription(Launcher& l) {
 void PressedBatch(Launcher& l) {
   const Catalogue& c = l.catalogue;
   PointerHidden hidden(l);
-  DrawBox(l, 320, 80, 619, Packed(399, 54), "", true);
+  DrawBox(l, {320, 80, 619, 399}, 54, "", true);
   l.pc.graph.SetColor(85);
   for (int k = 0; k <= 20; ++k) {
     int line = c.BatchTop + k;
@@ -189,7 +189,7 @@ void ListRows(Launcher& l) {
   for (int r = 1; r <= kListRows; ++r) {
     auto y1 = static_cast<std::int16_t>(20 * r + 20);
     auto click = [&] {
-      return ButtonClicked(l, 20, y1, 319, Packed(20 * r + 39, ListRowShade(c, r, r == c.SelectedRow)),
+      return ButtonClicked(l, {20, y1, 319, 20 * r + 39}, ListRowShade(c, r, r == c.SelectedRow),
                            c.RowNames[static_cast<std::size_t>(r)]);
     };
     if (r == c.SelectedRow && click()) EntryMenu(l);

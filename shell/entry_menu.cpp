@@ -57,15 +57,13 @@ void EntryMenu(Launcher& l) {
   if (under) g.GetImage(left, y - 10, right, y + 89, under->data());
 
   for (const Button& b : kButtons)
-    DrawBox(l, left, static_cast<std::int16_t>(y + b.top), right, Packed(y + b.top + 19, b.shade), b.caption,
-            false);
+    DrawBox(l, {left, y + b.top, right, y + b.top + 19}, b.shade, b.caption, false);
   MouseCall(l, MouseService::Show);
 
   do {
     MouseCall(l, MouseService::Poll);
     for (const Button& b : kButtons)
-      if (ButtonClicked(l, left, static_cast<std::int16_t>(y + b.top), right, Packed(y + b.top + 19, b.shade),
-                        b.caption))
+      if (ButtonClicked(l, {left, y + b.top, right, y + b.top + 19}, b.shade, b.caption))
         l.MenuChoice = b.code;
   } while (l.MenuChoice <= 100 && l.mouse.x >= x - 15 && l.mouse.x <= x + 105 && l.mouse.y >= y - 20 &&
            l.mouse.y <= y + 99);
