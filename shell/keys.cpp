@@ -27,7 +27,7 @@ void ExtendedKey(Launcher& l, std::uint8_t scan) {
   Catalogue& c = l.catalogue;
   switch (scan) {
     case 45:  // Alt+X
-      l.QuitState = 5;
+      l.QuitState = Quit::Requested;
       break;
     case 59:  // F1
       ShowCredits(l);
@@ -36,9 +36,9 @@ void ExtendedKey(Launcher& l, std::uint8_t scan) {
       if (SaveConfiguration(l)) ShowDialog(l, "Hinweis", "Die Konfiguration wurde gespeichert.", "", DlgOk);
       break;
     case 61:  // F3
-      if (ShowDialog(l, std::string("Eine benutzerdef. MAP-Datei Öffnen  "_cp),
-                     "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel)) {
-        LoadMap(l, l.DialogInput);
+      if (auto name = AskText(l, "Eine benutzerdef. MAP-Datei Öffnen  "_cp,
+                              "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:")) {
+        LoadMap(l, *name);
         RepaintMainScreen(l);
       }
       break;
