@@ -51,14 +51,6 @@ Rect At(const ShelfView& v, int x1, int y1, int x2, int y2) {
   return {v.w.X1 + x1, v.w.Y1 + y1, v.w.X1 + x2, v.w.Y1 + y2};
 }
 
-void Box(Launcher& l, const Rect& r, int shade, std::string_view caption, bool pressed) {
-  DrawBox(l, S16(r.x1), S16(r.y1), S16(r.x2), Packed(r.y2, shade), caption, pressed);
-}
-
-bool Clicked(Launcher& l, const Rect& r, int shade, std::string_view caption) {
-  return ButtonClicked(l, S16(r.x1), S16(r.y1), S16(r.x2), Packed(r.y2, shade), caption);
-}
-
 // --- the layout
 
 Rect QueryLabel(const ShelfView& v) { return At(v, 2, 22, 72, 41); }
@@ -131,20 +123,20 @@ void DrawField(Launcher& l, const ShelfView& v) {
 }
 
 void DrawListBody(Launcher& l, const ShelfView& v) {
-  for (int k = 0; k < kRows; ++k) Box(l, Row(v, k), RowShade(l, v, k), RowCaption(v, k), false);
-  Box(l, Track(v), ShadeF(l), "", true);
-  Box(l, Thumb(v), ShadeD(l), "", false);
-  Box(l, Status(v), ShadeF(l), StatusText(v), false);
+  for (int k = 0; k < kRows; ++k) DrawBox(l, Row(v, k), RowShade(l, v, k), RowCaption(v, k), false);
+  DrawBox(l, Track(v), ShadeF(l), "", true);
+  DrawBox(l, Thumb(v), ShadeD(l), "", false);
+  DrawBox(l, Status(v), ShadeF(l), StatusText(v), false);
 }
 
 void DrawShelf(Launcher& l, const ShelfView& v) {
   PointerHidden hidden(l);
   DrawWindowFrame(l, v.w, kTitle);
-  Box(l, QueryLabel(v), ShadeF(l), "Suche:", false);
+  DrawBox(l, QueryLabel(v), ShadeF(l), "Suche:", false);
   DrawField(l, v);
-  Box(l, UpButton(v), ShadeD(l), kUp, false);
-  Box(l, DownButton(v), ShadeD(l), kDown, false);
-  Box(l, OpenButton(v), ShadeD(l), OpenCaption(), false);
+  DrawBox(l, UpButton(v), ShadeD(l), kUp, false);
+  DrawBox(l, DownButton(v), ShadeD(l), kDown, false);
+  DrawBox(l, OpenButton(v), ShadeD(l), OpenCaption(), false);
   DrawListBody(l, v);
 }
 
@@ -233,22 +225,21 @@ void ThumbStep(Launcher& l, ShelfView& v) {
   const Rect thumb = Thumb(v);
   if (!PointerIn(l, thumb)) return;
   auto& keyboard = l.pc.keyboard;
-  const std::int32_t bottom = Packed(thumb.y2, ShadeD(l));
   if (l.mouse.buttons == 0) {
-    MouseCall(l, 2);
-    DrawButtonFrame(l, S16(thumb.x1), S16(thumb.y1), S16(thumb.x2), bottom, true);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Hide);
+    DrawButtonFrame(l, thumb, ShadeD(l), true);
+    MouseCall(l, MouseService::Show);
     do {
-      MouseCall(l, 3);
+      MouseCall(l, MouseService::Poll);
     } while (l.mouse.buttons == 0 && PointerIn(l, thumb) && !keyboard.KeyPressed());
     PointerHidden hidden(l);
-    DrawButtonFrame(l, S16(thumb.x1), S16(thumb.y1), S16(thumb.x2), bottom, false);
+    DrawButtonFrame(l, thumb, ShadeD(l), false);
     return;
   }
   const int grab = l.mouse.y - thumb.y1;
   int remembered = l.mouse.y;
   while (l.mouse.buttons != 0 && !keyboard.KeyPressed()) {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
     if (l.mouse.y == remembered || LastTop(v) == 0) continue;
     remembered = l.mouse.y;
     const int t = std::clamp(l.mouse.y - grab - (v.w.Y1 + kTrackTop), 0, kThumbTravel);
@@ -267,28 +258,29 @@ void Centre(Launcher& l, ShelfView& v) {
 }
 
 void LoopPass(Launcher& l, ShelfView& v) {
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::Poll);
   if (l.pc.keyboard.KeyPressed()) Key(l, v);
   if (v.w.state == kWindowConfirmed || v.w.state == kWindowCancelled) return;
   ScreenSaverButtonStep(l);
   TitleBarStep(l, v.w, kTitle, v.backgroundFile, [&] { DrawShelf(l, v); });
 
-  Clicked(l, QueryLabel(v), ShadeF(l), "Suche:");
-  if (Clicked(l, UpButton(v), ShadeD(l), kUp)) ScrollTo(l, v, v.top - kRows);
-  if (Clicked(l, DownButton(v), ShadeD(l), kDown)) ScrollTo(l, v, v.top + kRows);
+  ButtonClicked(l, QueryLabel(v), ShadeF(l), "Suche:");
+  if (ButtonClicked(l, UpButton(v), ShadeD(l), kUp)) ScrollTo(l, v, v.top - kRows);
+  if (ButtonClicked(l, DownButton(v), ShadeD(l), kDown)) ScrollTo(l, v, v.top + kRows);
   ThumbStep(l, v);
   // A click selects a map; a click on the selected one (the second of a double click) opens it.
   for (int k = 0; k < kRows && v.top + k < Count(v); ++k) {
-    if (!Clicked(l, Row(v, k), RowShade(l, v, k), RowCaption(v, k))) continue;
+    if (!ButtonClicked(l, Row(v, k), RowShade(l, v, k), RowCaption(v, k))) continue;
     if (v.top + k == v.selected) {
       v.w.state = kWindowConfirmed;
       return;
     }
     Select(l, v, v.top + k);
   }
-  if (Clicked(l, OpenButton(v), ShadeD(l), OpenCaption()) && !v.shown.empty()) v.w.state = kWindowConfirmed;
+  if (ButtonClicked(l, OpenButton(v), ShadeD(l), OpenCaption()) && !v.shown.empty())
+    v.w.state = kWindowConfirmed;
   if (PointerIn(l, MenuButton(v))) WindowMenu(l, v.w, [&] { Centre(l, v); });
-  if (Clicked(l, CloseButton(v), ShadeD(l), "x")) v.w.state = kWindowCancelled;
+  if (ButtonClicked(l, CloseButton(v), ShadeD(l), "x")) v.w.state = kWindowCancelled;
 }
 
 }  // namespace
@@ -311,17 +303,17 @@ void ShelfWindow(Launcher& l) {
   v.shown = v.shelf.Matching("");
 
   DimUp(l);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   SaveBackground(l, v.w, v.backgroundFile);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   DrawShelf(l, v);
 
   v.w.state = 0;
   while (v.w.state != kWindowConfirmed && v.w.state != kWindowCancelled) LoopPass(l, v);
 
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   RestoreBackground(l, v.w, v.backgroundFile);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   DimDown(l);
   if (v.w.state == kWindowConfirmed && !v.shown.empty()) {
     LoadMap(l, v.shelf.maps()[v.shown[static_cast<std::size_t>(v.selected)]].name);
