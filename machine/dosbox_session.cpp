@@ -474,7 +474,7 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   if (!userText) userConfig.reset();
   if (!userText || !ConfigSetsKeyboardLayout(*userText)) plan.keyboardLayout = settings.desktopLayout;
   plan.place = settings.place;
-  plan.captureScreen = settings.headless || settings.leftScreen;
+  plan.captureScreen = settings.headless || settings.leftScreen != nullptr;
   if (userText) {
     plan.userWindowSize = ConfigSetsOwnValue(*userText, "sdl", "windowresolution", "original");
     plan.userOutput = ConfigSetsOwnValue(*userText, "sdl", "output", "surface");

@@ -83,7 +83,9 @@ class DosWindow : public ::testing::TestWithParam<bool> {
           g[i] = std::atoi(line.c_str() + at + std::strlen(keys[i]));
     return g;
   }
-  bool Shown(const std::string& window) { return Run("xwininfo -id " + window).find("IsViewable") != std::string::npos; }
+  bool Shown(const std::string& window) {
+    return Run("xwininfo -id " + window).find("IsViewable") != std::string::npos;
+  }
 
   support::TempDir scratch_;
   fs::path cookie_;
@@ -110,8 +112,9 @@ TEST_P(DosWindow, DosBoxTakesTheLaunchersPlaceAndTheKeyboardAndTheLauncherComesB
   env.push_back("LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() +
                 ":print_suppressions=0");
   const fs::path log = scratch_.path() / "app.log";
-  Child app({LUMIROAD_BINARY, "--drive", "C=" + drive.path().string(), "--scale", "1", "--command", "TASTE.BAT"},
-            env, log);
+  Child app(
+      {LUMIROAD_BINARY, "--drive", "C=" + drive.path().string(), "--scale", "1", "--command", "TASTE.BAT"},
+      env, log);
   if (app.WaitExit(300ms) >= 0 && FileText(log).find("has no window") != std::string::npos)
     GTEST_SKIP() << "the binary is built without its window";
   std::string launcher;
