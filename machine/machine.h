@@ -23,6 +23,9 @@
 // seconds pass) before the launcher comes back; where nothing of a launch ran because the machine
 // refused or could not start it, the launcher is told so (pc::Pc::launchStartedNothing), and does not
 // log the launch as played.
+// A DOS session that ends within three seconds of its start leaves DOSBox's last text screen on the
+// machine's, held in the same way before the launcher comes back. In the window, DOSBox's window takes
+// the display's place (pc::Backend::PlaceForChild) while the display's window is hidden.
 #pragma once
 
 #include <filesystem>
