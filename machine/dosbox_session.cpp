@@ -190,6 +190,29 @@ bool ConfigSetsKeyboardLayout(std::string_view configText) {
   return set;
 }
 
+bool ConfigSetsOwnValue(std::string_view configText, std::string_view section, std::string_view key,
+                        std::string_view dosboxDefault) {
+  std::istringstream in{std::string(configText)};
+  std::string line;
+  const std::string header = "[" + std::string(section) + "]";
+  bool inSection = false;
+  bool set = false;
+  while (std::getline(in, line)) {
+    std::string_view l = Trim(line);
+    if (l.empty() || l.front() == '#') continue;
+    if (l.front() == '[') {
+      inSection = Lower(l.substr(0, l.find(']') + 1)) == header;
+      continue;
+    }
+    if (!inSection) continue;
+    std::size_t eq = l.find('=');
+    if (eq == std::string_view::npos || Lower(Trim(l.substr(0, eq))) != key) continue;
+    std::string value = Lower(Trim(l.substr(eq + 1)));
+    set = !value.empty() && value != dosboxDefault;
+  }
+  return set;
+}
+
 std::string DesktopKeyboardLayout(const std::function<const char*(const char*)>& getenv,
                                   std::string_view systemKeyboard) {
   if (const char* xkb = getenv("XKB_DEFAULT_LAYOUT"); xkb && *xkb)
@@ -269,6 +292,14 @@ std::vector<UserMount> UserMounts(std::string_view configText, const fs::path& h
 std::string SessionConfig(const SessionPlan& plan) {
   std::ostringstream out;
   out << "[sdl]\nfullscreen=" << (plan.fullScreen && !plan.headless ? "true" : "false") << "\n";
+  if (plan.place && !plan.headless) {
+    // The window at the launcher's size: DOSBox fits its picture into it, keeping the picture's
+    // proportions. Only a scaling output takes the size; of those, the overlay works on a display
+    // without OpenGL (an untrusted client's), where "opengl" would fall back to the unscaled surface.
+    if (!plan.userWindowSize)
+      out << "windowresolution=" << plan.place->width << "x" << plan.place->height << "\n";
+    if (!plan.userOutput) out << "output=overlay\n";
+  }
   if (plan.headless) out << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n";
   // DOSBox appends this [autoexec] to the user's own.
   out << "[autoexec]\n@echo off\n";
@@ -304,7 +335,7 @@ std::string SessionConfig(const SessionPlan& plan) {
     out << "@echo on\n";
     return out.str();
   }
-  if (plan.headless)
+  if (plan.headless || plan.captureScreen)
     out << "@echo off\n"
         << plan.sessionDrive << ":\\" << kScreenDumpName << " " << plan.sessionDrive << ":\\"
         << kScreenCapture << "\n";
@@ -527,6 +558,12 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
                  : std::nullopt;
   if (!userText) userConfig.reset();
   if (!userText || !ConfigSetsKeyboardLayout(*userText)) plan.keyboardLayout = settings.desktopLayout;
+  plan.place = settings.place;
+  plan.captureScreen = settings.headless || settings.leftScreen != nullptr;
+  if (userText) {
+    plan.userWindowSize = ConfigSetsOwnValue(*userText, "sdl", "windowresolution", "original");
+    plan.userOutput = ConfigSetsOwnValue(*userText, "sdl", "output", "surface");
+  }
   // The folders and images the user's own [autoexec] (and machine.conf's lines) mount.
   const char* hostHome = ::getenv("HOME");
   fs::path home = hostHome && fs::path(hostHome).is_absolute() ? fs::path(hostHome) : fs::path();
@@ -547,7 +584,7 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   fs::path ours = temp.path() / "lumiroad.conf";
   written = written && WriteFile(ours, SessionConfig(plan)) &&
             WriteFile(plan.sessionDirectory / std::string(kSessionBatch), SessionBatch(session));
-  if (settings.headless)
+  if (plan.captureScreen)
     written = written && WriteFile(plan.sessionDirectory / std::string(kScreenDumpName), ScreenDumpProgram());
   if (!written) return SessionOutcome::NotStarted;
 
@@ -561,6 +598,10 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
       (fs::is_directory(settings.keptDirectory, ec) || fs::create_directories(settings.keptDirectory, ec)))
     command.workingDirectory = settings.keptDirectory;
   if (settings.headless) command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  // SDL 1.2 opens DOSBox's window there (the launcher's window is hidden meanwhile).
+  else if (settings.place)
+    command.environment.push_back("SDL_VIDEO_WINDOW_POS=" + std::to_string(settings.place->x) + "," +
+                                  std::to_string(settings.place->y));
   // DOSBox expands the user's "~" with the host's home directory, as it would outside the sandbox.
   if (std::any_of(userMounts.begin(), userMounts.end(), [](const UserMount& m) { return m.fromHome; }))
     command.environment.push_back("HOME=" + home.string());
@@ -585,12 +626,14 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   auto status = RunHostProcess(
       *boxed, [](std::string_view) {}, idle);
   if (!status) return SessionOutcome::NotStarted;
-  if (settings.headless)
+  if (plan.captureScreen)
     // The capture lies on the session's writable drive, where a program may have put anything instead:
     // only a regular file of a screen's size is read.
     if (auto screen = pc::ReadUserFile(plan.sessionDirectory / std::string(kScreenCapture),
-                                       kScreenCaptureBytes, "screen capture"))
-      write(ScreenText(*screen));
+                                       kScreenCaptureBytes, "screen capture")) {
+      if (settings.headless) write(ScreenText(*screen));
+      if (settings.leftScreen) *settings.leftScreen = ScreenText(*screen);
+    }
   return SessionOutcome::Ran;
 }
 

@@ -37,6 +37,12 @@ struct DosBoxSettings {
   // The keyboard layout for DOS programs where the user's configuration sets none (a DOSBox layout
   // code such as "gr"); empty: DOSBox's default.
   std::string desktopLayout;
+  // Where DOSBox's window opens and how large it may be (the launcher's window); unset: where and as
+  // DOSBox opens it. The user's configuration keeps its own window size and output where it sets them.
+  std::optional<pc::ChildPlace> place;
+  // When set, gets the text screen DOSBox left at the end of the session (CP437, rows ending CR LF, as
+  // headless runs write it to the console), in the window too.
+  std::string* leftScreen = nullptr;
   // The sandbox DOSBox runs in: its program, and whether a start without one is allowed. The drives,
   // the session's folders and the user's configuration are bound by the session itself; the display
   // and sound are shown unless headless.
@@ -80,6 +86,12 @@ std::optional<std::filesystem::path> DefaultDosBoxConfig(const std::filesystem::
 // "auto", which DOSBox only resolves on Windows).
 bool ConfigSetsKeyboardLayout(std::string_view configText);
 
+// Whether a DOSBox configuration text sets `key` of `[section]` (both lower case) to a value other than
+// DOSBox's default `dosboxDefault`: DOSBox writes every key with its default into the configuration it
+// makes for a user, so only another value is the user's own choice. The last setting counts.
+bool ConfigSetsOwnValue(std::string_view configText, std::string_view section, std::string_view key,
+                        std::string_view dosboxDefault);
+
 // The DOSBox keyboard layout that matches the desktop: the XKB layout (XKB_DEFAULT_LAYOUT, else the
 // system keyboard's XKBLAYOUT), else the country of the locale (LC_ALL, LC_CTYPE, LANG). `getenv` reads
 // the environment, `systemKeyboard` is the text of /etc/default/keyboard (or empty). Empty for a US or
@@ -107,6 +119,13 @@ struct SessionPlan {
   bool fullScreen = false;
   std::string keyboardLayout;  // set when the user's configuration sets none; loaded with code page 437
   bool shell = false;          // DOSBox's prompt after the session batch (SessionRequest::shell)
+  // DOSBox's window at this size (its place goes into DOSBox's environment), through an output that
+  // scales, each where the user's configuration does not set its own.
+  std::optional<pc::ChildPlace> place;
+  bool userWindowSize = false;
+  bool userOutput = false;
+  // The text screen is written into the session folder at the end (always headless).
+  bool captureScreen = false;
 };
 
 // A host folder or image that a `mount` or `imgmount` line of the [autoexec] of a DOSBox configuration

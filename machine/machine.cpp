@@ -46,6 +46,8 @@ constexpr std::string_view kMixed =
     "Dieser Start mischt DOS- und Windows-Programme, die nicht in einer Sitzung\r\n"
     "laufen können. Es wird nichts gestartet.\r\n"_cp;
 // And where Windows programs cannot run.
+// A session shorter than this (on the backend's clock) is one whose last screen nobody could have read.
+constexpr std::int64_t kShortSessionMs = 3000;
 constexpr std::string_view kNoWine =
     "Windows-Programme brauchen Wine, das hier nicht installiert ist\r\n"
     "(Debian: apt install wine wine32).\r\n";
@@ -349,7 +351,10 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
 void Machine::WhileChildRuns() {
   if (!childRuns_) {
     childRuns_ = true;
-    pc_.backend.ChildRuns(true);
+    if (childInPlace_)
+      pc_.backend.ChildRunsInPlace(true);
+    else
+      pc_.backend.ChildRuns(true);
   }
   // The window's own events (a close ends the child at once) and the machine's time go on.
   pc_.backend.Service();
@@ -359,7 +364,17 @@ void Machine::WhileChildRuns() {
 void Machine::ChildEnded() {
   if (!childRuns_) return;
   childRuns_ = false;
-  pc_.backend.ChildRuns(false);
+  if (childInPlace_)
+    pc_.backend.ChildRunsInPlace(false);
+  else
+    pc_.backend.ChildRuns(false);
+}
+
+void Machine::KeepShortSessionScreen(std::int64_t startedMs, const std::string& leftScreen) {
+  if (leftScreen.empty() || pc_.backend.NowMs() - startedMs >= kShortSessionMs) return;
+  // Headless, the session has written it to the console already.
+  if (!config_.dosbox.headless) Write(leftScreen);
+  failureShown_ = true;
 }
 
 void Machine::Notice(std::string_view cp437) {
@@ -493,15 +508,23 @@ bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo,
   settings.sandbox.program = config_.sandbox;
   settings.sandbox.allowUnsandboxed = config_.allowUnsandboxed;
   settings.sandbox.displayNoted = &displayNoted_;
+  // DOSBox's window takes the place of the launcher's, which is hidden while it runs.
+  if (!settings.headless) settings.place = pc_.backend.PlaceForChild();
+  childInPlace_ = !settings.headless;
+  std::string leftScreen;
+  settings.leftScreen = &leftScreen;
+  const std::int64_t started = pc_.backend.NowMs();
   std::string why;
   SessionOutcome outcome = RunDosBoxSession(
       pc_, settings, SessionRequest{lines, echo, environment, shell},
       [&](std::string_view text) { Write(text); }, [&] { WhileChildRuns(); }, why);
   ChildEnded();
+  childInPlace_ = false;
   switch (outcome) {
     case SessionOutcome::Ran:
       launchRan_ = true;
       Write(why);
+      KeepShortSessionScreen(started, leftScreen);
       return true;
     case SessionOutcome::Refused:
       launchRefused_ = true;

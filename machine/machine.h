@@ -25,6 +25,9 @@
 // seconds pass) before the launcher comes back; where nothing of a launch ran because the machine
 // refused or could not start it, the launcher is told so (pc::Pc::launchStartedNothing), and does not
 // log the launch as played.
+// A DOS session that ends within three seconds of its start leaves DOSBox's last text screen on the
+// machine's, held in the same way before the launcher comes back. In the window, DOSBox's window takes
+// the display's place (pc::Backend::PlaceForChild) while the display's window is hidden.
 #pragma once
 
 #include <filesystem>
@@ -131,6 +134,10 @@ class Machine {
   void WhileChildRuns();
   // After a child of WhileChildRuns has ended: the window takes the keyboard back.
   void ChildEnded();
+  // After a DOS session that started at `startedMs` and left `leftScreen` (CP437): where it ended within
+  // three seconds, as a program does that prints an error and ends at once, its last screen stays on the
+  // text screen and is held there as a failure message is, until a key or ten seconds pass.
+  void KeepShortSessionScreen(std::int64_t startedMs, const std::string& leftScreen);
   // Takes a typed line from the keyboard buffer (up to CR); false when nothing is typed.
   bool TakeTypedLine(std::string& line);
   void Write(std::string_view cp437);
@@ -148,7 +155,8 @@ class Machine {
   int exitStatus_ = 0;  // of the program run last, for ERRORLEVEL
   // Whether the screen has said that the display could not be restricted (once per session).
   bool displayNoted_ = false;
-  bool childRuns_ = false;  // the backend was told that a child runs
+  bool childRuns_ = false;     // the backend was told that a child runs
+  bool childInPlace_ = false;  // the child's window takes the display's place (a DOS session in the window)
 };
 
 }  // namespace machine
