@@ -43,7 +43,6 @@ class HeadlessBackend final : public Backend {
   void SetScript(std::vector<ScriptEvent> script);
 
   const std::vector<ToneEvent>& Tones() const { return tones_; }
-  std::int64_t NowMicros() const { return nowUs_; }
   std::size_t EventsLeft() const { return script_.size() - next_; }
   // A shot that could not be written, if any (reported by the app as a host-level failure).
   const std::string& ShotError() const { return shotError_; }
