@@ -193,10 +193,20 @@ machine::MachineConfig MachineConfigOf(const Options& options) {
 }  // namespace
 
 void ShowStartError(pc::Pc& machinePc, std::string_view utf8) {
-  std::string text;
-  for (char c : utf8) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  // Each line broken at blanks within the text screen's 80 columns (a word longer than a row where it must).
+  std::string text, cp437 = pc::Utf8ToCp437(utf8);
+  std::istringstream lines(cp437);
+  for (std::string line; std::getline(lines, line);) {
+    while (line.size() > 79) {
+      std::size_t cut = line.rfind(' ', 79);
+      if (cut == std::string::npos || cut == 0) cut = 79;
+      text += line.substr(0, cut) + "\r\n";
+      line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
+    }
+    text += line + "\r\n";
+  }
   machinePc.console.ClearScreen();
-  machinePc.console.Write(pc::Utf8ToCp437(text + "\r\n\r\nEine beliebige Taste drücken . . ."));
+  machinePc.console.Write(text + "\r\n" + std::string("Eine beliebige Taste drücken . . ."_cp));
   try {
     while (!machinePc.bios.KeyAvailable()) machinePc.Poll();
     machinePc.bios.PopKey();

@@ -33,7 +33,8 @@ std::string FileText(const fs::path& file) {
 }
 
 int Seconds(const std::string& hhmmss) {
-  return std::stoi(hhmmss.substr(0, 2)) * 3600 + std::stoi(hhmmss.substr(3, 2)) * 60 + std::stoi(hhmmss.substr(6, 2));
+  return std::stoi(hhmmss.substr(0, 2)) * 3600 + std::stoi(hhmmss.substr(3, 2)) * 60 +
+         std::stoi(hhmmss.substr(6, 2));
 }
 
 // Every file below `root` with its bytes.
@@ -45,7 +46,8 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
 }
 
 // The names that are new, gone or changed from `before` to `after`, blank-separated.
-std::string Changed(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+std::string Changed(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
   std::string names;
   for (const auto& [name, bytes] : after)
     if (auto it = before.find(name); it == before.end() || it->second != bytes) names += name + " ";
@@ -70,8 +72,16 @@ struct DemoWithAHangingGame {
                                 int timeout) const {
     const fs::path file = tmp.path() / ("script-" + clock.substr(0, 2) + clock.substr(3, 2) + ".txt");
     std::ofstream(file) << script;
-    return {"--headless", "--drive",   "C=" + drive.string(),        "--drive", "D=" + d.path().string() + ",cdrom,native",
-            "--clock",    clock,       "--script",                    file.string(), "--timeout",
+    return {"--headless",
+            "--drive",
+            "C=" + drive.string(),
+            "--drive",
+            "D=" + d.path().string() + ",cdrom,native",
+            "--clock",
+            clock,
+            "--script",
+            file.string(),
+            "--timeout",
             std::to_string(timeout)};
   }
 };
@@ -90,8 +100,9 @@ TEST(PlayLog, AnInterruptedRunIsLoggedAtItsEndAndNoLaterStartChangesThatLine) {
     SCOPED_TRACE(end.what);
     DemoWithAHangingGame demo;
     const support::RunOutput output{demo.tmp.path() / "out.txt", "Sternenflug startet"};
-    support::Ended r = support::RunBinary(demo.Args(demo.c.path(), kStartSternenflug, "12:00:00", end.signal ? 60 : 3),
-                                          demo.tmp.path(), end.signal, 1000ms, {}, output);
+    support::Ended r =
+        support::RunBinary(demo.Args(demo.c.path(), kStartSternenflug, "12:00:00", end.signal ? 60 : 3),
+                           demo.tmp.path(), end.signal, 1000ms, {}, output);
     EXPECT_EQ(r.status, end.status);
     ASSERT_NE(FileText(output.file).find("Sternenflug startet"), std::string::npos) << FileText(output.file);
     fs::remove(output.file);
@@ -99,8 +110,9 @@ TEST(PlayLog, AnInterruptedRunIsLoggedAtItsEndAndNoLaterStartChangesThatLine) {
     // Logged at once, with an end no later than the run really lasted, and no record left behind.
     const std::string log = demo.c.Read("INSPECT.LOG");
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(log, m, std::regex("\xAFSternenflug\xAE von (\\d\\d:\\d\\d:\\d\\d) bis "
-                                                    "(\\d\\d:\\d\\d:\\d\\d)\r\n")))
+    ASSERT_TRUE(std::regex_match(log, m,
+                                 std::regex("\xAFSternenflug\xAE von (\\d\\d:\\d\\d:\\d\\d) bis "
+                                            "(\\d\\d:\\d\\d:\\d\\d)\r\n")))
         << log;
     const int length = Seconds(m[2]) - Seconds(m[1]);
     EXPECT_GE(length, 0) << log;
@@ -112,8 +124,10 @@ TEST(PlayLog, AnInterruptedRunIsLoggedAtItsEndAndNoLaterStartChangesThatLine) {
     for (const char* clock : {"12:30:00", "08:00:00", "12:00:00", "11:59:57"}) {
       SCOPED_TRACE(clock);
       TempDir next;
-      fs::copy(demo.c.path(), next.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-      support::Ended again = support::RunBinary(demo.Args(next.path(), "wait 3000\n", clock, 60), demo.tmp.path());
+      fs::copy(demo.c.path(), next.path(),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      support::Ended again =
+          support::RunBinary(demo.Args(next.path(), "wait 3000\n", clock, 60), demo.tmp.path());
       EXPECT_EQ(again.status, 0);
       EXPECT_EQ(next.Read("INSPECT.LOG"), log);
     }
@@ -159,8 +173,9 @@ TEST(PlayLog, ASecondLauncherOnTheInstallationSaysSoAndChangesNothing) {
   const support::RunOutput output{tmp.path() / "out.txt", "SCHLEIFE.BAT"};
   support::Ended first;
   std::thread holder([&] {
-    first = support::RunBinary({"--headless", "--drive", drive, "--command", "SCHLEIFE.BAT", "--timeout", "60"},
-                               tmp.path(), SIGKILL, 4000ms, {}, output);
+    first =
+        support::RunBinary({"--headless", "--drive", drive, "--command", "SCHLEIFE.BAT", "--timeout", "60"},
+                           tmp.path(), SIGKILL, 4000ms, {}, output);
   });
   // Until the first one runs.
   for (int i = 0; i < 500 && FileText(output.file).find("SCHLEIFE.BAT") == std::string::npos; ++i)
@@ -201,7 +216,11 @@ TEST(StartError, AMachineConfigErrorReachesTheWindowAndTheTextScreenShowsItUntil
   auto window = [](const app::Options&) { return 0; };
   EXPECT_EQ(app::Main({"--config", conf}, window, show), 2);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].rfind("Lumiroad kann nicht starten:\n" "lumiroad: ", 0), 0u) << shown[0];
+  EXPECT_EQ(shown[0].rfind("Lumiroad kann nicht starten:\n"
+                           "lumiroad: ",
+                           0),
+            0u)
+      << shown[0];
   EXPECT_NE(shown[0].find("machine.conf:2"), std::string::npos) << shown[0];
   EXPECT_EQ(app::Main({"--config", conf, "--headless"}, window, show), 2);
   EXPECT_EQ(shown.size(), 1u) << "a headless run has no window to show it in";
@@ -213,10 +232,14 @@ TEST(StartError, AMachineConfigErrorReachesTheWindowAndTheTextScreenShowsItUntil
   std::ostringstream console;
   pc::headless::HeadlessBackend backend(std::move(events), 0, console, dir.path());
   pc::Pc p(backend, pc::PcConfig{});
-  app::ShowStartError(p, "Lumiroad kann nicht starten:\nlumiroad: machine.conf:2: kaputt");
+  app::ShowStartError(p,
+                      "Lumiroad kann nicht starten:\nlumiroad: /home/anna/.config/lumiroad/machine.conf:2: "
+                      "expected 'key = value', got 'keinschluessel'");
   const std::string screen = dir.Read("held.txt");
-  EXPECT_EQ(screen.substr(0, screen.find("\n\n\n")),
-            "Lumiroad kann nicht starten:\nlumiroad: machine.conf:2: kaputt\n\nEine beliebige Taste drücken . . .");
+  EXPECT_EQ(
+      screen.substr(0, screen.find("\n\n\n")),
+      "Lumiroad kann nicht starten:\nlumiroad: /home/anna/.config/lumiroad/machine.conf:2: expected 'key =\n"
+      "value', got 'keinschluessel'\n\nEine beliebige Taste drücken . . .");
 }
 
 }  // namespace
