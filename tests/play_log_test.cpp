@@ -236,10 +236,10 @@ TEST(StartError, AMachineConfigErrorReachesTheWindowAndTheTextScreenShowsItUntil
                       "Lumiroad kann nicht starten:\nlumiroad: /home/anna/.config/lumiroad/machine.conf:2: "
                       "expected 'key = value', got 'keinschluessel'");
   const std::string screen = dir.Read("held.txt");
-  EXPECT_EQ(
-      screen.substr(0, screen.find("\n\n\n")),
-      "Lumiroad kann nicht starten:\nlumiroad: /home/anna/.config/lumiroad/machine.conf:2: expected 'key =\n"
-      "value', got 'keinschluessel'\n\nEine beliebige Taste drücken . . .");
+  EXPECT_EQ(screen.substr(0, screen.find("\n\n\n")),
+            "Lumiroad kann nicht starten:\nlumiroad: /home/anna/.config/lumiroad/machine.conf:2: expected "
+            "'key = value',\n"
+            "got 'keinschluessel'\n\nEine beliebige Taste drücken . . .");
 }
 
 }  // namespace
