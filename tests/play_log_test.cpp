@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "app/run.h"
@@ -18,6 +19,7 @@
 #include "tests/machine/machine_run.h"
 #include "tests/support/harness.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/x_server.h"
 
 namespace {
 
@@ -132,6 +134,63 @@ TEST(PlayLog, AnInterruptedRunIsLoggedAtItsEndAndNoLaterStartChangesThatLine) {
       EXPECT_EQ(next.Read("INSPECT.LOG"), log);
     }
   }
+}
+
+// The window closed while the launched game runs (SIGTERM, which the window takes as its close): the run
+// is logged with its real end and dated for `lumiroad log`, and no record is left for the next start.
+TEST(PlayLog, TheWindowsCloseDuringARunLogsItsEnd) {
+  for (const char* tool : {"Xvfb", "xdotool"})
+    if (!support::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  if (!machine::SandboxAvailable("bwrap")) GTEST_SKIP() << "no sandbox for the host program";
+  DemoWithAHangingGame demo;
+  std::unique_ptr<support::Child> xvfb;
+  const std::string display =
+      support::StartXvfb({"-screen", "0", "1024x768x24"}, demo.tmp.path() / "xvfb.log", xvfb);
+  if (display.empty()) GTEST_SKIP() << "no virtual X server could be started";
+  const fs::path log = demo.tmp.path() / "app.log";
+  demo.tmp.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
+  support::Child app(
+      {LUMIROAD_BINARY, "--drive", "C=" + demo.c.path().string(), "--drive",
+       "D=" + demo.d.path().string() + ",cdrom,native", "--scale", "1"},
+      {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + (demo.tmp.path() / "config").string(),
+       "XDG_DATA_HOME=" + (demo.tmp.path() / "data").string(),
+       "LSAN_OPTIONS=suppressions=" + (demo.tmp.path() / "lsan.supp").string() + ":print_suppressions=0"},
+      log);
+  if (app.WaitExit(300ms) >= 0 && support::FileText(log).find("has no window") != std::string::npos)
+    GTEST_SKIP() << "the binary is built without its window";
+  auto xdo = [&](const std::string& args) {
+    return std::system(("env DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1").c_str());
+  };
+  ASSERT_TRUE(support::WaitFor([&] { return xdo("search --name '^Lumiroad$'") == 0; }))
+      << support::FileText(log);
+  ASSERT_TRUE(support::WaitFor([&] {
+    return support::FileText(demo.tmp.path() / "frames").find("first-graphics-frame") != std::string::npos;
+  })) << support::FileText(log);
+  std::this_thread::sleep_for(1500ms);
+  // The credits closed, then "Start!".
+  xdo("search --name '^Lumiroad$' key Escape");
+  std::this_thread::sleep_for(700ms);
+  xdo("search --name '^Lumiroad$' mousemove --window %1 27 469 click 1");
+  ASSERT_TRUE(support::WaitFor([&] {
+    return support::FileText(log).find("Sternenflug startet") != std::string::npos;
+  })) << support::FileText(log);
+  ASSERT_TRUE(demo.c.Exists("INSPECT.TMP"));
+  std::this_thread::sleep_for(1000ms);
+  app.Signal(SIGTERM);
+  EXPECT_EQ(app.WaitExit(5s), 0) << support::FileText(log);
+
+  const std::string line = demo.c.Read("INSPECT.LOG");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      line, m, std::regex("\xAFSternenflug\xAE von (\\d\\d:\\d\\d:\\d\\d) bis (\\d\\d:\\d\\d:\\d\\d)\r\n")))
+      << line;
+  // The window's clock is the local time of day: the run lasted the second or two it ran, also across
+  // midnight.
+  const int length = (Seconds(m[2]) - Seconds(m[1]) + 86400) % 86400;
+  EXPECT_LE(length, 10) << line;
+  EXPECT_FALSE(demo.c.Exists("INSPECT.TMP"));
+  const std::string dates = demo.c.Read(".inspect-log-dates");
+  EXPECT_EQ(std::count(dates.begin(), dates.end(), '\n'), 1) << dates;
 }
 
 // Starts the machine could not make, through the launcher's "Start!" on the in-process machine: none
