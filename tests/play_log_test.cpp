@@ -152,7 +152,8 @@ TEST(PlayLog, TheWindowsCloseDuringARunLogsItsEnd) {
   support::Child app(
       {LUMIROAD_BINARY, "--drive", "C=" + demo.c.path().string(), "--drive",
        "D=" + demo.d.path().string() + ",cdrom,native", "--scale", "1"},
-      {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + (demo.tmp.path() / "config").string(),
+      {"DISPLAY=" + display, "LUMIROAD_REPORT_FIRST_FRAME=" + (demo.tmp.path() / "frames").string(),
+       "XDG_CONFIG_HOME=" + (demo.tmp.path() / "config").string(),
        "XDG_DATA_HOME=" + (demo.tmp.path() / "data").string(),
        "LSAN_OPTIONS=suppressions=" + (demo.tmp.path() / "lsan.supp").string() + ":print_suppressions=0"},
       log);
