@@ -195,7 +195,8 @@ TEST(PlayLog, TheWindowsCloseDuringARunLogsItsEnd) {
 }
 
 // Starts the machine could not make, through the launcher's "Start!" on the in-process machine: none
-// leaves a line, and none leaves its record for the next start.
+// leaves a line, and none leaves its record for the next start, whether the launcher comes back or the
+// machine is switched off while it shows why.
 TEST(PlayLog, AStartTheMachineCouldNotMakeLeavesNoLine) {
   struct Case {
     const char* what;
@@ -218,6 +219,17 @@ TEST(PlayLog, AStartTheMachineCouldNotMakeLeavesNoLine) {
     EXPECT_EQ(run.params.size(), 2u) << "the launcher came back\n" << run.console.str();
     EXPECT_EQ(run.c.Read("INSPECT.LOG"), "") << run.console.str();
     EXPECT_FALSE(run.c.Exists("INSPECT.TMP"));
+
+    // Switched off while the machine's message of it is held: the machine's end drops it too.
+    support::MachineRun off;
+    off.c.Write("HALLO.COM", support::DosProgram("HELLO"));
+    off.config.dosbox.program = c.dosbox;
+    off.config.ended = [](pc::Pc& p) { lumiroad::LogEndedRun(p, "C:\\"); };
+    support::LaunchInTurn(off, {{"Spiel", c.batch}});
+    EXPECT_EQ(off.Run("wait 1000\n"), 0);
+    EXPECT_EQ(off.params.size(), 1u) << "switched off before the launcher came back\n" << off.console.str();
+    EXPECT_EQ(off.c.Read("INSPECT.LOG"), "") << off.console.str();
+    EXPECT_FALSE(off.c.Exists("INSPECT.TMP"));
   }
 }
 
