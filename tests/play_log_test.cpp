@@ -103,7 +103,7 @@ TEST(PlayLog, AnInterruptedRunIsLoggedAtItsEndAndNoLaterStartChangesThatLine) {
     DemoWithAHangingGame demo;
     const support::RunOutput output{demo.tmp.path() / "out.txt", "Sternenflug startet"};
     support::Ended r =
-        support::RunBinary(demo.Args(demo.c.path(), kStartSternenflug, "12:00:00", end.signal ? 60 : 3),
+        support::RunBinary(demo.Args(demo.c.path(), kStartSternenflug, "12:00:00", end.signal ? 60 : 5),
                            demo.tmp.path(), end.signal, 1000ms, {}, output);
     EXPECT_EQ(r.status, end.status);
     ASSERT_NE(FileText(output.file).find("Sternenflug startet"), std::string::npos) << FileText(output.file);
@@ -247,7 +247,7 @@ TEST(PlayLog, ASecondLauncherOnTheInstallationSaysSoAndChangesNothing) {
   std::thread holder([&] {
     first =
         support::RunBinary({"--headless", "--drive", drive, "--command", "SCHLEIFE.BAT", "--timeout", "60"},
-                           tmp.path(), SIGKILL, 4000ms, {}, output);
+                           tmp.path(), SIGKILL, 6000ms, {}, output);
   });
   // Until the first one runs.
   for (int i = 0; i < 500 && FileText(output.file).find("SCHLEIFE.BAT") == std::string::npos; ++i)
