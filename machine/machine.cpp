@@ -91,7 +91,11 @@ class Machine::Host final : public DosCommandHost {
   bool StartShellSession(const std::string& line, const ProgramStart& start) override {
     return m_.RunShellSession(line, start);
   }
-  void StartFailed() override { m_.failureShown_ = true; }
+  // A program that is not there, or that this PC cannot run: nothing of it ran.
+  void StartFailed() override {
+    m_.failureShown_ = true;
+    m_.launchRefused_ = true;
+  }
   void Idle() override { pc_.backend.Service(); }
   int ExitStatus() override { return m_.exitStatus_; }
   pc::Date Today() override { return pc_.GetDate(); }
@@ -142,15 +146,21 @@ int Machine::Run() {
         Execute(line);
         continue;
       }
-      if (lastWasLauncher_ && config_.stopAfterLauncher) return 0;
+      if (lastWasLauncher_ && config_.stopAfterLauncher) return Ended(0);
       // Something else than the launcher came back with nothing typed: the prompt, until EXIT.
       pc_.console.Write("\r\n");
       interpreter_->Interactive();
-      return 0;
+      return Ended(0);
     }
   } catch (const pc::MachineOff& off) {
-    return off.exitStatus;
+    return Ended(off.exitStatus);
   }
+}
+
+int Machine::Ended(int status) {
+  pc_.launchStartedNothing = launchRefused_ && !launchRan_;
+  if (config_.ended) config_.ended(pc_);
+  return status;
 }
 
 bool Machine::TakeTypedLine(std::string& line) {

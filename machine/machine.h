@@ -71,6 +71,10 @@ struct MachineConfig {
   bool allowUnsandboxed = false;
   // When the launcher ends with nothing typed: stop the machine (true), or offer the prompt until EXIT.
   bool stopAfterLauncher = true;
+  // Called once as the machine ends, after a normal end or when it is switched off (the window's close,
+  // the time-out, a signal), with pc::Pc::launchStartedNothing set for the launch last handed over:
+  // where the launcher's record of a run is still pending, that run ends here.
+  std::function<void(pc::Pc&)> ended;
 };
 
 class Machine {
@@ -126,6 +130,8 @@ class Machine {
   bool RunSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start);
   // A start that the machine refused or could not make: its message is on the screen, held until read.
   void Refused(std::string_view cp437);
+  // Tells config_.ended that the machine ends; returns `status`.
+  int Ended(int status);
   // Shows a message on the text screen and waits for a key, at most 10 seconds.
   void Notice(std::string_view cp437);
   // Keeps a failure message on the screen until a key is pressed or ten seconds pass.
