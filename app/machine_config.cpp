@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/host_file.h"
+#include "platform/text.h"
 
 namespace app {
 
@@ -16,20 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Trim(std::string_view s) {
-  std::size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(" \t\r");
-  return std::string(s.substr(b, e - b + 1));
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string Trim(std::string_view s) { return std::string(pc::text::Trim(s, " \t\r")); }
 
 std::optional<bool> ParseBool(const std::string& v) {
-  std::string l = Lower(v);
+  std::string l = pc::text::LowerAscii(v);
   if (l == "true" || l == "yes" || l == "on" || l == "1") return true;
   if (l == "false" || l == "no" || l == "off" || l == "0") return false;
   return std::nullopt;
@@ -43,7 +34,7 @@ bool ParseNumber(const std::string& s, T& value) {
 
 // "640x480": two whole numbers from 1 to 16384.
 bool ParseSize(const std::string& s, int& width, int& height) {
-  std::size_t x = Lower(s).find('x');
+  std::size_t x = pc::text::LowerAscii(s).find('x');
   if (x == std::string::npos) return false;
   int w = 0, h = 0;
   if (!ParseNumber(s.substr(0, x), w) || !ParseNumber(s.substr(x + 1), h)) return false;
@@ -137,7 +128,7 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
     if (line.empty() || line[0] == '#') continue;
     std::size_t eq = line.find('=');
     if (eq == std::string::npos) return fail("expected 'key = value', got '" + line + "'");
-    std::string key = Lower(Trim(line.substr(0, eq)));
+    std::string key = pc::text::LowerAscii(Trim(line.substr(0, eq)));
     std::string value = Trim(line.substr(eq + 1));
     if (key.empty()) return fail("a line without a key");
     // dosbox.autoexec may stand on several lines, one [autoexec] line each.
@@ -171,7 +162,7 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
       if (value.empty()) return fail("font needs a file");
       options.fontPath = HostDirectory(value, baseDirectory);
     } else if (key == "window.scale") {
-      if (Lower(value) == "auto") {
+      if (pc::text::LowerAscii(value) == "auto") {
         options.windowScale = 0;
       } else if (!ParseNumber(value, options.windowScale) || options.windowScale < 1 ||
                  options.windowScale > 16) {
@@ -182,9 +173,9 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
       if (!b) return fail("sandbox.optional needs true or false, got '" + value + "'");
       options.sandboxOptional = *b;
     } else if (key == "launcher.exit") {
-      if (Lower(value) != "close" && Lower(value) != "prompt")
+      if (pc::text::LowerAscii(value) != "close" && pc::text::LowerAscii(value) != "prompt")
         return fail("launcher.exit needs close or prompt, got '" + value + "'");
-      options.closeAfterLauncher = Lower(value) == "close";
+      options.closeAfterLauncher = pc::text::LowerAscii(value) == "close";
     } else if (key == "window.fullscreen") {
       auto b = ParseBool(value);
       if (!b) return fail("window.fullscreen needs true or false, got '" + value + "'");
@@ -195,7 +186,8 @@ bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Op
           value.find('/') != std::string::npos ? HostDirectory(value, baseDirectory) : value;
     } else if (key == "dosbox.config") {
       if (value.empty()) return fail("dosbox.config needs a file, or none");
-      options.dosboxConfig = Lower(value) == "none" ? std::string() : HostDirectory(value, baseDirectory);
+      options.dosboxConfig =
+          pc::text::LowerAscii(value) == "none" ? std::string() : HostDirectory(value, baseDirectory);
     } else if (key == "dosbox.folder") {
       if (value.empty()) return fail("dosbox.folder needs a folder");
       options.dosboxFolder = HostDirectory(value, baseDirectory);

@@ -20,6 +20,7 @@ struct PointerShape {
   int hotY = 0;
   std::array<std::uint16_t, 16> screenMask{};  // ANDed with the screen; bit 15 is the leftmost pixel
   std::array<std::uint16_t, 16> cursorMask{};  // then XORed
+  bool operator==(const PointerShape&) const = default;
 };
 
 // The framebuffer's latest drawings: a count that grows with every drawing and the rectangles of the

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "platform/disc_images.h"
+#include "platform/text.h"
 
 namespace pc {
 
@@ -35,8 +36,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool HasDrivePrefix(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]);
 }
@@ -53,12 +52,12 @@ bool NamesDevice(const std::vector<std::string>& parts) {
 // Drives and path resolution
 
 const Dos::Impl::Drive* Dos::Impl::Find(char letter) const {
-  auto it = drives.find(UpperLetter(letter));
+  auto it = drives.find(text::UpperAscii(letter));
   return it == drives.end() ? nullptr : &it->second;
 }
 
 Dos::Impl::Drive* Dos::Impl::Find(char letter) {
-  auto it = drives.find(UpperLetter(letter));
+  auto it = drives.find(text::UpperAscii(letter));
   return it == drives.end() ? nullptr : &it->second;
 }
 
@@ -71,7 +70,7 @@ std::optional<Dos::Impl::Parsed> Dos::Impl::Parse(std::string_view path) const {
   Parsed p;
   p.drive = current;
   if (HasDrivePrefix(path)) {
-    p.drive = UpperLetter(path[0]);
+    p.drive = text::UpperAscii(path[0]);
     path.remove_prefix(2);
   }
   const Drive* d = Find(p.drive);
@@ -150,7 +149,7 @@ bool Dos::Mount(const DriveMapping& mapping, std::string* error) {
     if (error) *error = std::move(reason);
     return false;
   };
-  char letter = UpperLetter(mapping.letter);
+  char letter = text::UpperAscii(mapping.letter);
   if (letter < 'A' || letter > 'Z') return fail("invalid drive letter");
   if (impl_->Find(letter)) return fail(std::string("drive ") + letter + ": is already mapped");
   Impl::Drive d;
@@ -256,7 +255,7 @@ char Dos::CurrentDrive() const { return impl_->current; }
 std::string Dos::CurrentDirectory() const { return CurrentDirectory(impl_->current); }
 
 std::string Dos::CurrentDirectory(char drive) const {
-  drive = UpperLetter(drive);
+  drive = text::UpperAscii(drive);
   const Impl::Drive* d = impl_->Find(drive);
   return Impl::Format(drive, d ? d->cwd : std::vector<std::string>{});
 }
@@ -264,7 +263,7 @@ std::string Dos::CurrentDirectory(char drive) const {
 bool Dos::ChangeDirectory(std::string_view path) {
   if (path.empty()) return false;
   if (path.size() == 2 && HasDrivePrefix(path)) {
-    char letter = UpperLetter(path[0]);
+    char letter = text::UpperAscii(path[0]);
     if (!impl_->Available(letter)) return false;
     impl_->current = letter;
     impl_->currentChosen = true;

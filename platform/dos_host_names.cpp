@@ -15,14 +15,13 @@
 #include <string_view>
 
 #include "platform/dos_volume.h"
+#include "platform/text.h"
 
 namespace pc::dosvolume {
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // strcmp and strncmp over names without NUL bytes: bytes compare unsigned, a shorter prefix first.
 int Compare(std::string_view a, std::string_view b) { return a.compare(b); }
@@ -61,7 +60,7 @@ std::string HashedName(std::string_view name) {
   };
   auto mapped = [&](char c) {
     bool bad = static_cast<unsigned char>(c) >= 0x80 || kInvalid.find(c) != npos;
-    return bad ? '_' : UpperAscii(c);
+    return bad ? '_' : text::UpperAscii(c);
   };
   std::uint32_t hash = 0xBEEF;
   const std::size_t n = name.size();
@@ -111,7 +110,7 @@ void HostNames::Add(const std::string& hostName) {
     if (c == ' ')
       alias = true;
     else
-      name += UpperAscii(c);
+      name += text::UpperAscii(c);
   }
   std::size_t length = name.size();  // of the part before the first dot
   bool hasDot = false;

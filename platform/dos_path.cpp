@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace pc::dospath {
 
 namespace {
@@ -18,8 +20,6 @@ bool IsNameChar(unsigned char c) {
   static constexpr std::string_view kAllowed = "!#$%&'()-@^_`{}~\xA0\xBD\xE5\xF6\xFF";
   return kAllowed.find(static_cast<char>(c)) != std::string_view::npos;
 }
-
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool ValidPart(std::string_view part, std::size_t maxLength) {
   if (part.empty() || part.size() > maxLength) return false;
@@ -53,7 +53,7 @@ std::array<char, 11> Expand(std::string_view text) {
         for (std::size_t k = i; k < length; ++k) out[start + k] = '?';
         return;
       }
-      out[start + i] = UpperChar(part[i]);
+      out[start + i] = text::UpperAscii(part[i]);
     }
   };
   fill(parts.base, 0, 8);
@@ -69,11 +69,7 @@ bool IsValidName(std::string_view name) {
   return ValidPart(name.substr(0, dot), 8) && ValidPart(name.substr(dot + 1), 3);
 }
 
-std::string Upper(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = UpperChar(c);
-  return out;
-}
+std::string Upper(std::string_view name) { return text::UpperAscii(name); }
 
 bool Matches(std::string_view pattern, std::string_view name) {
   Parts parts = Split(name);

@@ -7,6 +7,7 @@
 
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/text.h"
 #include "platform/vga.h"
 
 namespace pc {
@@ -19,13 +20,6 @@ constexpr int kH = kScreenHeight;
 std::uint8_t Index(int colour) { return static_cast<std::uint8_t>(colour & 0xFF); }
 
 bool OnScreen(int x, int y) { return x >= 0 && x < kW && y >= 0 && y < kH; }
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 }  // namespace
 
@@ -41,7 +35,7 @@ Graph::Graph(Vga& vga, Dos& dos, std::string fontPath)
 Graph::~Graph() = default;
 
 int Graph::InstallUserDriver(std::string_view name) {
-  std::string upper = UpperAscii(name);
+  std::string upper = text::UpperAscii(name);
   auto it = std::find(userDrivers_.begin(), userDrivers_.end(), upper);
   if (it == userDrivers_.end()) it = userDrivers_.insert(userDrivers_.end(), upper);
   return kFirstUserDriver + static_cast<int>(it - userDrivers_.begin());

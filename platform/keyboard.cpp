@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/bios.h"
+#include "platform/text.h"
 
 namespace pc {
 
@@ -61,12 +62,6 @@ constexpr std::array<NamedKey, 27> kNamedKeys = {{
     {"f12", 0, 0x86, 0x88, 0x8A, 0x8C},
 }};
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 Keystroke KeyFromCharacter(std::uint8_t c) {
@@ -103,7 +98,7 @@ std::optional<Keystroke> KeyFromName(std::string_view name) {
   enum { None, Shift, Ctrl, Alt } modifier = None;
   std::string_view rest = name;
   if (rest.size() > 1) {
-    std::string prefix = Lower(rest.substr(0, std::min<std::size_t>(rest.size(), 6)));
+    std::string prefix = text::LowerAscii(rest.substr(0, std::min<std::size_t>(rest.size(), 6)));
     if (prefix.rfind("alt+", 0) == 0) {
       modifier = Alt;
       rest.remove_prefix(4);
@@ -146,7 +141,7 @@ std::optional<Keystroke> KeyFromName(std::string_view name) {
     }
   }
 
-  std::string key = Lower(rest);
+  std::string key = text::LowerAscii(rest);
   for (auto& k : kNamedKeys) {
     if (key != k.name) continue;
     bool extended = k.character == 0 || key[0] == 'f';

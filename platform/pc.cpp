@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/text.h"
+
 namespace pc {
 
 Pc::Pc(Backend& backend_, const PcConfig& config)
@@ -79,16 +81,9 @@ TimeOfDay Pc::GetTime() {
 }
 
 std::string Pc::ParamStr(int index) const {
-  int n = 0;
-  std::size_t i = 0;
-  while (i < commandLine_.size()) {
-    while (i < commandLine_.size() && (commandLine_[i] == ' ' || commandLine_[i] == '\t')) ++i;
-    if (i >= commandLine_.size()) break;
-    std::size_t start = i;
-    while (i < commandLine_.size() && commandLine_[i] != ' ' && commandLine_[i] != '\t') ++i;
-    if (++n == index) return commandLine_.substr(start, i - start);
-  }
-  return {};
+  const std::vector<std::string_view> words = text::Words(commandLine_);
+  if (index < 1 || static_cast<std::size_t>(index) > words.size()) return {};
+  return std::string(words[static_cast<std::size_t>(index) - 1]);
 }
 
 void Pc::EndProgram(int exitCode) { throw ProgramEnd{exitCode}; }

@@ -56,10 +56,7 @@ bool SdlBackend::DisplayChanged() const {
   if (pointer != shownPointer_) return true;
   if (pointer) {
     if (d.PointerX() != shownPointerX_ || d.PointerY() != shownPointerY_) return true;
-    const PointerShape& s = d.Pointer();
-    if (s.hotX != shownShape_.hotX || s.hotY != shownShape_.hotY || s.screenMask != shownShape_.screenMask ||
-        s.cursorMask != shownShape_.cursorMask)
-      return true;
+    if (d.Pointer() != shownShape_) return true;
   }
   if (d.GraphicsMode() != shownGraphics_) return true;
   // The framebuffer's drawings are counted, so a drawing is known without a look at the pixels.
@@ -107,10 +104,7 @@ void SdlBackend::Present() {
                        DrawnSince(d.Drawn(), shownDrawCount_, rects);
   if (partial) {
     const bool pointerChanged = d.PointerVisible() != shownPointer_ || d.PointerX() != shownPointerX_ ||
-                                d.PointerY() != shownPointerY_ || d.Pointer().hotX != shownShape_.hotX ||
-                                d.Pointer().hotY != shownShape_.hotY ||
-                                d.Pointer().screenMask != shownShape_.screenMask ||
-                                d.Pointer().cursorMask != shownShape_.cursorMask;
+                                d.PointerY() != shownPointerY_ || d.Pointer() != shownShape_;
     // The pointer is drawn over a fresh copy of its square whenever anything is drawn.
     if (pointerChanged || !rects.empty()) {
       for (auto [visible, x, y, shape] :
