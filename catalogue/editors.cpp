@@ -30,11 +30,6 @@ struct FieldEditor {
   std::string& (*field)(Catalogue&);
 };
 
-void RepaintMain(Launcher& l) {
-  PointerHidden hidden(l);
-  PaintMainScreen(l);
-}
-
 void RepaintDetail(Launcher& l) {
   PointerHidden hidden(l);
   PaintDetailPane(l);
@@ -48,7 +43,7 @@ void EditField(Launcher& l, const FieldEditor& e) {
   DialogAnswer answer = RunDialog(l, {e.title, e.line1, e.line2, e.kind, value});
   if (!answer.confirmed) return;
   value = Cut(answer.text, e.width);
-  if (RewriteField(l, e.linesAhead, value)) RepaintMain(l);
+  if (RewriteField(l, e.linesAhead, value)) RepaintMainScreen(l);
 }
 
 // The pointer inside a pane of lines 15 pixels high from y 82 to 396; the line's index from 0.
@@ -144,7 +139,7 @@ void EditDescriptionLine(Launcher& l) {
     return;
   }
   c.Beschreibung[line] = Cut(*text, kDescriptionWidth);
-  if (RewriteDescription(l, line)) RepaintMain(l);
+  if (RewriteDescription(l, line)) RepaintMainScreen(l);
 }
 
 void EditBatchLine(Launcher& l) {
@@ -163,7 +158,7 @@ void EditBatchLine(Launcher& l) {
     return;
   }
   c.Batch[line] = Cut(*text, kBatchWidth);
-  if (RewriteBatch(l)) RepaintMain(l);
+  if (RewriteBatch(l)) RepaintMainScreen(l);
 }
 
 }  // namespace lumiroad
