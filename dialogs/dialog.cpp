@@ -41,12 +41,16 @@ struct Dialog {
 
   bool HasField() const { return kind.field; }
 
+  Rect Home() const {
+    const DialogRect r = ComputeDialogRect(title, text1, text2, kind);
+    return {r.x1, r.y1, r.x2, r.y2};
+  }
   void Place() {
-    DialogRect r = ComputeDialogRect(title, text1, text2, kind);
-    w.X1 = r.x1;
-    w.Y1 = r.y1;
-    w.X2 = r.x2;
-    w.Y2 = r.y2;
+    const Rect r = Home();
+    w.X1 = S16(r.x1);
+    w.Y1 = S16(r.y1);
+    w.X2 = S16(r.x2);
+    w.Y2 = S16(r.y2);
   }
 
   // The button row and the three button places.
@@ -168,9 +172,7 @@ struct Dialog {
   }
 
   void Recentre() {
-    RestoreBackground(l, w, file);
-    Place();
-    SaveBackground(l, w, file);
+    PlaceWindow(l, w, file, Home());
     Draw();
   }
 

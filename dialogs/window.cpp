@@ -164,6 +164,15 @@ void DrawWindowFrame(Launcher& l, const DialogWindow& w, std::string_view title)
   DrawBox(l, {w.X1 + 22, w.Y1 + 2, w.X2 - 22, w.Y1 + 21}, d + 70, title, false);
 }
 
+void PlaceWindow(Launcher& l, DialogWindow& w, std::string_view file, const Rect& to) {
+  RestoreBackground(l, w, file);
+  w.X1 = static_cast<std::int16_t>(to.x1);
+  w.Y1 = static_cast<std::int16_t>(to.y1);
+  w.X2 = static_cast<std::int16_t>(to.x2);
+  w.Y2 = static_cast<std::int16_t>(to.y2);
+  SaveBackground(l, w, file);
+}
+
 void TitleBarStep(Launcher& l, DialogWindow& w, std::string_view title, std::string_view file,
                   const std::function<void()>& redraw) {
   auto onBar = [&] { return PointerIn(l, {w.X1 + 22, w.Y1 + 2, w.X2 - 22, w.Y1 + 21}); };
@@ -181,14 +190,7 @@ void TitleBarStep(Launcher& l, DialogWindow& w, std::string_view title, std::str
     redraw();
     return;
   }
-  MouseCall(l, MouseService::Hide);
-  DrawButtonFrame(l, bar, shade, true);
-  MouseCall(l, MouseService::Show);
-  do {
-    MouseCall(l, MouseService::Poll);
-  } while (l.mouse.buttons == 0 && onBar() && !l.pc.keyboard.KeyPressed());
-  PointerHidden hidden(l);
-  DrawButtonFrame(l, bar, shade, false);
+  LightWhileHovered(l, bar, shade);
 }
 
 void DragWindow(Launcher& l, DialogWindow& w, std::string_view file) {

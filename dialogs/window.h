@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/screen_rect.h"
 #include "platform/heap.h"
 
 namespace lumiroad {
@@ -62,6 +63,10 @@ void DimDown(Launcher& l);
 // be written; put it back at (max(X1, 0), Y1).
 void SaveBackground(Launcher& l, DialogWindow& w, std::string_view file);
 void RestoreBackground(Launcher& l, DialogWindow& w, std::string_view file);
+
+// Puts the window at `to`: the screen under it back at its old place, the screen under the new one kept.
+// The caller draws the window there.
+void PlaceWindow(Launcher& l, DialogWindow& w, std::string_view file, const Rect& to);
 
 // Black double outline, "-", "x" and the title bar.
 void DrawWindowFrame(Launcher& l, const DialogWindow& w, std::string_view title);

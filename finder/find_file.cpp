@@ -214,15 +214,7 @@ void ThumbStep(Launcher& l, Finder& f, const ListGeometry& g, int last) {
   auto& keyboard = l.pc.keyboard;
   auto draw = [&](const Rect& r, bool pressed) { DrawBox(l, r, ShadeD(l), "", pressed); };
   if (l.mouse.buttons == 0) {
-    MouseCall(l, MouseService::Hide);
-    DrawButtonFrame(l, thumb, ShadeD(l), true);
-    MouseCall(l, MouseService::Show);
-    do {
-      MouseCall(l, MouseService::Poll);
-    } while (l.mouse.buttons == 0 && PointerIn(l, thumb) && !keyboard.KeyPressed());
-    MouseCall(l, MouseService::Hide);
-    DrawButtonFrame(l, thumb, ShadeD(l), false);
-    MouseCall(l, MouseService::Show);
+    LightWhileHovered(l, thumb, ShadeD(l));
     return;
   }
   int remembered = l.mouse.y;
@@ -258,12 +250,7 @@ void ScrollButtons(Launcher& l, Finder& f, const ListGeometry& g) {
 }
 
 void Centre(Launcher& l, Finder& f) {
-  RestoreBackground(l, f.w, f.backgroundFile);
-  f.w.X1 = kHomeX1;
-  f.w.Y1 = kHomeY1;
-  f.w.X2 = kHomeX1 + kWidth;
-  f.w.Y2 = kHomeY1 + kHeight;
-  SaveBackground(l, f.w, f.backgroundFile);
+  PlaceWindow(l, f.w, f.backgroundFile, {kHomeX1, kHomeY1, kHomeX1 + kWidth, kHomeY1 + kHeight});
   DrawFinder(l, f);
 }
 

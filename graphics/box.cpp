@@ -140,6 +140,19 @@ void DrawClippedText(Launcher& l, std::int16_t x, std::int16_t y, std::string_vi
     if (g.GetX() + 8 <= 639) g.OutText(std::string_view(&c, 1));
 }
 
+void LightWhileHovered(Launcher& l, const Rect& box, int shade) {
+  MouseCall(l, MouseService::Hide);
+  DrawButtonFrame(l, box, shade, true);
+  MouseCall(l, MouseService::Show);
+  do {
+    MouseCall(l, MouseService::Poll);
+  } while (l.mouse.buttons == 0 && Inside(l.mouse, box.x1, box.y1, box.x2, box.y2) &&
+           !l.pc.keyboard.KeyPressed());
+  MouseCall(l, MouseService::Hide);
+  DrawButtonFrame(l, box, shade, false);
+  MouseCall(l, MouseService::Show);
+}
+
 bool ButtonClicked(Launcher& l, const Rect& box, int shade, std::string_view caption) {
   if (caption.size() > 255) caption = caption.substr(0, 255);
   const std::string text(caption);
@@ -160,15 +173,7 @@ bool ButtonClicked(Launcher& l, const Rect& box, int shade, std::string_view cap
     MouseCall(l, MouseService::Show);
     result = inside();
   } else {
-    MouseCall(l, MouseService::Hide);
-    DrawButtonFrame(l, box, shade, true);
-    MouseCall(l, MouseService::Show);
-    do {
-      MouseCall(l, MouseService::Poll);
-    } while (l.mouse.buttons == 0 && inside() && !l.pc.keyboard.KeyPressed());
-    MouseCall(l, MouseService::Hide);
-    DrawButtonFrame(l, box, shade, false);
-    MouseCall(l, MouseService::Show);
+    LightWhileHovered(l, box, shade);
   }
   MouseCall(l, MouseService::Poll);
   return result;

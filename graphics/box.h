@@ -19,6 +19,10 @@ void DrawButtonFrame(Launcher& l, const Rect& box, int shade, bool lit);
 // up (or a key arrived). Gives the hover and press feedback itself. Call after MouseCall(Poll).
 bool ButtonClicked(Launcher& l, const Rect& box, int shade, std::string_view caption);
 
+// The hover feedback: the box's frame lit while the pointer rests on it with no button down and no key
+// arrives, then drawn plain again.
+void LightWhileHovered(Launcher& l, const Rect& box, int shade);
+
 // Text from (x, y) one character at a time, stopping at the right screen edge.
 void DrawClippedText(Launcher& l, std::int16_t x, std::int16_t y, std::string_view text);
 

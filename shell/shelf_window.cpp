@@ -226,14 +226,7 @@ void ThumbStep(Launcher& l, ShelfView& v) {
   if (!PointerIn(l, thumb)) return;
   auto& keyboard = l.pc.keyboard;
   if (l.mouse.buttons == 0) {
-    MouseCall(l, MouseService::Hide);
-    DrawButtonFrame(l, thumb, ShadeD(l), true);
-    MouseCall(l, MouseService::Show);
-    do {
-      MouseCall(l, MouseService::Poll);
-    } while (l.mouse.buttons == 0 && PointerIn(l, thumb) && !keyboard.KeyPressed());
-    PointerHidden hidden(l);
-    DrawButtonFrame(l, thumb, ShadeD(l), false);
+    LightWhileHovered(l, thumb, ShadeD(l));
     return;
   }
   const int grab = l.mouse.y - thumb.y1;
@@ -248,12 +241,7 @@ void ThumbStep(Launcher& l, ShelfView& v) {
 }
 
 void Centre(Launcher& l, ShelfView& v) {
-  RestoreBackground(l, v.w, v.backgroundFile);
-  v.w.X1 = kHomeX1;
-  v.w.Y1 = kHomeY1;
-  v.w.X2 = kHomeX1 + kWidth;
-  v.w.Y2 = kHomeY1 + kHeight;
-  SaveBackground(l, v.w, v.backgroundFile);
+  PlaceWindow(l, v.w, v.backgroundFile, {kHomeX1, kHomeY1, kHomeX1 + kWidth, kHomeY1 + kHeight});
   DrawShelf(l, v);
 }
 
