@@ -103,6 +103,31 @@ bool IsDosBoxWindow(::Display* x, ::Window w) {
 // handler would end the process).
 int IgnoreError(::Display*, XErrorEvent*) { return 0; }
 
+// One look for a viewable top-level window that came up since the child started (not in `before`) and
+// that `is` knows; `act` gets the first. True when the looking is over: a window was found or there is no
+// X display to look on.
+template <typename Is, typename Act>
+bool LookForChildWindow(SDL_Window* window, const std::vector<unsigned long>& before, Is is, Act act) {
+  ::Window own = 0;
+  ::Display* x = X11Of(window, &own);
+  if (!x) return true;
+  XSync(x, False);
+  auto* previous = XSetErrorHandler(IgnoreError);
+  bool found = false;
+  for (unsigned long w : TopLevel(x)) {
+    if (w == own || std::binary_search(before.begin(), before.end(), w)) continue;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable || a.override_redirect || !is(x, w))
+      continue;
+    act(x, own, w, a);
+    found = true;
+    break;
+  }
+  XSync(x, False);
+  XSetErrorHandler(previous);
+  return found;
+}
+
 }  // namespace
 #endif
 
@@ -186,32 +211,18 @@ void SdlBackend::ChildRunsInPlace(bool running) {
   ChildRuns(false);
 }
 
+// Both look at most every 100 ms, from the input loop, until they have found their window.
 void SdlBackend::FocusChildWindow() {
 #if LUMIROAD_HAVE_X11 && defined(SDL_VIDEO_DRIVER_X11)
   auto now = Clock::now();
   if (now - lastPlacingLook_ < std::chrono::milliseconds(100)) return;
   lastPlacingLook_ = now;
-  ::Window own = 0;
-  ::Display* x = X11Of(window_, &own);
-  if (!x) {
+  if (LookForChildWindow(window_, windowsBefore_, IsDosBoxWindow,
+                         [](::Display* x, ::Window, ::Window w, const XWindowAttributes&) {
+                           XRaiseWindow(x, w);
+                           XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
+                         }))
     focusingChild_ = false;
-    return;
-  }
-  XSync(x, False);
-  auto* previous = XSetErrorHandler(IgnoreError);
-  for (unsigned long w : TopLevel(x)) {
-    if (w == own || std::binary_search(windowsBefore_.begin(), windowsBefore_.end(), w)) continue;
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable || a.override_redirect ||
-        !IsDosBoxWindow(x, w))
-      continue;
-    XRaiseWindow(x, w);
-    XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
-    focusingChild_ = false;
-    break;
-  }
-  XSync(x, False);
-  XSetErrorHandler(previous);
 #endif
 }
 
@@ -220,36 +231,21 @@ void SdlBackend::PlaceChildDesktop() {
   auto now = Clock::now();
   if (now - lastPlacingLook_ < std::chrono::milliseconds(100)) return;
   lastPlacingLook_ = now;
-  ::Window own = 0;
-  ::Display* x = X11Of(window_, &own);
-  if (!x) {
-    placing_ = false;
-    return;
-  }
-  XSync(x, False);
-  auto* previous = XSetErrorHandler(IgnoreError);
-  for (unsigned long w : TopLevel(x)) {
-    if (w == own || std::binary_search(windowsBefore_.begin(), windowsBefore_.end(), w)) continue;
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable || a.override_redirect ||
-        !IsWineDesktop(x, w))
-      continue;
+  // Centred over our window, within the screen.
+  auto centre = [](::Display* x, ::Window own, ::Window w, const XWindowAttributes& a) {
     int left = 0, top = 0;
     ::Window ignored = 0;
     XWindowAttributes ours;
-    if (XGetWindowAttributes(x, own, &ours) &&
-        XTranslateCoordinates(x, own, DefaultRootWindow(x), 0, 0, &left, &top, &ignored)) {
-      const int outerW = a.width + 2 * a.border_width, outerH = a.height + 2 * a.border_width;
-      int toX = left + (ours.width - outerW) / 2, toY = top + (ours.height - outerH) / 2;
-      toX = std::max(0, std::min(toX, WidthOfScreen(a.screen) - outerW));
-      toY = std::max(0, std::min(toY, HeightOfScreen(a.screen) - outerH));
-      XMoveWindow(x, w, toX, toY);
-    }
-    placing_ = false;
-    break;
-  }
-  XSync(x, False);
-  XSetErrorHandler(previous);
+    if (!XGetWindowAttributes(x, own, &ours) ||
+        !XTranslateCoordinates(x, own, DefaultRootWindow(x), 0, 0, &left, &top, &ignored))
+      return;
+    const int outerW = a.width + 2 * a.border_width, outerH = a.height + 2 * a.border_width;
+    int toX = left + (ours.width - outerW) / 2, toY = top + (ours.height - outerH) / 2;
+    toX = std::max(0, std::min(toX, WidthOfScreen(a.screen) - outerW));
+    toY = std::max(0, std::min(toY, HeightOfScreen(a.screen) - outerH));
+    XMoveWindow(x, w, toX, toY);
+  };
+  if (LookForChildWindow(window_, windowsBefore_, IsWineDesktop, centre)) placing_ = false;
 #endif
 }
 
