@@ -111,35 +111,11 @@ class WineWindow : public ::testing::TestWithParam<bool> {
     return {"DISPLAY=" + display_, "XAUTHORITY=" + cookie_.string(), "WAYLAND_DISPLAY="};
   }
 
-  std::string Run(const std::string& command) {
-    std::string out;
-    const std::string line = "env DISPLAY=" + display_ + " XAUTHORITY='" + cookie_.string() +
-                             "' timeout 10 " + command + " 2>/dev/null";
-    if (FILE* p = popen(line.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-      pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-  }
-  std::string FirstWindow(const std::string& name) {
-    std::string found = Run("xdotool search --name '" + name + "'");
-    return found.substr(0, found.find('\n'));
-  }
-  // A window's place on the screen and its size, as xwininfo tells them: x, y, width, height.
-  std::array<int, 4> Geometry(const std::string& window) {
-    std::array<int, 4> g{-1, -1, -1, -1};
-    std::stringstream info(Run("xwininfo -id " + window));
-    std::string line;
-    const char* keys[] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
-    while (std::getline(info, line))
-      for (int i = 0; i < 4; ++i)
-        if (std::size_t at = line.find(keys[i]); at != std::string::npos)
-          g[i] = std::atoi(line.c_str() + at + std::strlen(keys[i]));
-    return g;
-  }
+  std::string Run(const std::string& command) const { return Tools().Run(command); }
+  std::string FirstWindow(const std::string& name) const { return Tools().FirstWindow(name); }
+  std::array<int, 4> Geometry(const std::string& window) const { return Tools().Geometry(window); }
+  bool Shown(const std::string& window) const { return Tools().Shown(window); }
+  support::XTools Tools() const { return {display_, cookie_}; }
 
   // Catalogues the disc into a new launcher installation, opens the map in the launcher's window, starts
   // its entry ("Start!", then "Ja" to the Windows question) and waits for the Windows program's window;

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -120,6 +122,41 @@ std::string StartXvfb(const std::vector<std::string>& args, const fs::path& log,
   close(fds[0]);
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
   return number.empty() ? "" : ":" + number;
+}
+
+std::string XTools::Run(const std::string& command) const {
+  std::string out;
+  const std::string line = "env DISPLAY=" + display_ + " XAUTHORITY='" + cookie_.string() + "' timeout 10 " +
+                           command + " 2>/dev/null";
+  if (FILE* p = popen(line.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+std::string XTools::FirstWindow(const std::string& name) const {
+  std::string found = Run("xdotool search --name '" + name + "'");
+  return found.substr(0, found.find('\n'));
+}
+
+std::array<int, 4> XTools::Geometry(const std::string& window) const {
+  std::array<int, 4> g{-1, -1, -1, -1};
+  std::stringstream info(Run("xwininfo -id " + window));
+  std::string line;
+  const char* keys[] = {"Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"};
+  while (std::getline(info, line))
+    for (int i = 0; i < 4; ++i)
+      if (std::size_t at = line.find(keys[i]); at != std::string::npos)
+        g[i] = std::atoi(line.c_str() + at + std::strlen(keys[i]));
+  return g;
+}
+
+bool XTools::Shown(const std::string& window) const {
+  return Run("xwininfo -id " + window).find("IsViewable") != std::string::npos;
 }
 
 }  // namespace support

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -58,5 +59,23 @@ void WriteCookie(const std::filesystem::path& file);
 // `log`, into `server`; the display (":N"), empty when none came up within ten seconds.
 std::string StartXvfb(const std::vector<std::string>& args, const std::filesystem::path& log,
                       std::unique_ptr<Child>& server);
+
+// The X tools (xdotool, xwininfo) as a trusted client of a virtual display.
+class XTools {
+ public:
+  XTools(std::string display, std::filesystem::path cookie)
+      : display_(std::move(display)), cookie_(std::move(cookie)) {}
+  // A tool's output without its trailing blanks and line ends; it is given 10 seconds.
+  std::string Run(const std::string& command) const;
+  // The first window whose name matches (a regular expression), or empty.
+  std::string FirstWindow(const std::string& name) const;
+  // A window's inside on the screen, as xwininfo tells it: x, y, width, height (-1 where unknown).
+  std::array<int, 4> Geometry(const std::string& window) const;
+  bool Shown(const std::string& window) const;
+
+ private:
+  std::string display_;
+  std::filesystem::path cookie_;
+};
 
 }  // namespace support
