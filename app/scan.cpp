@@ -444,12 +444,9 @@ bool WriteMap(Installation& inst, const std::string& path, const std::vector<std
   return true;
 }
 
-// Records the map's disc in the index beside the maps (appended entries add their check files).
-bool RecordDisc(Installation& inst, const std::string& map, char letter, const std::string& image,
-                const pc::disc::DiscIdentity& disc, const std::string& label,
-                const std::vector<ScannedEntry>& entries, bool append, std::string& error) {
-  if (inst.maps.empty()) return true;
-  lumiroad::DiscIndex index = lumiroad::ReadDiscIndex(inst.maps);
+lumiroad::IndexedDisc DiscRecord(const std::string& map, char letter, const std::string& image,
+                                 const pc::disc::DiscIdentity& disc, const std::string& label,
+                                 const std::vector<ScannedEntry>& entries) {
   lumiroad::IndexedDisc record;
   record.map = map;
   record.driveLetter = letter;
@@ -459,12 +456,27 @@ bool RecordDisc(Installation& inst, const std::string& map, char letter, const s
   std::error_code ec;
   record.image = fs::canonical(image, ec);
   if (ec) record.image = fs::absolute(image);
+  for (auto& se : entries) record.checkFiles.push_back(se.entry.pruefdatei.substr(2));
+  return record;
+}
+
+// Records the map's disc in the index beside the maps (appended entries add their check files): one
+// record appended to the index.
+bool RecordDisc(Installation& inst, const std::string& map, char letter, const std::string& image,
+                const pc::disc::DiscIdentity& disc, const std::string& label,
+                const std::vector<ScannedEntry>& entries, bool append, std::string& error) {
+  if (inst.maps.empty()) return true;
+  const lumiroad::DiscIndex index = lumiroad::ReadDiscIndexOfMap(inst.maps, map);
+  lumiroad::IndexedDisc record = DiscRecord(map, letter, image, disc, label, entries);
   if (append)
     for (const lumiroad::IndexedDisc& d : index.discs)
-      if (d.map == map && d.fingerprint == disc.fingerprint) record.checkFiles = d.checkFiles;
-  for (auto& se : entries) record.checkFiles.push_back(se.entry.pruefdatei.substr(2));
-  index.Put(std::move(record));
-  return lumiroad::WriteDiscIndex(inst.maps, index, error);
+      if (d.map == map && d.fingerprint == disc.fingerprint)
+        record.checkFiles.insert(record.checkFiles.begin(), d.checkFiles.begin(), d.checkFiles.end());
+  // An index of the earlier format is written whole in the current one before the record is appended.
+  const lumiroad::DiscIndex whole =
+      index.current ? lumiroad::DiscIndex{} : lumiroad::ReadDiscIndex(inst.maps);
+  lumiroad::DiscIndexAppender appender(inst.maps, index.current ? index : whole);
+  return appender.Add(record, error) && appender.Close(error);
 }
 
 void ReportEntries(const MediumScan& scan, std::ostream& report) {

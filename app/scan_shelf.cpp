@@ -2,8 +2,11 @@
 // named after its volume label, skipping the discs the index already knows.
 #include <algorithm>
 #include <chrono>
+#include <iomanip>
 #include <iostream>
+#include <optional>
 #include <set>
+#include <sstream>
 
 #include "app/scan.h"
 #include "app/scan_steps.h"
@@ -67,10 +70,23 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
     err << "lumiroad scan: " << error << "\n";
     return 2;
   }
+  // The index is read once and kept up to date in memory; each disc's record is appended to the file,
+  // begun before its map is written and ended after.
   lumiroad::DiscIndex index = inst.maps.empty() ? lumiroad::DiscIndex{} : lumiroad::ReadDiscIndex(inst.maps);
+  std::optional<lumiroad::DiscIndexAppender> appender;
+  if (!inst.maps.empty() && !o.dryRun) appender.emplace(inst.maps, index);
   std::set<std::string> taken = MapNames(inst);
   for (const auto& d : index.discs) taken.insert(d.map);
+  for (const auto& d : index.unfinished) taken.insert(d.map);
   const std::vector<fs::path> images = pc::disc::ListImages(o.source);
+  // The estimate of the time left goes by the bytes of the images still to be read.
+  std::vector<std::uintmax_t> sizes(images.size());
+  std::uintmax_t bytesLeft = 0, bytesDone = 0;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    sizes[i] = fs::file_size(images[i], ec);
+    if (ec) sizes[i] = 0;
+    bytesLeft += sizes[i];
+  }
 
   std::set<std::string> seen;  // fingerprints met in this run
   std::vector<std::string> unreadable;
@@ -78,45 +94,73 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < images.size(); ++i) {
     const fs::path& image = images[i];
-    out << "[" << i + 1 << "/" << images.size() << "] " << image.string() << ": ";
+    bytesLeft -= sizes[i];
+    bytesDone += sizes[i];
+    out << "[" << i + 1 << "/" << images.size() << "] " << image.string() << ": " << std::flush;
     std::optional<pc::disc::DiscIdentity> disc;
     MediumScan scan;
     std::string name;
     if (!IdentifySource(image.string(), disc, error)) {
       out << "not catalogued\n";
       unreadable.push_back(error);
-    } else if (const lumiroad::IndexedDisc* known = index.WithFingerprint(disc->fingerprint);
-               !seen.insert(disc->fingerprint).second || (known && !o.force)) {
+      continue;
+    }
+    const lumiroad::IndexedDisc* known = index.WithFingerprint(disc->fingerprint);
+    // A disc whose record a killed scan began has its map again, whole, under the name it was given.
+    const lumiroad::IndexedDisc* unfinished = index.UnfinishedWithFingerprint(disc->fingerprint);
+    if (!seen.insert(disc->fingerprint).second || (known && !o.force)) {
       out << "catalogued before" << (known ? " as MAPS\\" + Utf8(known->map) + ".MAP" : std::string())
           << "\n";
       ++skipped;
-    } else {
-      const std::string text = LabelText(*disc, image);
-      const std::string mediumName = SafeMapLine(text, lumiroad::kFieldWidth);
-      name = known ? known->map : MapNameFromLabel(disc->label.empty() ? text : disc->label, taken);
-      if (!WalkMedium(image.string(), o.driveLetter, mediumName, scan, error)) {
-        out << "not catalogued\n";
-        unreadable.push_back(error);
-      } else if (o.dryRun) {
-        out << scan.entries.size() << " entries for MAPS\\" << Utf8(name) << ".MAP (not written)\n";
-        taken.insert(name);
-      } else if (!WriteMap(inst, MapDosPath(name), MapLines(text, scan.entries, false), false, error) ||
-                 !RecordDisc(inst, name, o.driveLetter, image.string(), *disc, mediumName, scan.entries,
-                             false, error)) {
-        out << "not catalogued\n";
-        unreadable.push_back(error);
-      } else {
-        taken.insert(name);
-        index = lumiroad::ReadDiscIndex(inst.maps);
-        ++written;
-        out << scan.entries.size() << " entries into MAPS\\" << Utf8(name) << ".MAP";
-        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double left = spent / static_cast<double>(i + 1) * static_cast<double>(images.size() - i - 1);
-        if (i + 1 < images.size()) out << " (about " << static_cast<long>(left + 0.5) << " s left)";
-        out << "\n";
-      }
+      continue;
     }
+    const std::string text = LabelText(*disc, image);
+    const std::string mediumName = SafeMapLine(text, lumiroad::kFieldWidth);
+    name = known        ? known->map
+           : unfinished ? unfinished->map
+                        : MapNameFromLabel(disc->label.empty() ? text : disc->label, taken);
+    if (!WalkMedium(image.string(), o.driveLetter, mediumName, scan, error)) {
+      out << "not catalogued\n";
+      unreadable.push_back(error);
+      continue;
+    }
+    if (o.dryRun) {
+      out << scan.entries.size() << " entries for MAPS\\" << Utf8(name) << ".MAP (not written)\n";
+      taken.insert(name);
+      continue;
+    }
+    lumiroad::IndexedDisc record =
+        DiscRecord(name, o.driveLetter, image.string(), *disc, mediumName, scan.entries);
+    if ((appender && !appender->Begin(record, error)) ||
+        !WriteMap(inst, MapDosPath(name), MapLines(text, scan.entries, false), false, error) ||
+        (appender && !appender->End(record, error))) {
+      out << "not catalogued\n";
+      unreadable.push_back(error);
+      continue;
+    }
+    taken.insert(name);
+    index.Put(std::move(record));
+    ++written;
+    out << scan.entries.size() << " entries into MAPS\\" << Utf8(name) << ".MAP";
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double left = bytesDone
+                            ? spent / static_cast<double>(bytesDone) * static_cast<double>(bytesLeft)
+                            : spent / static_cast<double>(i + 1) * static_cast<double>(images.size() - i - 1);
+    if (i + 1 < images.size()) {
+      // Tenths of a second while under ten seconds are left.
+      std::ostringstream about;
+      if (left < 9.95)
+        about << std::fixed << std::setprecision(1) << left;
+      else
+        about << static_cast<long>(left + 0.5);
+      out << " (about " << about.str() << " s left)";
+    }
+    out << "\n";
   }
+  if (appender && !appender->Close(error)) unreadable.push_back("the disc index: " + error);
+  // Records replaced or left unfinished are dropped by writing the index whole, once.
+  if (appender && index.waste > 0 && !lumiroad::WriteDiscIndex(inst.maps, index, error))
+    unreadable.push_back("the disc index: " + error);
   out << images.size() << " images: " << written << " catalogued, " << skipped << " catalogued before, "
       << unreadable.size() << " not readable\n";
   for (const std::string& why : unreadable) err << "lumiroad scan: " << why << "\n";

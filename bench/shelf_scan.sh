@@ -1,0 +1,132 @@
+#!/bin/sh
+# The shelf at scale: `lumiroad scan FOLDER --all` of a generated shelf (bench/make_shelf.sh) against the
+# floor of reading every directory of every image in one process, both cold (the images dropped from
+# the page cache) and warm, the best of three each; the scan's estimates of the time left against the
+# time that was left; a start of the launcher with the shelf in a changer against one without; and, when
+# Xvfb is there, the window's painted main screen with and without the changer.
+#
+#   sh bench/shelf_scan.sh LUMIROAD READ_DIRECTORIES SHELF
+#
+# Prints "name value" lines: floor_cold_ms floor_warm_ms scan_cold_ms scan_warm_ms estimate_error_pct
+# start_ms start_changer_ms window_ms window_changer_ms (the window rows empty without Xvfb).
+set -eu
+lumiroad=$1
+floor=$2
+shelf=$(cd "$3" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then work=$(mktemp -d -p /dev/shm); else work=$(mktemp -d); fi
+trap 'rm -rf "$work"' EXIT
+
+# Drops the shelf's images from the page cache.
+drop() {
+  python3 - "$shelf" <<'PY'
+import os, sys
+for base, _, files in os.walk(sys.argv[1]):
+    for f in files:
+        fd = os.open(os.path.join(base, f), os.O_RDONLY)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        os.close(fd)
+PY
+}
+now_us() { date +%s%6N; }
+# A fresh launcher installation (the demo's drive C) to scan into, its maps on a memory file system so
+# that neither side waits for the disk's syncs.
+fresh() {
+  rm -rf "$work/C"
+  cp -r "$root/demo/C" "$work/C"
+}
+# The best time (µs) of three runs of "$@", cold when $1 is cold.
+best3() {
+  mode=$1
+  shift
+  b=
+  for _ in 1 2 3; do
+    [ "$mode" = cold ] && drop
+    case $* in *" scan "*) fresh ;; esac
+    t0=$(now_us)
+    "$@" >/dev/null 2>&1
+    t=$(($(now_us) - t0))
+    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
+  done
+  echo "$b"
+}
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
+
+"$floor" "$shelf" >/dev/null
+echo "floor_cold_ms $(ms "$(best3 cold "$floor" "$shelf")")"
+echo "floor_warm_ms $(ms "$(best3 warm "$floor" "$shelf")")"
+echo "scan_cold_ms $(ms "$(best3 cold "$lumiroad" scan "$shelf" --all --launcher "$work/C")")"
+echo "scan_warm_ms $(ms "$(best3 warm "$lumiroad" scan "$shelf" --all --launcher "$work/C")")"
+
+# The estimates: each progress line stamped when it came, against the time from then to the end; the
+# largest error from the first tenth of the discs to the ninth (after it, what is left is too short to
+# weigh an error by).
+fresh
+"$lumiroad" scan "$shelf" --all --launcher "$work/C" | python3 -c '
+import re, sys, time
+lines = []
+for line in sys.stdin:
+    lines.append((time.monotonic(), line))
+end = time.monotonic()
+worst = 0.0
+for t, line in lines:
+    m = re.match(r"\[(\d+)/(\d+)\].*\(about ([0-9.]+) s left\)", line)
+    if not m:
+        continue
+    i, n, left = int(m.group(1)), int(m.group(2)), float(m.group(3))
+    if i * 10 < n or i * 10 > 9 * n:
+        continue
+    real = end - t
+    worst = max(worst, abs(left - real) / real * 100)
+print("estimate_error_pct %.1f" % worst)'
+
+# Starts: the installation with every disc's map, opening the map of the middle disc, its credits
+# closed, to the end; the best of five, without a changer (the demo's drive D) and with the shelf in one.
+count=$(ls "$work"/C/MAPS/*.MAP | wc -l)
+middle=$(ls "$work"/C/MAPS/HEFT*.MAP | sed -n "$((count / 2))p" | xargs basename | sed 's/\.MAP$//')
+sed "s/^DEMO\r\$/$middle\r/" "$root/demo/C/LUMIROAD.INI" >"$work/C/LUMIROAD.INI"
+cp "$work/C/LUMIROAD.INI" "$work/LUMIROAD.INI"
+printf 'key Enter\n' >"$work/script"
+start() {
+  b=
+  for _ in 1 2 3 4 5; do
+    cp "$work/LUMIROAD.INI" "$work/C/LUMIROAD.INI"
+    t0=$(now_us)
+    "$lumiroad" --headless --drive "C=$work/C" --drive "$1" --script "$work/script" >/dev/null 2>&1
+    t=$(($(now_us) - t0))
+    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
+  done
+  ms "$b"
+}
+echo "start_ms $(start "D=$root/demo/D,cdrom")"
+echo "start_changer_ms $(start "D=$shelf,cdrom,changer")"
+
+# The window: exec to the first frame that shows the painted main screen, the best of five.
+if ! command -v Xvfb >/dev/null; then
+  echo "window_ms"
+  echo "window_changer_ms"
+  exit 0
+fi
+. "$root/bench/xvfb.sh"
+window() {
+  b=
+  for _ in 1 2 3 4 5; do
+    cp "$work/LUMIROAD.INI" "$work/C/LUMIROAD.INI"
+    rm -f "$SCRATCH/frames"
+    t0=$(now_us)
+    LUMIROAD_REPORT_FIRST_FRAME="$SCRATCH/frames" "$lumiroad" --scale 1 --drive "C=$work/C" --drive "$1" \
+      >/dev/null 2>"$SCRATCH/err" &
+    APP_PID=$!
+    i=0
+    while ! grep -q main-screen-frame "$SCRATCH/frames" 2>/dev/null; do
+      i=$((i + 1)); [ $i -gt 2000 ] && { echo "no main screen:" >&2; cat "$SCRATCH/err" >&2; exit 2; }
+      sleep 0.005
+    done
+    t=$(($(awk '$1 == "main-screen-frame" { print $2 }' "$SCRATCH/frames") - t0))
+    kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true; APP_PID=
+    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
+  done
+  ms "$b"
+}
+echo "window_ms $(window "D=$root/demo/D,cdrom")"
+echo "window_changer_ms $(window "D=$shelf,cdrom,changer")"
