@@ -1,6 +1,7 @@
 #include "app/scan.h"
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -53,6 +54,8 @@ struct Medium {
   char letter;
   // The directories entered so far: a damaged image can make a directory its own descendant.
   std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
+  // The entries to make after the walk, in their order.
+  std::vector<std::function<void()>> later;
 };
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -112,50 +115,55 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
     }
   }
 
-  // Name and description: FILE_ID.DIZ first, else a readme's first lines, else the directory's name.
-  std::vector<std::string> text;
-  if (texts.count("FILE_ID.DIZ")) {
-    text = ReadLines(m, Join(dir, "FILE_ID.DIZ"), kReadmeLines);
-  } else {
-    for (auto& [upper, name] : texts)
-      if (upper != "FILE_ID.DIZ") {
-        text = ReadLines(m, Join(dir, name), kReadmeLines);
+  // The entry is made once every directory is listed (WalkMedium): the texts and programs are read
+  // then, in the order their data lies on the medium.
+  m.later.push_back([&m, &out, &summary, dir, root, dirName, main, texts, mediumName] {
+    // Name and description: FILE_ID.DIZ first, else a readme's first lines, else the directory's name.
+    std::vector<std::string> text;
+    if (texts.count("FILE_ID.DIZ")) {
+      text = ReadLines(m, Join(dir, "FILE_ID.DIZ"), kReadmeLines);
+    } else {
+      for (auto& [upper, name] : texts)
+        if (upper != "FILE_ID.DIZ") {
+          text = ReadLines(m, Join(dir, name), kReadmeLines);
+          break;
+        }
+    }
+    auto firstText = std::find_if(text.begin(), text.end(), [](const std::string& s) {
+      return s.find_first_not_of(" \t\x1A") != std::string::npos;
+    });
+    ScannedEntry se;
+    se.directory = dir;
+    auto& e = se.entry;
+    if (firstText != text.end()) {
+      e.name = SafeMapLine(*firstText, lumiroad::kNameWidth);
+      e.description = WrapDescription(std::vector<std::string>(firstText + 1, text.end()),
+                                      lumiroad::kDescriptionWidth, lumiroad::kDescriptionLines);
+    }
+    if (e.name.empty())
+      e.name = root && !mediumName.empty() ? mediumName : (root ? Stem(main.name) : dirName);
+    e.name = lumiroad::Cut(e.name, lumiroad::kNameWidth);
+    e.medium = mediumName;
+    // An .EXE by its header; a .COM is DOS unless it is a Linux program.
+    e.system = "DOS";
+    if (KindRank(main.name) < 2) {
+      std::string system = SystemOfExecutable(machine::ReadExecutableHeader(m.dos, Join(dir, main.name)));
+      if (KindRank(main.name) == 0 || system == "Linux") e.system = system;
+    }
+    std::string path = Join(dir, main.name);
+    path[0] = m.letter;
+    if (e.system == "Linux") summary.linux.push_back(path);
+    e.pruefdatei = lumiroad::Cut(path, lumiroad::kPruefdateiWidth);
+    if (path.size() > lumiroad::kPruefdateiWidth)
+      summary.guesses.push_back(dir + ": path longer than 77 characters");
+    for (const std::string& line : lumiroad::WizardBatchLines(e.pruefdatei))
+      if (machine::BatchLiteral(line).size() > lumiroad::kBatchWidth) {
+        summary.guesses.push_back(dir + ": a batch line longer than 77 characters");
         break;
       }
-  }
-  auto firstText = std::find_if(text.begin(), text.end(), [](const std::string& s) {
-    return s.find_first_not_of(" \t\x1A") != std::string::npos;
+    if (main.guess) summary.guesses.push_back(dir + ": chose " + main.name + " among several programs");
+    out.push_back(std::move(se));
   });
-  ScannedEntry se;
-  se.directory = dir;
-  auto& e = se.entry;
-  if (firstText != text.end()) {
-    e.name = SafeMapLine(*firstText, lumiroad::kNameWidth);
-    e.description = WrapDescription(std::vector<std::string>(firstText + 1, text.end()),
-                                    lumiroad::kDescriptionWidth, lumiroad::kDescriptionLines);
-  }
-  if (e.name.empty()) e.name = root && !mediumName.empty() ? mediumName : (root ? Stem(main.name) : dirName);
-  e.name = lumiroad::Cut(e.name, lumiroad::kNameWidth);
-  e.medium = mediumName;
-  // An .EXE by its header; a .COM is DOS unless it is a Linux program.
-  e.system = "DOS";
-  if (KindRank(main.name) < 2) {
-    std::string system = SystemOfExecutable(machine::ReadExecutableHeader(m.dos, Join(dir, main.name)));
-    if (KindRank(main.name) == 0 || system == "Linux") e.system = system;
-  }
-  std::string path = Join(dir, main.name);
-  path[0] = m.letter;
-  if (e.system == "Linux") summary.linux.push_back(path);
-  e.pruefdatei = lumiroad::Cut(path, lumiroad::kPruefdateiWidth);
-  if (path.size() > lumiroad::kPruefdateiWidth)
-    summary.guesses.push_back(dir + ": path longer than 77 characters");
-  for (const std::string& line : lumiroad::WizardBatchLines(e.pruefdatei))
-    if (machine::BatchLiteral(line).size() > lumiroad::kBatchWidth) {
-      summary.guesses.push_back(dir + ": a batch line longer than 77 characters");
-      break;
-    }
-  if (main.guess) summary.guesses.push_back(dir + ": chose " + main.name + " among several programs");
-  out.push_back(std::move(se));
   if (root)
     for (auto& s : subdirectories) ScanDirectory(m, Join(dir, s), mediumName, out, summary);
 }
@@ -383,7 +391,10 @@ bool WalkMedium(const std::string& source, char letter, const std::string& mediu
     error = "cannot read " + source + ": " + why;
     return false;
   }
+  // Every directory is listed before any file is read: an image's directories lie together before the
+  // files' data, which then is read in the order it lies in, instead of going back and forth.
   ScanDirectory(medium, std::string(1, letter) + ":\\", mediumName, scan.entries, scan.summary);
+  for (auto& make : medium.later) make();
   return true;
 }
 

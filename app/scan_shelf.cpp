@@ -1,6 +1,10 @@
 // lumiroad scan FOLDER --all: every disc image of a folder and its subfolders into a map of its own,
 // named after its volume label, skipping the discs the index already knows.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <iomanip>
 #include <iostream>
@@ -56,6 +60,44 @@ std::set<std::string> MapNames(Installation& inst) {
   return names;
 }
 
+bool WriteAllBytes(int fd, const std::string& data) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A map under a name no file of MAPS\ has, written straight to the host as the DOS file would be: its
+// lines with CR LF, a hidden file synced and renamed to NAME.MAP, the folder synced. (The DOS drive
+// looks a new name up among all the folder's names, which costs a shelf the square of its size.)
+bool WriteNewMap(const fs::path& maps, const std::string& name, const std::vector<std::string>& lines,
+                 std::string& error) {
+  const fs::path target = maps / (name + ".MAP");
+  const fs::path temp = maps / ("." + name + ".MAP-" + std::to_string(::getpid()) + ".tmp");
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0 && WriteAllBytes(fd, text) && ::fsync(fd) == 0;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    error = "cannot write " + Utf8(MapDosPath(name));
+    return false;
+  }
+  if (int dir = ::open(maps.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
@@ -75,7 +117,8 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
   lumiroad::DiscIndex index = inst.maps.empty() ? lumiroad::DiscIndex{} : lumiroad::ReadDiscIndex(inst.maps);
   std::optional<lumiroad::DiscIndexAppender> appender;
   if (!inst.maps.empty() && !o.dryRun) appender.emplace(inst.maps, index);
-  std::set<std::string> taken = MapNames(inst);
+  const std::set<std::string> existing = MapNames(inst);
+  std::set<std::string> taken = existing;
   for (const auto& d : index.discs) taken.insert(d.map);
   for (const auto& d : index.unfinished) taken.insert(d.map);
   const std::vector<fs::path> images = pc::disc::ListImages(o.source);
@@ -85,6 +128,13 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
   for (std::size_t i = 0; i < images.size(); ++i) {
     sizes[i] = fs::file_size(images[i], ec);
     if (ec) sizes[i] = 0;
+    // A cue sheet by the files it names.
+    std::string extension = images[i].extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".cue")
+      if (auto files = pc::disc::CueSheetFiles(images[i]))
+        for (const auto& f : *files)
+          if (const std::uintmax_t size = fs::file_size(f.file, ec); !ec) sizes[i] += size;
     bytesLeft += sizes[i];
   }
 
@@ -132,7 +182,9 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
     lumiroad::IndexedDisc record =
         DiscRecord(name, o.driveLetter, image.string(), *disc, mediumName, scan.entries);
     if ((appender && !appender->Begin(record, error)) ||
-        !WriteMap(inst, MapDosPath(name), MapLines(text, scan.entries, false), false, error) ||
+        !(existing.count(name) || inst.maps.empty()
+              ? WriteMap(inst, MapDosPath(name), MapLines(text, scan.entries, false), false, error)
+              : WriteNewMap(inst.maps, name, MapLines(text, scan.entries, false), error)) ||
         (appender && !appender->End(record, error))) {
       out << "not catalogued\n";
       unreadable.push_back(error);

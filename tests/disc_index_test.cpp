@@ -1,6 +1,8 @@
 // The disc index MAPS/.discs as `scan --all` keeps it: records appended disc by disc, a scan killed at
 // any disc completed by the next one without a torn record or a second map of a disc, and an index of
 // the earlier format (no version line, no end lines) read and carried on.
+#include "catalogue/disc_index.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,7 +12,6 @@
 #include <sstream>
 
 #include "app/scan.h"
-#include "catalogue/disc_index.h"
 #include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
 #include "tests/support/run_binary.h"
@@ -73,8 +74,9 @@ class DiscIndexFile : public ::testing::Test {
   // finished record each with exactly its check files.
   void ExpectWholeShelf() {
     std::vector<std::string> files = launcher.Files("MAPS");
-    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.ends_with(".MAP"); }),
-              kDiscs)
+    EXPECT_EQ(
+        std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.ends_with(".MAP"); }),
+        kDiscs)
         << ::testing::PrintToString(files);
     const lumiroad::DiscIndex index = lumiroad::ReadDiscIndex(Maps());
     EXPECT_TRUE(index.current);
@@ -178,7 +180,8 @@ TEST_F(DiscIndexFile, AnIndexOfTheEarlierFormatIsReadAndCarriedOn) {
   const lumiroad::DiscIndex read = lumiroad::ParseDiscIndex(earlier);
   EXPECT_FALSE(read.current);
   ASSERT_EQ(read.discs.size(), current.discs.size());
-  for (std::size_t i = 0; i < read.discs.size(); ++i) EXPECT_EQ(Describe(read.discs[i]), Describe(current.discs[i]));
+  for (std::size_t i = 0; i < read.discs.size(); ++i)
+    EXPECT_EQ(Describe(read.discs[i]), Describe(current.discs[i]));
 
   // What a start reads of either format (one map's records, the holders of one check file) is what the
   // whole index says.
