@@ -199,9 +199,11 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
                             ? spent / static_cast<double>(bytesDone) * static_cast<double>(bytesLeft)
                             : spent / static_cast<double>(i + 1) * static_cast<double>(images.size() - i - 1);
     if (i + 1 < images.size()) {
-      // Tenths of a second while under ten seconds are left.
+      // Two figures while under ten seconds are left.
       std::ostringstream about;
-      if (left < 9.95)
+      if (left < 0.995)
+        about << std::fixed << std::setprecision(2) << left;
+      else if (left < 9.95)
         about << std::fixed << std::setprecision(1) << left;
       else
         about << static_cast<long>(left + 0.5);

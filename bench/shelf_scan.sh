@@ -62,11 +62,14 @@ echo "scan_warm_ms $(ms "$(best3 warm "$lumiroad" scan "$shelf" --all --launcher
 # largest error from the first tenth of the discs to the ninth (after it, what is left is too short to
 # weigh an error by).
 fresh
-"$lumiroad" scan "$shelf" --all --launcher "$work/C" | python3 -c '
-import re, sys, time
+python3 - "$lumiroad" "$shelf" "$work/C" <<'PY'
+import re, subprocess, sys, time
+scan = subprocess.Popen([sys.argv[1], "scan", sys.argv[2], "--all", "--launcher", sys.argv[3]],
+                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 lines = []
-for line in sys.stdin:
-    lines.append((time.monotonic(), line))
+for line in iter(scan.stdout.readline, b""):
+    lines.append((time.monotonic(), line.decode("utf-8", "replace")))
+scan.wait()
 end = time.monotonic()
 worst = 0.0
 for t, line in lines:
@@ -78,7 +81,8 @@ for t, line in lines:
         continue
     real = end - t
     worst = max(worst, abs(left - real) / real * 100)
-print("estimate_error_pct %.1f" % worst)'
+print("estimate_error_pct %.1f" % worst)
+PY
 
 # Starts: the installation with every disc's map, opening the map of the middle disc, its credits
 # closed, to the end; the best of five, without a changer (the demo's drive D) and with the shelf in one.

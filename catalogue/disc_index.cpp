@@ -1,6 +1,7 @@
 #include "catalogue/disc_index.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,24 +94,33 @@ std::string RecordLines(const IndexedDisc& d, bool ended) {
   return out;
 }
 
-std::string ReadFile(const fs::path& file) {
-  std::string text;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) text.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  for (;;) {
-    if (got == text.size()) text.resize(got + 65536);
-    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+// A file mapped into memory, read-only (empty when it cannot be).
+class MappedFile {
+ public:
+  explicit MappedFile(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        data_ = static_cast<const char*>(p);
+        size_ = static_cast<std::size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
   }
-  text.resize(got);
-  ::close(fd);
-  return text;
-}
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  std::string_view Text() const { return {data_ ? data_ : "", size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // The second tab-separated field of a line.
 std::string_view SecondField(std::string_view line) {
@@ -255,26 +265,41 @@ DiscIndex ParseDiscIndex(std::string_view text) {
 }
 
 DiscIndex ReadDiscIndex(const fs::path& mapsDirectory) {
-  return ParseDiscIndex(ReadFile(mapsDirectory / kDiscIndexFile));
+  const MappedFile file(mapsDirectory / kDiscIndexFile);
+  return ParseDiscIndex(file.Text());
 }
 
 DiscIndex ReadDiscIndexOfMap(const fs::path& mapsDirectory, std::string_view map) {
-  const std::string text = ReadFile(mapsDirectory / kDiscIndexFile);
-  const std::string field = Escape(pc::Cp437ToUtf8(map));
+  const MappedFile file(mapsDirectory / kDiscIndexFile);
+  const std::string_view text = file.Text();
+  const std::string needle = "\t" + Escape(pc::Cp437ToUtf8(map)) + "\t";
   std::string kept;
-  if (std::string_view(text).starts_with(kHeader)) kept = kHeader;
-  // Every line of a record names its map in the second field.
-  EachLine(text, [&](std::string_view line) {
-    if (SecondField(line) == field) {
+  if (text.starts_with(kHeader)) kept = kHeader;
+  // Every line of a record names its map in the second field: the lines holding the map's name between
+  // tabs, kept when that is their second field.
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (const char* p = begin; p < end;) {
+    const void* hit = ::memmem(p, static_cast<std::size_t>(end - p), needle.data(), needle.size());
+    if (!hit) break;
+    const char* at = static_cast<const char*>(hit);
+    const char* lineBegin = at;
+    while (lineBegin > begin && lineBegin[-1] != '\n') --lineBegin;
+    const char* lineEnd = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (!lineEnd) lineEnd = end;
+    const std::string_view line(lineBegin, static_cast<std::size_t>(lineEnd - lineBegin));
+    if (SecondField(line) == std::string_view(needle).substr(1, needle.size() - 2)) {
       kept += line;
       kept += '\n';
     }
-  });
+    p = lineEnd + 1;
+  }
   return ParseDiscIndex(kept);
 }
 
 DiscIndex ReadDiscIndexWithFile(const fs::path& mapsDirectory, std::string_view checkFile) {
-  const std::string text = ReadFile(mapsDirectory / kDiscIndexFile);
+  const MappedFile file(mapsDirectory / kDiscIndexFile);
+  const std::string_view text = file.Text();
   const std::string tail = "\t" + Escape(pc::Cp437ToUtf8(checkFile));
   // The records naming the file (map and fingerprint, as written), then those records' lines without
   // their other check files.
@@ -286,7 +311,7 @@ DiscIndex ReadDiscIndexWithFile(const fs::path& mapsDirectory, std::string_view 
     }
   });
   std::string kept;
-  if (std::string_view(text).starts_with(kHeader)) kept = kHeader;
+  if (text.starts_with(kHeader)) kept = kHeader;
   if (holders.empty()) return ParseDiscIndex(kept);
   EachLine(text, [&](std::string_view line) {
     std::string_view rest;

@@ -1,6 +1,8 @@
 #include "platform/disc_images.h"
 
 #include <cdio/logging.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -145,6 +147,62 @@ std::vector<fs::path> ListImages(const fs::path& folder) {
                 [&](const fs::path& p) { return named.count(fs::absolute(p).lexically_normal()) > 0; });
   std::sort(images.begin(), images.end());
   return images;
+}
+
+namespace {
+
+// FindImage in one folder: its entries in name order (as ListImages sorts the paths), subfolders
+// entered where they sort.
+std::optional<fs::path> FindImageIn(const fs::path& folder,
+                                    const std::function<bool(const fs::path&)>& take) {
+  struct Name {
+    std::string name;
+    bool directory;
+  };
+  std::vector<Name> names;
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return std::nullopt;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    bool directory = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      // Not told by the file system: asked (a link to a folder is not entered, as ListImages does not).
+      struct stat st {};
+      directory = ::lstat((folder / e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    names.push_back({e->d_name, directory});
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) { return a.name < b.name; });
+  std::error_code ec;
+  // The data files the folder's cue sheets name, read at the first data file met.
+  std::optional<std::set<fs::path>> named;
+  for (const Name& n : names) {
+    const fs::path p = folder / n.name;
+    if (n.directory) {
+      if (auto found = FindImageIn(p, take)) return found;
+      continue;
+    }
+    if (!LooksLikeImage(p) || !fs::is_regular_file(p, ec)) continue;
+    if (!IsCueSheet(p) && LowerExtension(p) != ".iso") {
+      if (!named) {
+        named.emplace();
+        for (const Name& m : names)
+          if (const fs::path q = folder / m.name; !m.directory && IsCueSheet(q) && fs::is_regular_file(q, ec))
+            for (const CueTrack& t : ReadCueSheet(q))
+              if (auto f = CueFile(q, t.file)) named->insert(fs::absolute(*f).lexically_normal());
+      }
+      if (named->count(fs::absolute(p).lexically_normal())) continue;
+    }
+    if (take(p)) return p;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> FindImage(const fs::path& folder, const std::function<bool(const fs::path&)>& take) {
+  return FindImageIn(folder, take);
 }
 
 std::optional<std::vector<CueSheetFile>> CueSheetFiles(const fs::path& cue, std::string* bad) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ bool LooksLikeImage(const std::filesystem::path& file);
 // The disc images of a folder and its subfolders, sorted by path: ISO files, cue sheets, and data files
 // that no cue sheet beside them names. Hidden entries (a leading dot) are left out.
 std::vector<std::filesystem::path> ListImages(const std::filesystem::path& folder);
+// The images of ListImages in its order, one by one, until `take` returns true (that image is
+// returned), without reading more of the folder than it takes to reach it: a folder's cue sheets are read
+// only when a data file (.bin and the like) comes up, and an ISO file is taken without asking whether a
+// cue sheet names it.
+std::optional<std::filesystem::path> FindImage(const std::filesystem::path& folder,
+                                               const std::function<bool(const std::filesystem::path&)>& take);
 
 // The cue sheet of a BIN/CUE disc: the image itself when it is one, else a cue sheet in the same folder
 // that names it. Nothing for other images.
