@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
+#include <future>
 #include <iomanip>
 #include <iostream>
 #include <optional>
@@ -98,6 +100,16 @@ bool WriteNewMap(const fs::path& maps, const std::string& name, const std::vecto
   return true;
 }
 
+// A disc identified and walked ahead of its turn.
+struct Prepared {
+  bool readable = false;
+  bool walked = false;
+  std::string error;
+  std::optional<pc::disc::DiscIdentity> disc;
+  std::string text, mediumName;
+  MediumScan scan;
+};
+
 }  // namespace
 
 int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
@@ -138,6 +150,30 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
     bytesLeft += sizes[i];
   }
 
+  // The next few discs are identified and walked ahead, each on a thread of its own with a DOS of its
+  // own; what is written and said happens here, disc by disc in order. A disc the index knew when the
+  // scan began is not walked (unless --force).
+  std::set<std::string> knownAtStart;
+  if (!o.force)
+    for (const auto& d : index.discs) knownAtStart.insert(d.fingerprint);
+  auto prepare = [&o, &images, &knownAtStart](std::size_t i) {
+    Prepared p;
+    const fs::path& image = images[i];
+    p.readable = IdentifySource(image.string(), p.disc, p.error);
+    if (!p.readable || knownAtStart.count(p.disc->fingerprint)) return p;
+    p.text = LabelText(*p.disc, image);
+    p.mediumName = SafeMapLine(p.text, lumiroad::kFieldWidth);
+    p.walked = WalkMedium(image.string(), o.driveLetter, p.mediumName, p.scan, p.error);
+    return p;
+  };
+  constexpr std::size_t kAhead = 4;
+  std::deque<std::future<Prepared>> ahead;
+  std::size_t launched = 0;
+  auto launch = [&] {
+    while (launched < images.size() && ahead.size() < kAhead)
+      ahead.push_back(std::async(std::launch::async, prepare, launched++));
+  };
+
   std::set<std::string> seen;  // fingerprints met in this run
   std::vector<std::string> unreadable;
   std::size_t written = 0, skipped = 0;
@@ -147,12 +183,16 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
     bytesLeft -= sizes[i];
     bytesDone += sizes[i];
     out << "[" << i + 1 << "/" << images.size() << "] " << image.string() << ": " << std::flush;
-    std::optional<pc::disc::DiscIdentity> disc;
-    MediumScan scan;
+    launch();
+    Prepared p = ahead.front().get();
+    ahead.pop_front();
+    launch();
+    std::optional<pc::disc::DiscIdentity>& disc = p.disc;
+    MediumScan& scan = p.scan;
     std::string name;
-    if (!IdentifySource(image.string(), disc, error)) {
+    if (!p.readable) {
       out << "not catalogued\n";
-      unreadable.push_back(error);
+      unreadable.push_back(p.error);
       continue;
     }
     const lumiroad::IndexedDisc* known = index.WithFingerprint(disc->fingerprint);
@@ -164,14 +204,14 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
       ++skipped;
       continue;
     }
-    const std::string text = LabelText(*disc, image);
-    const std::string mediumName = SafeMapLine(text, lumiroad::kFieldWidth);
+    const std::string& text = p.text;
+    const std::string& mediumName = p.mediumName;
     name = known        ? known->map
            : unfinished ? unfinished->map
                         : MapNameFromLabel(disc->label.empty() ? text : disc->label, taken);
-    if (!WalkMedium(image.string(), o.driveLetter, mediumName, scan, error)) {
+    if (!p.walked) {
       out << "not catalogued\n";
-      unreadable.push_back(error);
+      unreadable.push_back(p.error);
       continue;
     }
     if (o.dryRun) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The shelf at scale: `lumiroad scan FOLDER --all` of a generated shelf (bench/make_shelf.sh) against the
 # floor of reading every directory of every image in one process, both cold (the images dropped from
-# the page cache) and warm, the best of three each; the scan's estimates of the time left against the
+# the page cache) and warm, the best of five each; the scan's estimates of the time left against the
 # time that was left; a start of the launcher with the shelf in a changer against one without; and, when
 # Xvfb is there, the window's painted main screen with and without the changer.
 #
@@ -35,12 +35,12 @@ fresh() {
   rm -rf "$work/C"
   cp -r "$root/demo/C" "$work/C"
 }
-# The best time (µs) of three runs of "$@", cold when $1 is cold.
-best3() {
+# The best time (µs) of five runs of "$@", cold when $1 is cold.
+best5() {
   mode=$1
   shift
   b=
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     [ "$mode" = cold ] && drop
     case $* in *" scan "*) fresh ;; esac
     t0=$(now_us)
@@ -53,10 +53,10 @@ best3() {
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 
 "$floor" "$shelf" >/dev/null
-echo "floor_cold_ms $(ms "$(best3 cold "$floor" "$shelf")")"
-echo "floor_warm_ms $(ms "$(best3 warm "$floor" "$shelf")")"
-echo "scan_cold_ms $(ms "$(best3 cold "$lumiroad" scan "$shelf" --all --launcher "$work/C")")"
-echo "scan_warm_ms $(ms "$(best3 warm "$lumiroad" scan "$shelf" --all --launcher "$work/C")")"
+echo "floor_cold_ms $(ms "$(best5 cold "$floor" "$shelf")")"
+echo "floor_warm_ms $(ms "$(best5 warm "$floor" "$shelf")")"
+echo "scan_cold_ms $(ms "$(best5 cold "$lumiroad" scan "$shelf" --all --launcher "$work/C")")"
+echo "scan_warm_ms $(ms "$(best5 warm "$lumiroad" scan "$shelf" --all --launcher "$work/C")")"
 
 # The estimates: each progress line stamped when it came, against the time from then to the end; the
 # largest error from the first tenth of the discs to the ninth (after it, what is left is too short to
@@ -85,27 +85,35 @@ print("estimate_error_pct %.1f" % worst)
 PY
 
 # Starts: the installation with every disc's map, opening the map of the middle disc, its credits
-# closed, to the end; the best of five, without a changer (the demo's drive D) and with the shelf in one.
+# closed, to the end; the best of nine, without a changer (the demo's drive D) and with the shelf in one,
+# taken in turns.
 count=$(ls "$work"/C/MAPS/*.MAP | wc -l)
 middle=$(ls "$work"/C/MAPS/HEFT*.MAP | sed -n "$((count / 2))p" | xargs basename | sed 's/\.MAP$//')
 sed "s/^DEMO\r\$/$middle\r/" "$root/demo/C/LUMIROAD.INI" >"$work/C/LUMIROAD.INI"
 cp "$work/C/LUMIROAD.INI" "$work/LUMIROAD.INI"
 printf 'key Enter\n' >"$work/script"
 start() {
-  b=
-  for _ in 1 2 3 4 5; do
-    cp "$work/LUMIROAD.INI" "$work/C/LUMIROAD.INI"
-    t0=$(now_us)
-    "$lumiroad" --headless --drive "C=$work/C" --drive "$1" --script "$work/script" >/dev/null 2>&1
-    t=$(($(now_us) - t0))
-    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
-  done
-  ms "$b"
+  cp "$work/LUMIROAD.INI" "$work/C/LUMIROAD.INI"
+  t0=$(now_us)
+  "$lumiroad" --headless --drive "C=$work/C" --drive "$1" --script "$work/script" >/dev/null 2>&1
+  echo $(($(now_us) - t0))
 }
-echo "start_ms $(start "D=$root/demo/D,cdrom")"
-echo "start_changer_ms $(start "D=$shelf,cdrom,changer")"
+# The best of nine of each of two measurements `$1 A` and `$1 B`, taken in turns: "BEST-A BEST-B" in ms.
+turns() {
+  ba= bb=
+  for _ in 1 2 3 4 5 6 7 8 9; do
+    a=$($1 "$2")
+    b=$($1 "$3")
+    if [ -z "$ba" ] || [ "$a" -lt "$ba" ]; then ba=$a; fi
+    if [ -z "$bb" ] || [ "$b" -lt "$bb" ]; then bb=$b; fi
+  done
+  echo "$(ms "$ba") $(ms "$bb")"
+}
+set -- $(turns start "D=$root/demo/D,cdrom" "D=$shelf,cdrom,changer")
+echo "start_ms $1"
+echo "start_changer_ms $2"
 
-# The window: exec to the first frame that shows the painted main screen, the best of five.
+# The window: exec to the first frame that shows the painted main screen, the best of nine, in turns.
 if ! command -v Xvfb >/dev/null; then
   echo "window_ms"
   echo "window_changer_ms"
@@ -113,24 +121,20 @@ if ! command -v Xvfb >/dev/null; then
 fi
 . "$root/bench/xvfb.sh"
 window() {
-  b=
-  for _ in 1 2 3 4 5; do
-    cp "$work/LUMIROAD.INI" "$work/C/LUMIROAD.INI"
-    rm -f "$SCRATCH/frames"
-    t0=$(now_us)
-    LUMIROAD_REPORT_FIRST_FRAME="$SCRATCH/frames" "$lumiroad" --scale 1 --drive "C=$work/C" --drive "$1" \
-      >/dev/null 2>"$SCRATCH/err" &
-    APP_PID=$!
-    i=0
-    while ! grep -q main-screen-frame "$SCRATCH/frames" 2>/dev/null; do
-      i=$((i + 1)); [ $i -gt 2000 ] && { echo "no main screen:" >&2; cat "$SCRATCH/err" >&2; exit 2; }
-      sleep 0.005
-    done
-    t=$(($(awk '$1 == "main-screen-frame" { print $2 }' "$SCRATCH/frames") - t0))
-    kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true; APP_PID=
-    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
+  cp "$work/LUMIROAD.INI" "$work/C/LUMIROAD.INI"
+  rm -f "$SCRATCH/frames"
+  t0=$(now_us)
+  LUMIROAD_REPORT_FIRST_FRAME="$SCRATCH/frames" "$lumiroad" --scale 1 --drive "C=$work/C" --drive "$1" \
+    >/dev/null 2>"$SCRATCH/err" &
+  APP_PID=$!
+  i=0
+  while ! grep -q main-screen-frame "$SCRATCH/frames" 2>/dev/null; do
+    i=$((i + 1)); [ $i -gt 2000 ] && { echo "no main screen:" >&2; cat "$SCRATCH/err" >&2; exit 2; }
+    sleep 0.005
   done
-  ms "$b"
+  kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true; APP_PID=
+  echo $(($(awk '$1 == "main-screen-frame" { print $2 }' "$SCRATCH/frames") - t0))
 }
-echo "window_ms $(window "D=$root/demo/D,cdrom")"
-echo "window_changer_ms $(window "D=$shelf,cdrom,changer")"
+set -- $(turns window "D=$root/demo/D,cdrom" "D=$shelf,cdrom,changer")
+echo "window_ms $1"
+echo "window_changer_ms $2"

@@ -235,7 +235,7 @@ std::optional<fs::path> CueSheetOf(const fs::path& image) {
 }
 
 iso9660_t* OpenDataTrack(const fs::path& image, iso_extension_mask_t extensions, std::uint64_t* dataBytes,
-                         std::string* error) {
+                         std::string* error, fs::path* cookedData) {
   QuietLibrary();
   auto fail = [error](std::string why) -> iso9660_t* {
     if (error) *error = std::move(why);
@@ -258,6 +258,7 @@ iso9660_t* OpenDataTrack(const fs::path& image, iso_extension_mask_t extensions,
     cooked = track->mode == "MODE1/2048";
   }
   iso9660_t* iso = cooked ? iso9660_open_ext(data.c_str(), extensions) : nullptr;
+  if (cookedData) *cookedData = iso ? data : fs::path();
   // A raw image (2352- or 2336-byte frames, or a cooked one with a header of its own).
   if (!iso) iso = iso9660_open_fuzzy_ext(data.c_str(), extensions, kFuzz);
   if (!iso) return fail("no ISO 9660 data track in " + image.string());
@@ -266,7 +267,8 @@ iso9660_t* OpenDataTrack(const fs::path& image, iso_extension_mask_t extensions,
 }
 
 std::optional<DiscIdentity> IdentifyDisc(const fs::path& image, std::string* error) {
-  iso9660_t* iso = OpenDataTrack(image, ISO_EXTENSION_NONE, nullptr, error);
+  fs::path cooked;
+  iso9660_t* iso = OpenDataTrack(image, ISO_EXTENSION_NONE, nullptr, error, &cooked);
   if (!iso) return std::nullopt;
   iso9660_pvd_t pvd;
   if (!iso9660_ifs_read_pvd(iso, &pvd)) {
@@ -286,8 +288,12 @@ std::optional<DiscIdentity> IdentifyDisc(const fs::path& image, std::string* err
   for (std::size_t i = 0; i < sizeof pvd; ++i) h = (h ^ raw[i]) * 0x100000001b3ull;
   id.fingerprint = Hex(h);
   // A disc whose last block cannot be read was cut short (an interrupted download).
+  // In a file of 2048-byte sectors that is its size (reading the block would fill the reader's buffer
+  // at the image's end).
   char block[ISO_BLOCKSIZE];
-  id.truncated = blocks <= 0 || iso9660_iso_seek_read(iso, block, blocks - 1, 1) != ISO_BLOCKSIZE;
+  id.truncated =
+      blocks <= 0 || (cooked.empty() ? iso9660_iso_seek_read(iso, block, blocks - 1, 1) != ISO_BLOCKSIZE
+                                     : SizeOf(cooked) < static_cast<std::uint64_t>(blocks) * ISO_BLOCKSIZE);
   iso9660_close(iso);
   return id;
 }

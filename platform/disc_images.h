@@ -47,8 +47,11 @@ std::optional<std::vector<CueSheetFile>> CueSheetFiles(const std::filesystem::pa
 // its folder (CueSheetFiles).
 // `dataBytes` gets the size of the file that holds the track. Nothing, with the reason, when no volume
 // can be read.
+// `cookedData`, when given, gets the file that holds the track when its blocks are 2048-byte sectors
+// from the file's start (and is cleared for a raw image).
 iso9660_t* OpenDataTrack(const std::filesystem::path& image, iso_extension_mask_t extensions,
-                         std::uint64_t* dataBytes, std::string* error);
+                         std::uint64_t* dataBytes, std::string* error,
+                         std::filesystem::path* cookedData = nullptr);
 
 // What identifies a disc: its volume label, its size as the volume states it, and a fingerprint of its
 // primary volume descriptor (which holds the label, the size, the dates and the root directory's
