@@ -1,6 +1,7 @@
 // lumiroad scan FOLDER --all: every disc image of a folder and its subfolders into a map of its own,
 // named after its volume label, skipping the discs the index already knows.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,6 +101,25 @@ bool WriteNewMap(const fs::path& maps, const std::string& name, const std::vecto
   return true;
 }
 
+// Removes the hidden files that a scan killed while it wrote a map or the index left in MAPS
+// (".NAME.MAP-PID.tmp", ".discs-PID.tmp"), unless their process still runs.
+void RemoveLeftovers(const fs::path& maps) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(maps, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < 6 || name[0] != '.' || !name.ends_with(".tmp")) continue;
+    const std::size_t dash = name.rfind('-');
+    if (dash == std::string::npos) continue;
+    const std::string stem = name.substr(1, dash - 1), pid = name.substr(dash + 1, name.size() - dash - 5);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if ("." + stem != lumiroad::kDiscIndexFile && !stem.ends_with(".MAP")) continue;
+    const long id = std::stol(pid);
+    if (id == ::getpid() || ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM) continue;
+    std::error_code rm;
+    fs::remove(it->path(), rm);
+  }
+}
+
 // A disc identified and walked ahead of its turn.
 struct Prepared {
   bool readable = false;
@@ -128,7 +148,10 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
   // begun before its map is written and ended after.
   lumiroad::DiscIndex index = inst.maps.empty() ? lumiroad::DiscIndex{} : lumiroad::ReadDiscIndex(inst.maps);
   std::optional<lumiroad::DiscIndexAppender> appender;
-  if (!inst.maps.empty() && !o.dryRun) appender.emplace(inst.maps, index);
+  if (!inst.maps.empty() && !o.dryRun) {
+    RemoveLeftovers(inst.maps);
+    appender.emplace(inst.maps, index);
+  }
   const std::set<std::string> existing = MapNames(inst);
   std::set<std::string> taken = existing;
   for (const auto& d : index.discs) taken.insert(d.map);

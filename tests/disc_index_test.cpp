@@ -73,7 +73,9 @@ class DiscIndexFile : public ::testing::Test {
   // Every disc catalogued once: one map each, named after its label, holding its programs, and one
   // finished record each with exactly its check files.
   void ExpectWholeShelf() {
+    // The maps and the index, and nothing that a killed scan was writing.
     std::vector<std::string> files = launcher.Files("MAPS");
+    EXPECT_EQ(files.size(), static_cast<std::size_t>(kDiscs) + 1) << ::testing::PrintToString(files);
     EXPECT_EQ(
         std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.ends_with(".MAP"); }),
         kDiscs)
