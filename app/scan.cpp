@@ -74,6 +74,8 @@ struct Medium {
   // The directories entered so far: a damaged image can make a directory its own descendant.
   std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
   std::optional<ImageLongNames> longNames;  // read at the first directory that needs its name
+  // The entries to make after the walk, in their order.
+  std::vector<std::function<void()>> later;
 };
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -203,51 +205,56 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
     }
   }
 
-  // Name and description: FILE_ID.DIZ first, else a readme's first lines, else the directory's name.
-  std::vector<std::string> text;
-  if (texts.count("FILE_ID.DIZ")) {
-    text = ReadLines(m, Join(dir, "FILE_ID.DIZ"), kReadmeLines);
-  } else {
-    for (auto& [upper, name] : texts)
-      if (upper != "FILE_ID.DIZ") {
-        text = ReadLines(m, Join(dir, name), kReadmeLines);
+  // The entry is made once every directory is listed (WalkMedium): the texts and programs are read
+  // then, in the order their data lies on the medium.
+  m.later.push_back([&m, &out, &summary, dir, root, dirName, main, texts, mediumName] {
+    // Name and description: FILE_ID.DIZ first, else a readme's first lines, else the directory's name.
+    std::vector<std::string> text;
+    if (texts.count("FILE_ID.DIZ")) {
+      text = ReadLines(m, Join(dir, "FILE_ID.DIZ"), kReadmeLines);
+    } else {
+      for (auto& [upper, name] : texts)
+        if (upper != "FILE_ID.DIZ") {
+          text = ReadLines(m, Join(dir, name), kReadmeLines);
+          break;
+        }
+    }
+    auto firstText = std::find_if(text.begin(), text.end(), [](const std::string& s) {
+      return s.find_first_not_of(" \t\x1A") != std::string::npos;
+    });
+    ScannedEntry se;
+    se.directory = dir;
+    auto& e = se.entry;
+    if (firstText != text.end()) {
+      e.name = SafeMapLine(*firstText, lumiroad::kNameWidth);
+      e.description = WrapDescription(std::vector<std::string>(firstText + 1, text.end()),
+                                      lumiroad::kDescriptionWidth, lumiroad::kDescriptionLines);
+    }
+    if (e.name.empty() && !root) e.name = SafeMapLine(LongDirectoryName(m, dir), lumiroad::kNameWidth);
+    if (e.name.empty())
+      e.name = root && !mediumName.empty() ? mediumName : (root ? Stem(main.name) : dirName);
+    e.name = lumiroad::Cut(e.name, lumiroad::kNameWidth);
+    e.medium = mediumName;
+    // An .EXE by its header; a .COM is DOS unless it is a Linux program.
+    e.system = "DOS";
+    if (KindRank(main.name) < 2) {
+      std::string system = SystemOfExecutable(machine::ReadExecutableHeader(m.dos, Join(dir, main.name)));
+      if (KindRank(main.name) == 0 || system == "Linux") e.system = system;
+    }
+    std::string path = Join(dir, main.name);
+    path[0] = m.letter;
+    if (e.system == "Linux") summary.linux.push_back(path);
+    e.pruefdatei = lumiroad::Cut(path, lumiroad::kPruefdateiWidth);
+    if (path.size() > lumiroad::kPruefdateiWidth)
+      summary.guesses.push_back(dir + ": path longer than 77 characters");
+    for (const std::string& line : lumiroad::WizardBatchLines(e.pruefdatei))
+      if (machine::BatchLiteral(line).size() > lumiroad::kBatchWidth) {
+        summary.guesses.push_back(dir + ": a batch line longer than 77 characters");
         break;
       }
-  }
-  auto firstText = std::find_if(text.begin(), text.end(), [](const std::string& s) {
-    return s.find_first_not_of(" \t\x1A") != std::string::npos;
+    if (main.guess) summary.guesses.push_back(dir + ": chose " + main.name + " among several programs");
+    out.push_back(std::move(se));
   });
-  ScannedEntry se;
-  se.directory = dir;
-  auto& e = se.entry;
-  if (firstText != text.end()) {
-    e.name = SafeMapLine(*firstText, lumiroad::kNameWidth);
-    e.description = WrapDescription(std::vector<std::string>(firstText + 1, text.end()),
-                                    lumiroad::kDescriptionWidth, lumiroad::kDescriptionLines);
-  }
-  if (e.name.empty() && !root) e.name = SafeMapLine(LongDirectoryName(m, dir), lumiroad::kNameWidth);
-  if (e.name.empty()) e.name = root && !mediumName.empty() ? mediumName : (root ? Stem(main.name) : dirName);
-  e.name = lumiroad::Cut(e.name, lumiroad::kNameWidth);
-  e.medium = mediumName;
-  // An .EXE by its header; a .COM is DOS unless it is a Linux program.
-  e.system = "DOS";
-  if (KindRank(main.name) < 2) {
-    std::string system = SystemOfExecutable(machine::ReadExecutableHeader(m.dos, Join(dir, main.name)));
-    if (KindRank(main.name) == 0 || system == "Linux") e.system = system;
-  }
-  std::string path = Join(dir, main.name);
-  path[0] = m.letter;
-  if (e.system == "Linux") summary.linux.push_back(path);
-  e.pruefdatei = lumiroad::Cut(path, lumiroad::kPruefdateiWidth);
-  if (path.size() > lumiroad::kPruefdateiWidth)
-    summary.guesses.push_back(dir + ": path longer than 77 characters");
-  for (const std::string& line : lumiroad::WizardBatchLines(e.pruefdatei))
-    if (machine::BatchLiteral(line).size() > lumiroad::kBatchWidth) {
-      summary.guesses.push_back(dir + ": a batch line longer than 77 characters");
-      break;
-    }
-  if (main.guess) summary.guesses.push_back(dir + ": chose " + main.name + " among several programs");
-  out.push_back(std::move(se));
   if (root)
     for (auto& s : subdirectories) ScanDirectory(m, Join(dir, s), mediumName, out, summary);
 }
@@ -475,7 +482,10 @@ bool WalkMedium(const std::string& source, char letter, const std::string& mediu
     error = "cannot read " + source + ": " + why;
     return false;
   }
+  // Every directory is listed before any file is read: an image's directories lie together before the
+  // files' data, which then is read in the order it lies in, instead of going back and forth.
   ScanDirectory(medium, std::string(1, letter) + ":\\", mediumName, scan.entries, scan.summary);
+  for (auto& make : medium.later) make();
   return true;
 }
 
@@ -574,12 +584,9 @@ bool WriteMap(Installation& inst, const std::string& path, const std::vector<std
   return true;
 }
 
-// Records the map's disc in the index beside the maps (appended entries add their check files).
-bool RecordDisc(Installation& inst, const std::string& map, char letter, const std::string& image,
-                const pc::disc::DiscIdentity& disc, const std::string& label,
-                const std::vector<ScannedEntry>& entries, bool append, std::string& error) {
-  if (inst.maps.empty()) return true;
-  lumiroad::DiscIndex index = lumiroad::ReadDiscIndex(inst.maps);
+lumiroad::IndexedDisc DiscRecord(const std::string& map, char letter, const std::string& image,
+                                 const pc::disc::DiscIdentity& disc, const std::string& label,
+                                 const std::vector<ScannedEntry>& entries) {
   lumiroad::IndexedDisc record;
   record.map = map;
   record.driveLetter = letter;
@@ -589,12 +596,27 @@ bool RecordDisc(Installation& inst, const std::string& map, char letter, const s
   std::error_code ec;
   record.image = fs::canonical(image, ec);
   if (ec) record.image = fs::absolute(image);
+  for (auto& se : entries) record.checkFiles.push_back(se.entry.pruefdatei.substr(2));
+  return record;
+}
+
+// Records the map's disc in the index beside the maps (appended entries add their check files): one
+// record appended to the index.
+bool RecordDisc(Installation& inst, const std::string& map, char letter, const std::string& image,
+                const pc::disc::DiscIdentity& disc, const std::string& label,
+                const std::vector<ScannedEntry>& entries, bool append, std::string& error) {
+  if (inst.maps.empty()) return true;
+  const lumiroad::DiscIndex index = lumiroad::ReadDiscIndexOfMap(inst.maps, map);
+  lumiroad::IndexedDisc record = DiscRecord(map, letter, image, disc, label, entries);
   if (append)
     for (const lumiroad::IndexedDisc& d : index.discs)
-      if (d.map == map && d.fingerprint == disc.fingerprint) record.checkFiles = d.checkFiles;
-  for (auto& se : entries) record.checkFiles.push_back(se.entry.pruefdatei.substr(2));
-  index.Put(std::move(record));
-  return lumiroad::WriteDiscIndex(inst.maps, index, error);
+      if (d.map == map && d.fingerprint == disc.fingerprint)
+        record.checkFiles.insert(record.checkFiles.begin(), d.checkFiles.begin(), d.checkFiles.end());
+  // An index of the earlier format is written whole in the current one before the record is appended.
+  const lumiroad::DiscIndex whole =
+      index.current ? lumiroad::DiscIndex{} : lumiroad::ReadDiscIndex(inst.maps);
+  lumiroad::DiscIndexAppender appender(inst.maps, index.current ? index : whole);
+  return appender.Add(record, error) && appender.Close(error);
 }
 
 void ReportEntries(const MediumScan& scan, std::ostream& report) {

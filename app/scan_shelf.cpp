@@ -1,9 +1,19 @@
 // lumiroad scan FOLDER --all: every disc image of a folder and its subfolders into a map of its own,
 // named after its volume label, skipping the discs the index already knows.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <deque>
+#include <future>
+#include <iomanip>
 #include <iostream>
+#include <optional>
 #include <set>
+#include <sstream>
 
 #include "app/scan.h"
 #include "app/scan_steps.h"
@@ -55,6 +65,73 @@ std::set<std::string> MapNames(Installation& inst) {
   return names;
 }
 
+bool WriteAllBytes(int fd, const std::string& data) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A map under a name no file of MAPS\ has, written straight to the host as the DOS file would be: its
+// lines with CR LF, a hidden file synced and renamed to NAME.MAP, the folder synced. (The DOS drive
+// looks a new name up among all the folder's names, which costs a shelf the square of its size.)
+bool WriteNewMap(const fs::path& maps, const std::string& name, const std::vector<std::string>& lines,
+                 std::string& error) {
+  const fs::path target = maps / (name + ".MAP");
+  const fs::path temp = maps / ("." + name + ".MAP-" + std::to_string(::getpid()) + ".tmp");
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0 && WriteAllBytes(fd, text) && ::fsync(fd) == 0;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    error = "cannot write " + Utf8(MapDosPath(name));
+    return false;
+  }
+  if (int dir = ::open(maps.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+// Removes the hidden files that a scan killed while it wrote a map or the index left in MAPS
+// (".NAME.MAP-PID.tmp", ".discs-PID.tmp"), unless their process still runs.
+void RemoveLeftovers(const fs::path& maps) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(maps, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < 6 || name[0] != '.' || !name.ends_with(".tmp")) continue;
+    const std::size_t dash = name.rfind('-');
+    if (dash == std::string::npos) continue;
+    const std::string stem = name.substr(1, dash - 1), pid = name.substr(dash + 1, name.size() - dash - 5);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if ("." + stem != lumiroad::kDiscIndexFile && !stem.ends_with(".MAP")) continue;
+    const long id = std::stol(pid);
+    if (id == ::getpid() || ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM) continue;
+    std::error_code rm;
+    fs::remove(it->path(), rm);
+  }
+}
+
+// A disc identified and walked ahead of its turn.
+struct Prepared {
+  bool readable = false;
+  bool walked = false;
+  std::string error;
+  std::optional<pc::disc::DiscIdentity> disc;
+  std::string text, mediumName;
+  MediumScan scan;
+};
+
 }  // namespace
 
 int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
@@ -69,10 +146,58 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
     err << "lumiroad scan: " << error << "\n";
     return 2;
   }
+  // The index is read once and kept up to date in memory; each disc's record is appended to the file,
+  // begun before its map is written and ended after.
   lumiroad::DiscIndex index = inst.maps.empty() ? lumiroad::DiscIndex{} : lumiroad::ReadDiscIndex(inst.maps);
-  std::set<std::string> taken = MapNames(inst);
+  std::optional<lumiroad::DiscIndexAppender> appender;
+  if (!inst.maps.empty() && !o.dryRun) {
+    RemoveLeftovers(inst.maps);
+    appender.emplace(inst.maps, index);
+  }
+  const std::set<std::string> existing = MapNames(inst);
+  std::set<std::string> taken = existing;
   for (const auto& d : index.discs) taken.insert(d.map);
+  for (const auto& d : index.unfinished) taken.insert(d.map);
   const std::vector<fs::path> images = pc::disc::ListImages(o.source);
+  // The estimate of the time left goes by the bytes of the images still to be read.
+  std::vector<std::uintmax_t> sizes(images.size());
+  std::uintmax_t bytesLeft = 0, bytesDone = 0;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    sizes[i] = fs::file_size(images[i], ec);
+    if (ec) sizes[i] = 0;
+    // A cue sheet by the files it names.
+    std::string extension = images[i].extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".cue")
+      if (auto files = pc::disc::CueSheetFiles(images[i]))
+        for (const auto& f : *files)
+          if (const std::uintmax_t size = fs::file_size(f.file, ec); !ec) sizes[i] += size;
+    bytesLeft += sizes[i];
+  }
+
+  // The next few discs are identified and walked ahead, each on a thread of its own with a DOS of its
+  // own; what is written and said happens here, disc by disc in order. A disc the index knew when the
+  // scan began is not walked (unless --force).
+  std::set<std::string> knownAtStart;
+  if (!o.force)
+    for (const auto& d : index.discs) knownAtStart.insert(d.fingerprint);
+  auto prepare = [&o, &images, &knownAtStart](std::size_t i) {
+    Prepared p;
+    const fs::path& image = images[i];
+    p.readable = IdentifySource(image.string(), p.disc, p.error);
+    if (!p.readable || knownAtStart.count(p.disc->fingerprint)) return p;
+    p.text = LabelText(*p.disc, image);
+    p.mediumName = SafeMapLine(p.text, lumiroad::kFieldWidth);
+    p.walked = WalkMedium(image.string(), o.driveLetter, p.mediumName, p.scan, p.error);
+    return p;
+  };
+  constexpr std::size_t kAhead = 4;
+  std::deque<std::future<Prepared>> ahead;
+  std::size_t launched = 0;
+  auto launch = [&] {
+    while (launched < images.size() && ahead.size() < kAhead)
+      ahead.push_back(std::async(std::launch::async, prepare, launched++));
+  };
 
   std::set<std::string> seen;  // fingerprints met in this run
   std::vector<std::string> unreadable;
@@ -81,47 +206,83 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < images.size(); ++i) {
     const fs::path& image = images[i];
-    out << "[" << i + 1 << "/" << images.size() << "] " << image.string() << ": ";
-    std::optional<pc::disc::DiscIdentity> disc;
-    MediumScan scan;
+    bytesLeft -= sizes[i];
+    bytesDone += sizes[i];
+    out << "[" << i + 1 << "/" << images.size() << "] " << image.string() << ": " << std::flush;
+    launch();
+    Prepared p = ahead.front().get();
+    ahead.pop_front();
+    launch();
+    std::optional<pc::disc::DiscIdentity>& disc = p.disc;
+    MediumScan& scan = p.scan;
     std::string name;
-    if (!IdentifySource(image.string(), disc, error)) {
+    if (!p.readable) {
       out << "not catalogued\n";
-      unreadable.push_back(error);
-    } else if (const lumiroad::IndexedDisc* known = index.WithFingerprint(disc->fingerprint);
-               !seen.insert(disc->fingerprint).second || (known && !o.force)) {
+      unreadable.push_back(p.error);
+      continue;
+    }
+    const lumiroad::IndexedDisc* known = index.WithFingerprint(disc->fingerprint);
+    // A disc whose record a killed scan began has its map again, whole, under the name it was given.
+    const lumiroad::IndexedDisc* unfinished = index.UnfinishedWithFingerprint(disc->fingerprint);
+    if (!seen.insert(disc->fingerprint).second || (known && !o.force)) {
       out << "catalogued before" << (known ? " as MAPS\\" + Utf8(known->map) + ".MAP" : std::string())
           << "\n";
       ++skipped;
-    } else {
-      const std::string text = LabelText(*disc, image);
-      const std::string mediumName = SafeMapLine(text, lumiroad::kFieldWidth);
-      name = known ? known->map : MapNameFromLabel(disc->label.empty() ? text : disc->label, taken);
-      if (!WalkMedium(image.string(), o.driveLetter, mediumName, scan, error)) {
-        out << "not catalogued\n";
-        unreadable.push_back(error);
-      } else if (o.dryRun) {
-        out << Counted(scan.entries.size(), "entry", "entries") << " for MAPS\\" << Utf8(name)
-            << ".MAP (not written)\n";
-        taken.insert(name);
-      } else if (!WriteMap(inst, MapDosPath(name), MapLines(text, scan.entries, false), false, error) ||
-                 !RecordDisc(inst, name, o.driveLetter, image.string(), *disc, mediumName, scan.entries,
-                             false, error)) {
-        out << "not catalogued\n";
-        unreadable.push_back(error);
-      } else {
-        taken.insert(name);
-        if (firstWritten.empty()) firstWritten = name;
-        index = lumiroad::ReadDiscIndex(inst.maps);
-        ++written;
-        out << Counted(scan.entries.size(), "entry", "entries") << " into MAPS\\" << Utf8(name) << ".MAP";
-        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double left = spent / static_cast<double>(i + 1) * static_cast<double>(images.size() - i - 1);
-        if (i + 1 < images.size()) out << " (about " << static_cast<long>(left + 0.5) << " s left)";
-        out << "\n";
-      }
+      continue;
     }
+    const std::string& text = p.text;
+    const std::string& mediumName = p.mediumName;
+    name = known        ? known->map
+           : unfinished ? unfinished->map
+                        : MapNameFromLabel(disc->label.empty() ? text : disc->label, taken);
+    if (!p.walked) {
+      out << "not catalogued\n";
+      unreadable.push_back(p.error);
+      continue;
+    }
+    if (o.dryRun) {
+      out << Counted(scan.entries.size(), "entry", "entries") << " for MAPS\\" << Utf8(name)
+          << ".MAP (not written)\n";
+      taken.insert(name);
+      continue;
+    }
+    lumiroad::IndexedDisc record =
+        DiscRecord(name, o.driveLetter, image.string(), *disc, mediumName, scan.entries);
+    if ((appender && !appender->Begin(record, error)) ||
+        !(existing.count(name) || inst.maps.empty()
+              ? WriteMap(inst, MapDosPath(name), MapLines(text, scan.entries, false), false, error)
+              : WriteNewMap(inst.maps, name, MapLines(text, scan.entries, false), error)) ||
+        (appender && !appender->End(record, error))) {
+      out << "not catalogued\n";
+      unreadable.push_back(error);
+      continue;
+    }
+    taken.insert(name);
+    if (firstWritten.empty()) firstWritten = name;
+    index.Put(std::move(record));
+    ++written;
+    out << Counted(scan.entries.size(), "entry", "entries") << " into MAPS\\" << Utf8(name) << ".MAP";
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double left = bytesDone
+                            ? spent / static_cast<double>(bytesDone) * static_cast<double>(bytesLeft)
+                            : spent / static_cast<double>(i + 1) * static_cast<double>(images.size() - i - 1);
+    if (i + 1 < images.size()) {
+      // Two figures while under ten seconds are left.
+      std::ostringstream about;
+      if (left < 0.995)
+        about << std::fixed << std::setprecision(2) << left;
+      else if (left < 9.95)
+        about << std::fixed << std::setprecision(1) << left;
+      else
+        about << static_cast<long>(left + 0.5);
+      out << " (about " << about.str() << " s left)";
+    }
+    out << "\n";
   }
+  if (appender && !appender->Close(error)) unreadable.push_back("the disc index: " + error);
+  // Records replaced or left unfinished are dropped by writing the index whole, once.
+  if (appender && index.waste > 0 && !lumiroad::WriteDiscIndex(inst.maps, index, error))
+    unreadable.push_back("the disc index: " + error);
   if (!firstWritten.empty()) ShowMapFirst(inst, firstWritten, out);
   out << Counted(images.size(), "image", "images") << ": " << written << " catalogued, " << skipped
       << " catalogued before, " << unreadable.size() << " not readable\n";

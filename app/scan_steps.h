@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/disc_index.h"
 #include "catalogue/entry_lines.h"
 #include "platform/disc_images.h"
 #include "platform/dos.h"
@@ -67,6 +68,10 @@ bool WriteMap(Installation& inst, const std::string& path, const std::vector<std
 bool RecordDisc(Installation& inst, const std::string& map, char letter, const std::string& image,
                 const pc::disc::DiscIdentity& disc, const std::string& label,
                 const std::vector<ScannedEntry>& entries, bool append, std::string& error);
+// The index record of a map's disc made from its entries (without the check files of earlier scans).
+lumiroad::IndexedDisc DiscRecord(const std::string& map, char letter, const std::string& image,
+                                 const pc::disc::DiscIdentity& disc, const std::string& label,
+                                 const std::vector<ScannedEntry>& entries);
 
 struct ScanOptions;
 // RunScan with --all (scan_shelf.cpp).

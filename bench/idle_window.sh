@@ -26,7 +26,8 @@ switches() {
   echo $((v + n))
 }
 
-# Prints: idle-cpu-% peak-KiB wakeups-per-s first-frame-ms first-graphics-ms threads
+# Prints: idle-cpu-% peak-KiB wakeups-per-s first-frame-ms first-graphics-ms threads main-screen-ms
+# (the first frame that shows the painted main screen)
 measure() {
   report="$SCRATCH/frames.$1"
   rm -f "$report"
@@ -59,10 +60,11 @@ measure() {
   kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true; APP_PID=
   first=$(awk '$1 == "first-frame" {print $2}' "$report")
   graphics=$(awk '$1 == "first-graphics-frame" {print $2}' "$report")
+  main=$(awk '$1 == "main-screen-frame" {print $2}' "$report")
   awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v s0="$s0" -v s1="$s1" -v hwm="$hwm" \
-      -v start="$start_us" -v first="$first" -v graphics="$graphics" -v threads="$threads" 'BEGIN {
-    printf "%.3f %d %.1f %.1f %.1f %d\n", (c1 - c0) * 100 / (t1 - t0), hwm, (s1 - s0) * 1e9 / (t1 - t0),
-           (first - start) / 1000, (graphics - start) / 1000, threads }'
+      -v start="$start_us" -v first="$first" -v graphics="$graphics" -v threads="$threads" -v main="$main" 'BEGIN {
+    printf "%.3f %d %.1f %.1f %.1f %d %.1f\n", (c1 - c0) * 100 / (t1 - t0), hwm, (s1 - s0) * 1e9 / (t1 - t0),
+           (first - start) / 1000, (graphics - start) / 1000, threads, (main - start) / 1000 }'
 }
 
 "$BINARY" --help >/dev/null
@@ -77,3 +79,4 @@ row "context switches per second" 3 ""
 row "exec to first frame (ms)" 4 "<= 150"
 row "exec to first graphics frame (ms)" 5 ""
 row "threads" 6 ""
+row "exec to painted main screen (ms)" 7 "<= 150"

@@ -27,10 +27,7 @@ char ChangerDrive(const pc::Dos& dos, char letter) {
 
 bool AnyChanger(const pc::Dos& dos) { return ChangerDrive(dos, 0) != 0; }
 
-DiscIndex ReadIndex(Launcher& l) {
-  auto maps = l.pc.dos.HostPath("MAPS");
-  return maps ? ReadDiscIndex(*maps) : DiscIndex{};
-}
+std::optional<fs::path> MapsDirectory(Launcher& l) { return l.pc.dos.HostPath("MAPS"); }
 
 bool Inside(const fs::path& path, const fs::path& folder) {
   auto p = path.begin();
@@ -73,14 +70,21 @@ bool Insert(Launcher& l, const IndexedDisc& disc) {
 
 void InsertDiscOfMap(Launcher& l) {
   if (!AnyChanger(l.pc.dos)) return;
-  const DiscIndex index = ReadIndex(l);
-  if (const IndexedDisc* disc = index.OfMap(pc::dospath::Upper(l.catalogue.MapName))) Insert(l, *disc);
+  auto maps = MapsDirectory(l);
+  if (!maps) return;
+  // Only the open map's lines of the index are parsed.
+  const std::string map = pc::dospath::Upper(l.catalogue.MapName);
+  const DiscIndex index = ReadDiscIndexOfMap(*maps, map);
+  if (const IndexedDisc* disc = index.OfMap(map)) Insert(l, *disc);
 }
 
 bool InsertDiscWithFile(Launcher& l, std::string_view checkFile, std::string_view medium) {
   if (!AnyChanger(l.pc.dos) || checkFile.size() < 3 || checkFile[1] != ':') return false;
   const std::string path = pc::dospath::Upper(checkFile.substr(2));
-  const DiscIndex index = ReadIndex(l);
+  auto maps = MapsDirectory(l);
+  if (!maps) return false;
+  // Only the records of the discs that hold the file are parsed.
+  const DiscIndex index = ReadDiscIndexWithFile(*maps, path);
   std::vector<const IndexedDisc*> holders;
   const char letter = pc::dospath::Upper(checkFile.substr(0, 1))[0];
   for (const IndexedDisc& d : index.discs)

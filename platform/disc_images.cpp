@@ -1,6 +1,8 @@
 #include "platform/disc_images.h"
 
 #include <cdio/logging.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -147,6 +149,62 @@ std::vector<fs::path> ListImages(const fs::path& folder) {
   return images;
 }
 
+namespace {
+
+// FindImage in one folder: its entries in name order (as ListImages sorts the paths), subfolders
+// entered where they sort.
+std::optional<fs::path> FindImageIn(const fs::path& folder,
+                                    const std::function<bool(const fs::path&)>& take) {
+  struct Name {
+    std::string name;
+    bool directory;
+  };
+  std::vector<Name> names;
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return std::nullopt;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    bool directory = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      // Not told by the file system: asked (a link to a folder is not entered, as ListImages does not).
+      struct stat st {};
+      directory = ::lstat((folder / e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    names.push_back({e->d_name, directory});
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) { return a.name < b.name; });
+  std::error_code ec;
+  // The data files the folder's cue sheets name, read at the first data file met.
+  std::optional<std::set<fs::path>> named;
+  for (const Name& n : names) {
+    const fs::path p = folder / n.name;
+    if (n.directory) {
+      if (auto found = FindImageIn(p, take)) return found;
+      continue;
+    }
+    if (!LooksLikeImage(p) || !fs::is_regular_file(p, ec)) continue;
+    if (!IsCueSheet(p) && LowerExtension(p) != ".iso") {
+      if (!named) {
+        named.emplace();
+        for (const Name& m : names)
+          if (const fs::path q = folder / m.name; !m.directory && IsCueSheet(q) && fs::is_regular_file(q, ec))
+            for (const CueTrack& t : ReadCueSheet(q))
+              if (auto f = CueFile(q, t.file)) named->insert(fs::absolute(*f).lexically_normal());
+      }
+      if (named->count(fs::absolute(p).lexically_normal())) continue;
+    }
+    if (take(p)) return p;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> FindImage(const fs::path& folder, const std::function<bool(const fs::path&)>& take) {
+  return FindImageIn(folder, take);
+}
+
 std::optional<std::vector<CueSheetFile>> CueSheetFiles(const fs::path& cue, std::string* bad) {
   std::vector<std::string> names;
   ReadCueSheet(cue, &names);
@@ -177,7 +235,7 @@ std::optional<fs::path> CueSheetOf(const fs::path& image) {
 }
 
 iso9660_t* OpenDataTrack(const fs::path& image, iso_extension_mask_t extensions, std::uint64_t* dataBytes,
-                         std::string* error) {
+                         std::string* error, fs::path* cookedData) {
   QuietLibrary();
   auto fail = [error](std::string why) -> iso9660_t* {
     if (error) *error = std::move(why);
@@ -200,6 +258,7 @@ iso9660_t* OpenDataTrack(const fs::path& image, iso_extension_mask_t extensions,
     cooked = track->mode == "MODE1/2048";
   }
   iso9660_t* iso = cooked ? iso9660_open_ext(data.c_str(), extensions) : nullptr;
+  if (cookedData) *cookedData = iso ? data : fs::path();
   // A raw image (2352- or 2336-byte frames, or a cooked one with a header of its own).
   if (!iso) iso = iso9660_open_fuzzy_ext(data.c_str(), extensions, kFuzz);
   if (!iso) return fail("no ISO 9660 data track in " + image.string());
@@ -208,7 +267,8 @@ iso9660_t* OpenDataTrack(const fs::path& image, iso_extension_mask_t extensions,
 }
 
 std::optional<DiscIdentity> IdentifyDisc(const fs::path& image, std::string* error) {
-  iso9660_t* iso = OpenDataTrack(image, ISO_EXTENSION_NONE, nullptr, error);
+  fs::path cooked;
+  iso9660_t* iso = OpenDataTrack(image, ISO_EXTENSION_NONE, nullptr, error, &cooked);
   if (!iso) return std::nullopt;
   iso9660_pvd_t pvd;
   if (!iso9660_ifs_read_pvd(iso, &pvd)) {
@@ -228,8 +288,12 @@ std::optional<DiscIdentity> IdentifyDisc(const fs::path& image, std::string* err
   for (std::size_t i = 0; i < sizeof pvd; ++i) h = (h ^ raw[i]) * 0x100000001b3ull;
   id.fingerprint = Hex(h);
   // A disc whose last block cannot be read was cut short (an interrupted download).
+  // In a file of 2048-byte sectors that is its size (reading the block would fill the reader's buffer
+  // at the image's end).
   char block[ISO_BLOCKSIZE];
-  id.truncated = blocks <= 0 || iso9660_iso_seek_read(iso, block, blocks - 1, 1) != ISO_BLOCKSIZE;
+  id.truncated =
+      blocks <= 0 || (cooked.empty() ? iso9660_iso_seek_read(iso, block, blocks - 1, 1) != ISO_BLOCKSIZE
+                                     : SizeOf(cooked) < static_cast<std::uint64_t>(blocks) * ISO_BLOCKSIZE);
   iso9660_close(iso);
   return id;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ bool LooksLikeImage(const std::filesystem::path& file);
 // The disc images of a folder and its subfolders, sorted by path: ISO files, cue sheets, and data files
 // that no cue sheet beside them names. Hidden entries (a leading dot) are left out.
 std::vector<std::filesystem::path> ListImages(const std::filesystem::path& folder);
+// The images of ListImages in its order, one by one, until `take` returns true (that image is
+// returned), without reading more of the folder than it takes to reach it: a folder's cue sheets are read
+// only when a data file (.bin and the like) comes up, and an ISO file is taken without asking whether a
+// cue sheet names it.
+std::optional<std::filesystem::path> FindImage(const std::filesystem::path& folder,
+                                               const std::function<bool(const std::filesystem::path&)>& take);
 
 // The cue sheet of a BIN/CUE disc: the image itself when it is one, else a cue sheet in the same folder
 // that names it. Nothing for other images.
@@ -40,8 +47,11 @@ std::optional<std::vector<CueSheetFile>> CueSheetFiles(const std::filesystem::pa
 // its folder (CueSheetFiles).
 // `dataBytes` gets the size of the file that holds the track. Nothing, with the reason, when no volume
 // can be read.
+// `cookedData`, when given, gets the file that holds the track when its blocks are 2048-byte sectors
+// from the file's start (and is cleared for a raw image).
 iso9660_t* OpenDataTrack(const std::filesystem::path& image, iso_extension_mask_t extensions,
-                         std::uint64_t* dataBytes, std::string* error);
+                         std::uint64_t* dataBytes, std::string* error,
+                         std::filesystem::path* cookedData = nullptr);
 
 // What identifies a disc: its volume label, its size as the volume states it, and a fingerprint of its
 // primary volume descriptor (which holds the label, the size, the dates and the root directory's

@@ -33,6 +33,9 @@ struct DrawnRects {
   static constexpr std::size_t kKept = 4096;
   std::uint64_t count = 0;
   std::array<Rect, kKept> kept{};  // drawing n (from 1) at (n - 1) % kKept
+  // The count when the launcher's main screen was first complete (0 until then): a frame shown with
+  // at least this count shows it.
+  std::uint64_t mainScreen = 0;
 
   // Pixels x0..x1 × y0..y1 (inclusive, clipped to the screen) were drawn.
   void Mark(int x0, int y0, int x1, int y1) {

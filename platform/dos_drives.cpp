@@ -163,13 +163,12 @@ bool Dos::Mount(const DriveMapping& mapping, std::string* error) {
     // The first disc of the folder that can be read goes in; without one the drive stays empty.
     d.mapping.hostRoot = d.mapping.changerFolder;
     d.disc = false;
-    for (const fs::path& image : disc::ListImages(d.mapping.changerFolder)) {
-      if ((d.volume = dosvolume::OpenImageVolume(image, nullptr))) {
-        d.mapping.hostRoot = image;
-        d.disc = true;
-        break;
-      }
-    }
+    disc::FindImage(d.mapping.changerFolder, [&](const fs::path& image) {
+      if (!(d.volume = dosvolume::OpenImageVolume(image, nullptr))) return false;
+      d.mapping.hostRoot = image;
+      d.disc = true;
+      return true;
+    });
     if (!d.volume) d.volume = dosvolume::MakeHostVolume(d.mapping.changerFolder);
   } else {
     std::string why;

@@ -26,6 +26,28 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 
+// An allocator that leaves the elements it makes uninitialised: a read buffer is filled by reads
+// before any of it is used, and clearing 64 KiB for every file opened costs more than reading a small
+// file.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 using HostEntry = dosvolume::Entry;
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -95,7 +117,7 @@ struct Dos::OpenFile::State {
   fs::path temp;
   bool failed = false;
   bool durable = true;  // a commit syncs file and directory to the disk
-  std::vector<char> in;
+  std::vector<char, UninitialisedAllocator<char>> in;
   std::size_t inBegin = 0;
   std::size_t inEnd = 0;
   std::size_t textEnd = 0;

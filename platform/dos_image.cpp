@@ -117,6 +117,8 @@ class ImageVolume final : public Volume {
  private:
   // The directory's entries, read from the image at the first use. Called with the mutex held.
   const std::vector<Entry>& Listing(const fs::path& dir) const {
+    // Most calls name a directory read before, in the form it was read in.
+    if (auto it = cache_.find(dir.native()); it != cache_.end()) return it->second;
     std::string key = dir.lexically_normal().string();
     while (key.size() > 1 && key.back() == '/') key.pop_back();
     auto it = cache_.find(key);

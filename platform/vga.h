@@ -66,6 +66,10 @@ class Vga {
   }
   void MarkDrawn() { MarkDrawn(0, 0, kScreenWidth - 1, kScreenHeight - 1); }
   const DrawnRects& Drawn() const { return drawn_; }
+  // The main screen is complete in the framebuffer (the first time only).
+  void MarkMainScreen() {
+    if (!drawn_.mainScreen) drawn_.mainScreen = drawn_.count ? drawn_.count : 1;
+  }
   // True when anything visible changed since the last call.
   bool TakeChanged() {
     bool c = changed_;

@@ -105,6 +105,7 @@ void ProgramMain(pc::Pc& pc) {
   // The main loop with its prologue and epilogue. Ctrl+Break never ends the program here: the PC has
   // no break check.
   PaintMainScreen(l);
+  pc.vga.MarkMainScreen();
   MouseCall(l, MouseService::Show);
   if (pc.ParamStr(1) != kRestartSwitch) ShowCredits(l);
   LogRun(l);

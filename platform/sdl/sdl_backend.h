@@ -140,6 +140,7 @@ class SdlBackend final : public Backend {
   int shownPointerX_ = -1, shownPointerY_ = -1, shownCursor_ = -1;
   PointerShape shownShape_;
   bool firstFrameReported_ = false, firstGraphicsReported_ = false;
+  bool mainScreenReported_ = false;  // the first frame that shows the painted main screen
 
   // Input.
   std::uint16_t buttons_ = 0;

@@ -176,6 +176,11 @@ void SdlBackend::RememberShown() {
     firstGraphicsReported_ = true;
     ReportFrame("first-graphics-frame");
   }
+  if (shownGraphics_ && !mainScreenReported_ && d.Drawn().mainScreen &&
+      shownDrawCount_ >= d.Drawn().mainScreen) {
+    mainScreenReported_ = true;
+    ReportFrame("main-screen-frame");
+  }
 }
 
 void SdlBackend::Screenshot() {
