@@ -49,7 +49,8 @@ class TextPattern {
   bool anchored_ = false;
   unsigned char anchorByte_ = 0;
   bool anchorLetter_ = false;
-  std::size_t minBefore_ = 0, minAfter_ = 0;  // the fewest bytes the elements before and after the anchor take
+  std::size_t minBefore_ = 0,
+              minAfter_ = 0;  // the fewest bytes the elements before and after the anchor take
 };
 
 // One entry found in a map.
