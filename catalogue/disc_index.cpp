@@ -38,6 +38,7 @@ std::string Escape(std::string_view s) {
 }
 
 std::string Unescape(std::string_view s) {
+  if (s.find('%') == std::string_view::npos) return std::string(s);
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     unsigned value = 0;
@@ -118,6 +119,11 @@ DiscIndex ParseDiscIndex(std::string_view text) {
       index.discs.push_back(std::move(d));
     } else if (f.size() == 4 && f[0] == "file") {
       const std::string map = pc::Utf8ToCp437(f[1]);
+      // A disc's files follow its line: the last disc is theirs unless the file was edited by hand.
+      if (!index.discs.empty() && index.discs.back().map == map && index.discs.back().fingerprint == f[2]) {
+        index.discs.back().checkFiles.push_back(pc::Utf8ToCp437(f[3]));
+        continue;
+      }
       for (IndexedDisc& d : index.discs)
         if (d.map == map && d.fingerprint == f[2]) d.checkFiles.push_back(pc::Utf8ToCp437(f[3]));
     }

@@ -15,6 +15,24 @@ namespace lumiroad {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Whether the separator at `at` ends its line.
+bool EndsLine(std::string_view text, std::size_t at) {
+  const std::size_t end = at + kSeparator.size();
+  return end == text.size() || text[end] == '\n' || text[end] == '\r';
+}
+
+// Where the next line from `from` on that is the separator starts (a line of its own), or npos.
+std::size_t NextSeparatorLine(std::string_view text, std::size_t from) {
+  for (std::size_t at = text.find(kSeparator, from); at != std::string_view::npos;
+       at = text.find(kSeparator, at + 1))
+    if ((at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r') && EndsLine(text, at)) return at;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::vector<MapFile> ListMapFiles(const fs::path& mapsDirectory) {
   std::vector<MapFile> files;
   std::error_code ec;
@@ -50,20 +68,18 @@ Shelf Shelf::Read(const fs::path& mapsDirectory) {
     shelf.searchedFrom_.push_back(shelf.searched_.size());
     shelf.searched_ += map.name + "\n" + map.title + "\n" + map.label + "\n";
     // Blocks as the launcher counts them: up to each separator, and any text after the last one; an
-    // entry's name is the first line of its block.
-    std::size_t blocks = 0, pos = 0;
-    bool open = false, named = true;
-    while (pos < text.size()) {
-      const std::size_t end = MapLineEnd(text, pos);
-      const std::string_view line = text.substr(pos, std::min<std::size_t>(end - pos, 255));
-      open = true;
-      if (line == kSeparator) {
-        ++blocks, open = false, named = false;
-      } else if (!named) {
-        shelf.searched_.append(line.substr(0, kNameWidth)).push_back('\n');
-        named = true;
+    // entry's name is the first line of its block. Only the separator lines are looked for.
+    std::size_t blocks = 0, after = 0;  // after: where the line after the last separator starts
+    bool open = !text.empty();
+    for (std::size_t at = NextSeparatorLine(text, 0); at != std::string_view::npos;
+         at = NextSeparatorLine(text, after)) {
+      ++blocks;
+      after = NextMapLine(text, at + kSeparator.size());
+      open = after < text.size();
+      if (open && !(text.compare(after, kSeparator.size(), kSeparator) == 0 && EndsLine(text, after))) {
+        const std::size_t end = MapLineEnd(text, after);
+        shelf.searched_.append(text.substr(after, std::min(end - after, kNameWidth))).push_back('\n');
       }
-      pos = NextMapLine(text, end);
     }
     map.entries = static_cast<int>(std::max<std::size_t>(1, blocks + (open ? 1 : 0)) - 1);
     const std::size_t from = shelf.searchedFrom_.back();

@@ -17,8 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Block(const std::string& name, const std::string& description = "Text") {
-  return support::MapText({name, "CD", "Spiel", "DOS", "***", "D:\\X.EXE", std::string(lumiroad::kDescriptionHeader),
-                           description, std::string(lumiroad::kBatchHeader), "X.EXE", lumiroad::kSeparator});
+  return support::MapText({name, "CD", "Spiel", "DOS", "***", "D:\\X.EXE",
+                           std::string(lumiroad::kDescriptionHeader), description,
+                           std::string(lumiroad::kBatchHeader), "X.EXE", lumiroad::kSeparator});
 }
 
 struct ShelfFolder {
@@ -29,7 +30,8 @@ struct ShelfFolder {
     maps = c.path() / "MAPS";
     c.Write("MAPS/SPIELE.MAP", support::MapText({"Spiele von CD 07", lumiroad::kSeparator}) +
                                    Block("Das R\x84tsel", "Geheimwort") + Block("Doom"));
-    c.Write("MAPS/spass.map", support::MapText({"Spa\xE1 f\x81r alle", lumiroad::kSeparator}) + Block("Memory"));
+    c.Write("MAPS/spass.map",
+            support::MapText({"Spa\xE1 f\x81r alle", lumiroad::kSeparator}) + Block("Memory"));
     c.Write("MAPS/LEER.MAP", "Noch leer\r\n");
     c.Write("MAPS/.ALT.MAP", support::MapText({"Versteckt", lumiroad::kSeparator}));
     c.Write("MAPS/NOTIZEN.TXT", "Spiele\r\n");
@@ -76,18 +78,17 @@ TEST(ShelfMaps, EveryMapWithItsTitleEntriesAndDisc) {
     std::vector<std::size_t> places;
   };
   const Case cases[] = {
-      {"", {0, 1, 2}},
-      {"spiele", {2}},         // the name (NOTIZEN.TXT is no map)
-      {"NOCH", {0}},           // a title
-      {"player 07", {2}},      // a label
-      {"doom", {2}},           // an entry's name
-      {"raetsel", {2}},        // an entry's name, "Rätsel"
-      {"spass", {1}},          // the title "Spaß" and the label "SPASS CD": the map once
-      {"fuer alle", {1}},      //
-      {"geheimwort", {}},      // descriptions are not looked in
-      {"versteckt", {}},       // a hidden file is no map
-      {"e", {0, 1, 2}},        //
-      {"leer\nspass", {}},     // nothing runs on from one map into the next
+      {"", {0, 1, 2}},     {"spiele", {2}},  // the name (NOTIZEN.TXT is no map)
+      {"NOCH", {0}},                         // a title
+      {"player 07", {2}},                    // a label
+      {"doom", {2}},                         // an entry's name
+      {"raetsel", {2}},                      // an entry's name, "Rätsel"
+      {"spass", {1}},                        // the title "Spaß" and the label "SPASS CD": the map once
+      {"fuer alle", {1}},                    //
+      {"geheimwort", {}},                    // descriptions are not looked in
+      {"versteckt", {}},                     // a hidden file is no map
+      {"e", {0, 1, 2}},                      //
+      {"leer\nspass", {}},                   // nothing runs on from one map into the next
   };
   for (const Case& k : cases) EXPECT_EQ(shelf.Matching(pc::Utf8ToCp437(k.query)), k.places) << k.query;
 }
