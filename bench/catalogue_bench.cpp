@@ -2,8 +2,8 @@
 // design makes over it, measured in the same run on the same files. A view change reads the map twice
 // (a counting pass over the whole file and a reading pass up to the last row shown, counted as the part
 // of the file it reads); an insert or a delete copies the map to the working copy (`cat MAP > COPY`),
-// copies that back (`cat COPY > MAP` and a sync of it, as the commit of a map syncs) and then reads the
-// new map as a view change does.
+// copies that back (`cat COPY > MAP` over a file of the map's size and a sync of it, as the commit of a
+// map syncs) and then reads the new map as a view change does.
 //
 // The time cat takes to start (cat of an empty file) is taken off each yardstick. The yardstick is taken
 // in every iteration right after the operation (on a small map, its read as one cat of the map fifty
@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -35,6 +36,7 @@
 #include "catalogue/map_file.h"
 #include "graphics/main_screen.h"
 #include "shell/entry_list.h"
+#include "state/launcher.h"
 #include "tests/support/harness.h"
 
 extern char** environ;
@@ -105,6 +107,8 @@ struct BigMap {
       }
     }
     l().catalogue.MapName = "BENCH";
+    // As the launcher's start does: its scratch files (the working copy) are committed without a sync.
+    if (!f.pc->dos.SetScratchDirectory(lumiroad::ScratchPath(l(), "."))) std::abort();
   }
 
   // The yardstick's parts, measured now: a read of the map (`times` over in one cat, for a small map
@@ -122,7 +126,11 @@ struct BigMap {
     h.readMs = std::max(0.0, CatMs(map, "/dev/null", false, runs, times) - start) / times;
     if (copies) {
       h.copyMs = std::max(0.0, CatMs(map, f.drive.path() / "TEMPORY" / "CAT.TMP", false, runs) - start);
-      h.durableCopyMs = std::max(0.0, CatMs(map, f.drive.path() / "MAPS" / "CAT.MAP", true, runs) - start);
+      // The copy back goes over a synced file of the map's size, as the commit replaces the map: what
+      // the disk does with the blocks it frees belongs to the yardstick too.
+      const fs::path back = f.drive.path() / "MAPS" / "CAT.MAP";
+      CatMs(map, back, true, 1);
+      h.durableCopyMs = std::max(0.0, CatMs(map, back, true, runs) - start);
       fs::remove(f.drive.path() / "TEMPORY" / "CAT.TMP");
       fs::remove(f.drive.path() / "MAPS" / "CAT.MAP");
     }
@@ -271,6 +279,6 @@ void BM_PageThrough(benchmark::State& state) {
 BENCHMARK(BM_FirstMainScreen)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageDownTop)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageDownEnd)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InsertEntry)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteEntry)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertEntry)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteEntry)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageThrough)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);

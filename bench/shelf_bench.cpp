@@ -22,10 +22,11 @@ void BM_ShelfMatching(benchmark::State& state) {
     std::vector<std::string> lines = {"Heft " + std::to_string(m), lumiroad::kSeparator};
     for (int e = 1; e <= 50; ++e)
       for (const std::string& line :
-           {"Programm " + std::to_string(m) + "-" + std::to_string(e) + (m == 612 && e == 37 ? " R\x84tsel" : ""),
-            std::string("CD"), std::string("Spiel"), std::string("DOS"), std::string("***"), std::string("X.EXE"),
-            std::string(lumiroad::kDescriptionHeader), std::string("Text"), std::string(lumiroad::kBatchHeader),
-            lumiroad::kSeparator})
+           {"Programm " + std::to_string(m) + "-" + std::to_string(e) +
+                (m == 612 && e == 37 ? " R\x84tsel" : ""),
+            std::string("CD"), std::string("Spiel"), std::string("DOS"), std::string("***"),
+            std::string("X.EXE"), std::string(lumiroad::kDescriptionHeader), std::string("Text"),
+            std::string(lumiroad::kBatchHeader), lumiroad::kSeparator})
         lines.push_back(line);
     c.Write("MAPS/H" + std::to_string(m) + ".MAP", support::MapText(lines));
   }
