@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace app {
 
@@ -9,5 +10,8 @@ namespace app {
 std::filesystem::path UserDataDirectory();
 // The user's C: drive, the launcher installation: UserDataDirectory()/C.
 std::filesystem::path UserLauncherDrive();
+// Copies the built-in drives from their template into UserDataDirectory(), as the first start does.
+// False with the reason when that fails or no template is installed.
+bool PrepareUserInstallation(std::string& error);
 
 }  // namespace app

@@ -162,7 +162,10 @@ int RunLogReport(const LogOptions& o, std::ostream& out, std::ostream& err) {
       out << pc::Cp437ToUtf8(t.name) << std::string(kNameColumn - std::min(kNameColumn, t.name.size()), ' ')
           << std::setw(6) << t.runs << "  " << std::setw(10) << Clock(t.seconds) << "\n";
   }
-  if (undated) err << "lumiroad log: " << undated << " runs without a known date were left out\n";
+  if (undated)
+    err << "lumiroad log: " << undated
+        << (undated == 1 ? " run without a known date was" : " runs without a known date were")
+        << " left out\n";
   return 0;
 }
 

@@ -30,13 +30,23 @@ int RunWindow(const app::Options& options) {
   return app::RunOn(backend, options, std::cerr, [&machinePc](pc::Pc& p) { machinePc = &p; });
 }
 
+// What keeps the launcher from starting, in a window of its own: the machine's text screen with the
+// message, until a key or the window's close.
+void ShowWindowMessage(const std::string& utf8) {
+  pc::sdl::SdlBackend backend(pc::sdl::WindowConfig{});
+  std::string why;
+  if (!backend.Open(&why)) return;
+  pc::Pc machinePc(backend, pc::PcConfig{});
+  app::ShowStartError(machinePc, utf8);
+}
+
 }  // namespace
 #endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
 #ifdef LUMIROAD_HAVE_SDL
-  return app::Main(args, RunWindow);
+  return app::Main(args, RunWindow, ShowWindowMessage);
 #else
   return app::Main(args);
 #endif

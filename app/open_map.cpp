@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "catalogue/config.h"
+#include "catalogue/map_file.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "state/catalogue.h"
@@ -41,16 +42,23 @@ void PlaceOfEntry(long entry, std::int32_t& topEntry, std::uint8_t& selectedRow)
   selectedRow = static_cast<std::uint8_t>(row + 1);
 }
 
-bool PrepareOpen(const OpenOptions& open, const Options& machine, std::string& error) {
-  pc::Dos dos;
-  for (const pc::DriveMapping& d : machine.drives)
-    if (!dos.Mount(d, &error)) return false;
-  std::string home = machine.startDirectory;
-  if (home.back() != '\\') home += '\\';
-  if (!dos.GetAttributes(home + "MAPS\\" + open.map + ".MAP")) {
-    error = "there is no map " + open.map + " in " + home + "MAPS";
-    return false;
-  }
+namespace {
+
+// The entries of a map: the separators after its title's.
+long EntryCount(pc::Dos& dos, const std::string& path) {
+  pc::TextFile map(dos, path);
+  if (!map.Reset()) return 0;
+  long separators = 0;
+  while (!map.Eof())
+    if (map.ReadLine() == lumiroad::kSeparator) ++separators;
+  map.Close();
+  return separators > 0 ? separators - 1 : 0;
+}
+
+}  // namespace
+
+bool WriteOpenPlace(pc::Dos& dos, const std::string& home, const std::string& map, long entry,
+                    std::string& error) {
   // The colour codes the user has stay.
   std::string base = "rGb", button = "RGB";
   {
@@ -63,8 +71,8 @@ bool PrepareOpen(const OpenOptions& open, const Options& machine, std::string& e
     }
   }
   lumiroad::Catalogue place;
-  place.MapName = open.map;
-  PlaceOfEntry(open.entry, place.TopEntry, place.SelectedRow);
+  place.MapName = map;
+  PlaceOfEntry(entry, place.TopEntry, place.SelectedRow);
   pc::TextFile ini(dos, home + lumiroad::kConfigurationFile);
   if (!ini.Rewrite()) {
     error = "cannot write " + pc::Cp437ToUtf8(home) + lumiroad::kConfigurationFile;
@@ -76,6 +84,26 @@ bool PrepareOpen(const OpenOptions& open, const Options& machine, std::string& e
     return false;
   }
   return true;
+}
+
+bool PrepareOpen(const OpenOptions& open, const Options& machine, std::string& error) {
+  pc::Dos dos;
+  for (const pc::DriveMapping& d : machine.drives)
+    if (!dos.Mount(d, &error)) return false;
+  std::string home = machine.startDirectory;
+  if (home.back() != '\\') home += '\\';
+  const std::string path = home + "MAPS\\" + open.map + ".MAP";
+  if (!dos.GetAttributes(path)) {
+    error = "there is no map " + open.map + " in " + home + "MAPS";
+    return false;
+  }
+  if (const long entries = EntryCount(dos, path); open.entry > entries) {
+    error = "the map " + open.map + " has " +
+            (entries == 1 ? std::string("1 entry") : std::to_string(entries) + " entries") + ", not " +
+            std::to_string(open.entry);
+    return false;
+  }
+  return WriteOpenPlace(dos, home, open.map, open.entry, error);
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "platform/dos.h"
 
 namespace app {
 
@@ -25,6 +26,11 @@ void PlaceOfEntry(long entry, std::int32_t& topEntry, std::uint8_t& selectedRow)
 
 // Writes LUMIROAD.INI into the start directory of the machine the options describe (its colours
 // kept). False with the reason when the map does not exist there or the file cannot be written.
+// Also false when the map has fewer entries than the one asked for.
 bool PrepareOpen(const OpenOptions& open, const Options& machine, std::string& error);
+// Writes the place (the map, its entry `entry` selected) into HOME\LUMIROAD.INI on `dos`, its colours
+// kept; HOME ends in a backslash.
+bool WriteOpenPlace(pc::Dos& dos, const std::string& home, const std::string& map, long entry,
+                    std::string& error);
 
 }  // namespace app

@@ -1,19 +1,40 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
 
+#include "platform/disc_images.h"
+
 namespace app {
 
 const char* const kUsage =
-    "usage: lumiroad [--headless] [--config FILE] [--drive L=DIR[,cdrom|,readonly|,native] ...] [--start "
-    "'C:\\DIR']\n"
-    "                [--drive L=IMAGE.iso,cdrom ...] [--drive L=FOLDER-OF-IMAGES,cdrom,changer]\n"
-    "                [--command 'LINE'] [--heap BYTES] [--font FILE] [--scale N] [--fullscreen]\n"
-    "                [--clock HH:MM:SS] [--script FILE] [--timeout SECONDS]\n"
-    "       lumiroad scan|log --help, lumiroad --version\n"
-    "--clock, --script and --timeout apply to --headless runs.\n";
+    "usage: lumiroad [OPTIONS]                  the launcher, in its window or --headless\n"
+    "       lumiroad scan DIR-OR-IMAGE --map NAME ...   a medium into a map\n"
+    "       lumiroad scan FOLDER-OF-IMAGES --all ...    every disc image of a folder into a map of its own\n"
+    "       lumiroad find TEXT ...                      search the entries of every map\n"
+    "       lumiroad maps ...                           the maps, their entries and discs\n"
+    "       lumiroad open MAP [ENTRY] [OPTIONS]         the launcher with that map and entry\n"
+    "       lumiroad log ...                            what was played and for how long\n"
+    "       lumiroad scan|find|maps|open|log --help     the usage of each\n"
+    "       lumiroad --version, lumiroad --help\n"
+    "Options:\n"
+    "  --drive L=DIR[,cdrom][,readonly][,native]   map a drive (repeatable; replaces the built-in drives)\n"
+    "  --drive L=IMAGE,cdrom                       a CD-ROM drive on a disc image\n"
+    "  --drive L=FOLDER-OF-IMAGES,cdrom,changer    a CD changer over a folder of disc images\n"
+    "  --config FILE       the machine configuration (default below)\n"
+    "  --start 'C:\\DIR'    the DOS directory the machine starts in (default C:\\)\n"
+    "  --command 'LINE'    what it types at its start (default LUMIROAD.EXE)\n"
+    "  --heap BYTES        the largest free heap block (default 400000, at most 655360)\n"
+    "  --font FILE         the 8x16 PSF font\n"
+    "  --scale N           the window's size in multiples of 640x480 (1 to 16)\n"
+    "  --fullscreen        the window at full screen\n"
+    "  --headless          no window: a scripted run on a virtual clock\n"
+    "  --clock HH:MM:SS    (headless) the time of day at the start (default 12:00:00)\n"
+    "  --script FILE       (headless) the script of input events and shots\n"
+    "  --timeout SECONDS   (headless) stop a hung run after SECONDS (default 120)\n"
+    "Keys of the window: Alt+Enter full screen on and off, Ctrl+F5 a screenshot SHOTnnnn.PNG.\n";
 
 namespace {
 
@@ -76,8 +97,26 @@ bool ParseDriveValue(const std::string& value, pc::DriveMapping& drive, std::str
   const bool image =
       drive.cdrom && !drive.changer && !path.empty() && std::filesystem::is_regular_file(path, ec);
   if (!image && (path.empty() || !std::filesystem::is_directory(path, ec))) {
+    // A word after the last comma of a path that is not there is a misspelt flag, not a directory's name.
+    const std::size_t comma = path.rfind(',');
+    std::string word = comma == std::string::npos ? std::string() : path.substr(comma + 1);
+    word.erase(0, word.find_first_not_of(" \t"));
+    if (!word.empty() &&
+        std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isalpha(c); })) {
+      error = "unknown drive flag '" + word + "' (the flags are cdrom, readonly, native and changer)";
+      return false;
+    }
     error = std::string(drive.cdrom ? "no such directory or disc image: " : "no such directory: ") + path;
     return false;
+  }
+  // A disc image cut short would be an empty drive: it is refused, as scan refuses it (one that cannot
+  // be read at all is refused where it is mapped).
+  if (image) {
+    auto disc = pc::disc::IdentifyDisc(path);
+    if (disc && disc->truncated) {
+      error = path + " is cut short (the volume's last block is not in the image)";
+      return false;
+    }
   }
   drive.hostRoot = path;
   return true;

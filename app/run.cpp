@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
 
+#include "app/data_dir.h"
+#include "app/installation_lock.h"
 #include "app/log_report.h"
 #include "app/machine_config.h"
 #include "app/map_search.h"
@@ -28,11 +31,24 @@
 #include "platform/headless/script.h"
 #include "platform/host_file.h"
 #include "platform/pc.h"
+#include "runlog/run_log.h"
 #include "shell/program_main.h"
 
 namespace app {
 
 namespace {
+
+// How long a switched-off run has to end on its own thread before the process is ended from outside.
+constexpr auto kSwitchOffGrace = std::chrono::seconds(2);
+
+// Switches the machine off with `status`: it ends as after the script's end (its children go, what it
+// left is settled, a launch under way is logged); a run that does not come to its end within the grace
+// is ended from here, with its child processes and their temporary folders.
+[[noreturn]] void SwitchOff(int status) {
+  pc::headless::RequestSwitchOff(status);
+  std::this_thread::sleep_for(kSwitchOffGrace);
+  machine::EndAllChildrenAndExit(status);
+}
 
 // Stops a hung run: after the time-out the process ends with an error, whatever the program is doing,
 // and takes its child processes and their temporary folders with it.
@@ -41,7 +57,7 @@ void StartWatchdog(int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     std::cerr << "lumiroad: time-out after " << seconds << " s\n";
     std::cerr.flush();
-    machine::EndAllChildrenAndExit(3);
+    SwitchOff(3);
   }).detach();
 }
 
@@ -57,7 +73,7 @@ void StartSignalWatch() {
     int sig = 0;
     while (sigwait(&signals, &sig) != 0) {
     }
-    machine::EndAllChildrenAndExit(128 + sig);
+    SwitchOff(128 + sig);
   }).detach();
 }
 
@@ -150,7 +166,10 @@ machine::MachineConfig MachineConfigOf(const Options& options) {
   config.allowUnsandboxed = options.sandboxOptional;
   config.stopAfterLauncher = options.closeAfterLauncher;
   bool recordDates = !options.headless;
-  config.launcher = [recordDates](pc::Pc& p) {
+  // The DOS directory the launcher last started in: its pending run record and log are there.
+  auto launcherDirectory = std::make_shared<std::string>();
+  config.launcher = [recordDates, launcherDirectory](pc::Pc& p) {
+    *launcherDirectory = p.dos.CurrentDirectory();
     // The run log holds times only; in real use its lines' dates are kept beside it for `lumiroad log`.
     struct DateRecorder {
       std::optional<std::filesystem::path> directory;
@@ -161,10 +180,39 @@ machine::MachineConfig MachineConfigOf(const Options& options) {
     if (recordDates) recorder.directory = p.dos.HostPath(p.dos.CurrentDirectory());
     lumiroad::ProgramMain(p);
   };
+  // A launch under way when the machine ends is logged with its real end now, not at the next start.
+  config.ended = [recordDates, launcherDirectory](pc::Pc& p) {
+    if (launcherDirectory->empty()) return;
+    lumiroad::LogEndedRun(p, *launcherDirectory);
+    if (recordDates)
+      if (auto directory = p.dos.HostPath(*launcherDirectory)) RecordLogDates(directory->string(), Today());
+  };
   return config;
 }
 
 }  // namespace
+
+void ShowStartError(pc::Pc& machinePc, std::string_view utf8) {
+  // Each line broken at blanks within the text screen's 80 columns (a word longer than a row where it must).
+  std::string text, cp437 = pc::Utf8ToCp437(utf8);
+  std::istringstream lines(cp437);
+  for (std::string line; std::getline(lines, line);) {
+    while (line.size() > 79) {
+      std::size_t cut = line.rfind(' ', 79);
+      if (cut == std::string::npos || cut == 0) cut = 79;
+      text += line.substr(0, cut) + "\r\n";
+      line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
+    }
+    text += line + "\r\n";
+  }
+  machinePc.console.ClearScreen();
+  machinePc.console.Write(text + "\r\n" + std::string("Eine beliebige Taste drücken . . ."_cp));
+  try {
+    while (!machinePc.bios.KeyAvailable()) machinePc.Poll();
+    machinePc.bios.PopKey();
+  } catch (const pc::MachineOff&) {
+  }
+}
 
 int RunOn(pc::Backend& backend, const Options& options, std::ostream& err,
           const std::function<void(pc::Pc&)>& ready) {
@@ -173,7 +221,23 @@ int RunOn(pc::Backend& backend, const Options& options, std::ostream& err,
   if (!options.fontPath.empty()) config.fontPath = options.fontPath;
   if (!options.headless) config.bootDay = LocalDay();
   pc::Pc machinePc(backend, config);
-  if (!MountDrives(machinePc, options, err)) return 2;
+  {
+    std::ostringstream problem;
+    if (!MountDrives(machinePc, options, problem)) {
+      err << problem.str();
+      if (!options.headless) ShowStartError(machinePc, "Lumiroad kann nicht starten:\n" + problem.str());
+      return 2;
+    }
+  }
+  // One launcher per installation: a second one on it says so and changes nothing.
+  InstallationLock lock;
+  if (auto directory = machinePc.dos.HostPath(options.startDirectory); directory && !lock.Take(*directory)) {
+    err << "lumiroad: " << InstallationInUse(*directory) << "\n";
+    if (!options.headless)
+      ShowStartError(machinePc, "Lumiroad läuft schon auf dieser Installation:\n" + directory->string() +
+                                    "\nDieser Start ändert nichts und endet.");
+    return 2;
+  }
   if (ready) ready(machinePc);
   machine::MachineConfig machineConfig = MachineConfigOf(options);
   machineConfig.fullScreen = [&backend] { return backend.FullScreen(); };
@@ -202,7 +266,8 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   }
   pc::headless::HeadlessBackend backend(std::move(events), options.clockMs, out);
   int status = RunOn(backend, options, err);
-  backend.TakeRemainingShots();
+  // A run switched off by the time-out or a signal did not reach its script's end.
+  if (pc::headless::SwitchOffRequested() < 0) backend.TakeRemainingShots();
   if (!backend.ShotError().empty()) {
     err << "lumiroad: " << backend.ShotError() << "\n";
     return 2;
@@ -306,6 +371,14 @@ int RunTool(const std::vector<std::string>& args) {
   if (tool == "scan") {
     ScanOptions scan;
     if (!ParseScanOptions(rest, scan, error)) return bad();
+    // Scan rewrites maps of MAPS\ as the launcher does: not while a launcher runs on the installation.
+    InstallationLock lock;
+    const std::filesystem::path installation =
+        scan.launcher.empty() ? UserLauncherDrive() : std::filesystem::path(scan.launcher);
+    if (!scan.dryRun && !lock.Take(installation)) {
+      std::cerr << "lumiroad scan: " << InstallationInUse(installation) << "\n";
+      return 2;
+    }
     return RunScan(scan, std::cout, std::cerr);
   }
   if (tool == "find") {
@@ -325,7 +398,7 @@ int RunTool(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
+int Main(const std::vector<std::string>& args, const WindowRun& runWindow, const WindowMessage& showMessage) {
   if (int status = RunTool(args); status >= 0) return status;
   // lumiroad open MAP [ENTRY] [options]: the launcher's own start, its configuration placed first.
   std::optional<OpenOptions> open;
@@ -340,7 +413,21 @@ int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
     launcherArgs = open->run;
   }
   Options options;
-  if (!ResolveOptions(launcherArgs, options, std::cerr)) return 2;
+  // What keeps a window run from starting is shown in a window too: it may be started from the
+  // desktop's menu, where standard error is read by nobody.
+  const bool windowRun = showMessage && !HeadlessOption(launcherArgs);
+  auto startError = [&](const std::string& text) {
+    std::cerr << text;
+    if (!windowRun) return 2;
+    std::string shown = text.substr(0, text.find(kUsage));
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    showMessage("Lumiroad kann nicht starten:\n" + shown);
+    return 2;
+  };
+  {
+    std::ostringstream problem;
+    if (!ResolveOptions(launcherArgs, options, problem)) return startError(problem.str());
+  }
   if (options.version) {
     std::cout << "lumiroad " << LUMIROAD_VERSION << "\n";
     return 0;
@@ -351,10 +438,7 @@ int Main(const std::vector<std::string>& args, const WindowRun& runWindow) {
   }
   if (open) {
     std::string error;
-    if (!PrepareOpen(*open, options, error)) {
-      std::cerr << "lumiroad open: " << error << "\n";
-      return 2;
-    }
+    if (!PrepareOpen(*open, options, error)) return startError("lumiroad open: " + error + "\n");
   }
   if (options.headless) {
     StartSignalWatch();

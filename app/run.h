@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -29,6 +30,10 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err);
 int RunOn(pc::Backend& backend, const Options& options, std::ostream& err,
           const std::function<void(pc::Pc&)>& ready = {});
 
+// What kept the launcher from running (UTF-8 lines), on the machine's text screen with "Eine beliebige
+// Taste drücken . . ." until a key is pressed or the machine is switched off (the window's close).
+void ShowStartError(pc::Pc& machinePc, std::string_view utf8);
+
 // The options of a command line: the machine configuration (--config, or the user's default file for
 // a window run), the command line over it, and the built-in drives when no drive is mapped. False, with
 // the reason written to `err`, on a bad option or configuration.
@@ -40,7 +45,13 @@ std::string Directories();
 // Runs the window (given by the executable when it is built with one).
 using WindowRun = std::function<int(const Options&)>;
 
+// Shows a message (UTF-8 lines) in a window of its own until it is read (given by the executable when it
+// is built with a window): what keeps a window run from starting.
+using WindowMessage = std::function<void(const std::string&)>;
+
 // The whole command line (argv without the program name). Picks the backend: headless, or the window.
-int Main(const std::vector<std::string>& args, const WindowRun& runWindow = {});
+// A window run that cannot start says why on standard error and through `showMessage`.
+int Main(const std::vector<std::string>& args, const WindowRun& runWindow = {},
+         const WindowMessage& showMessage = {});
 
 }  // namespace app

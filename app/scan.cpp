@@ -1,12 +1,19 @@
 #include "app/scan.h"
 
+#include <cdio/iso9660.h>
+
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 
 #include "app/data_dir.h"
+#include "app/machine_config.h"
+#include "app/open_map.h"
 #include "app/options.h"
 #include "app/scan_steps.h"
+#include "catalogue/config.h"
 #include "catalogue/disc_index.h"
 #include "catalogue/entry_lines.h"
 #include "catalogue/map_file.h"
@@ -18,6 +25,8 @@
 #include "state/catalogue.h"
 
 namespace app {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -47,12 +56,24 @@ int KindRank(const std::string& name) {
   return 3;
 }
 
+// The long names of an image's directories, read once per medium: libiso9660 names the primary tree's
+// entries by their Rock Ridge names, and with Joliet walks the Joliet tree, whose directories are records
+// of their own but whose files share the primary tree's blocks. A directory is found there by a file it
+// holds.
+struct ImageLongNames {
+  std::map<std::uint64_t, std::vector<lsn_t>> files;  // primary directory's first block -> its files'
+  std::map<std::uint64_t, std::string> primaryName;   // that directory's Rock Ridge (or ISO 9660) name
+  std::map<lsn_t, std::string> joliet;                // a file's first block -> its directory's name
+};
+
 // A medium's directories as the launcher will see them on its drive.
 struct Medium {
   pc::Dos dos;
   char letter;
+  std::filesystem::path source;  // the host directory or the disc image
   // The directories entered so far: a damaged image can make a directory its own descendant.
   std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
+  std::optional<ImageLongNames> longNames;  // read at the first directory that needs its name
 };
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -75,6 +96,76 @@ std::vector<std::string> ReadLines(Medium& m, const std::string& path, std::size
   while (!f.Eof() && lines.size() < count) lines.push_back(f.ReadLine());
   f.Close();
   return lines;
+}
+
+// Walks a tree from `path`, each directory once (a damaged image can make one its own descendant):
+// visit(name, first block, the first blocks of its files).
+void WalkIsoTree(iso9660_t* iso, const std::string& path, const std::string& name, std::set<lsn_t>& seen,
+                 const std::function<void(const std::string&, lsn_t, const std::vector<lsn_t>&)>& visit) {
+  std::unique_ptr<CdioISO9660FileList_t, void (*)(CdioISO9660FileList_t*)> list(
+      iso9660_ifs_readdir(iso, path.c_str()), iso9660_filelist_free);
+  if (!list) return;
+  std::optional<lsn_t> self;
+  std::vector<lsn_t> files;
+  std::vector<std::string> subdirectories;
+  for (CdioListNode_t* node = _cdio_list_begin(list.get()); node; node = _cdio_list_node_next(node)) {
+    const auto* st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
+    const std::string_view entry = st->filename;
+    if (entry == ".") {
+      self = st->lsn;
+    } else if (entry == ".." || entry.empty() || entry.find('/') != std::string_view::npos) {
+      continue;
+    } else if (st->type == iso9660_stat_s::_STAT_DIR) {
+      subdirectories.emplace_back(entry);
+    } else if (st->size > 0) {
+      files.push_back(st->lsn);
+    }
+  }
+  if (!self || !seen.insert(*self).second) return;
+  visit(name, *self, files);
+  for (const std::string& sub : subdirectories) WalkIsoTree(iso, path + sub + "/", sub, seen, visit);
+}
+
+ImageLongNames ReadImageLongNames(const fs::path& image) {
+  ImageLongNames names;
+  std::string error;
+  if (iso9660_t* iso = pc::disc::OpenDataTrack(image, ISO_EXTENSION_NONE, nullptr, &error)) {
+    std::set<lsn_t> seen;
+    WalkIsoTree(iso, "/", "", seen,
+                [&](const std::string& name, lsn_t self, const std::vector<lsn_t>& files) {
+                  names.files[static_cast<std::uint64_t>(self)] = files;
+                  names.primaryName[static_cast<std::uint64_t>(self)] = name;
+                });
+    iso9660_close(iso);
+  }
+  if (iso9660_t* iso = pc::disc::OpenDataTrack(image, ISO_EXTENSION_ALL, nullptr, &error)) {
+    std::set<lsn_t> seen;
+    WalkIsoTree(iso, "/", "", seen, [&](const std::string& name, lsn_t, const std::vector<lsn_t>& files) {
+      for (lsn_t f : files) names.joliet.emplace(f, name);
+    });
+    iso9660_close(iso);
+  }
+  return names;
+}
+
+// The long name (Joliet, else Rock Ridge, else ISO 9660) of a directory of a disc image.
+std::string LongImageDirectoryName(Medium& m, const std::string& dir) {
+  if (!m.longNames) m.longNames = ReadImageLongNames(m.source);
+  auto id = m.dos.DirectoryIdentity(dir);
+  if (!id) return {};
+  if (auto files = m.longNames->files.find(id->second); files != m.longNames->files.end())
+    for (lsn_t f : files->second)
+      if (auto j = m.longNames->joliet.find(f); j != m.longNames->joliet.end())
+        return pc::Utf8ToCp437(j->second);
+  auto primary = m.longNames->primaryName.find(id->second);
+  return primary == m.longNames->primaryName.end() ? std::string() : pc::Utf8ToCp437(primary->second);
+}
+
+// A directory's long name: the host directory's own name, or the Joliet or Rock Ridge name on an image.
+std::string LongDirectoryName(Medium& m, const std::string& dir) {
+  if (m.dos.IsImageDrive(m.letter)) return LongImageDirectoryName(m, dir);
+  auto host = m.dos.HostPath(dir);
+  return host ? pc::Utf8ToCp437(host->filename().string()) : std::string();
 }
 
 // The lines read of a readme, at most.
@@ -134,6 +225,7 @@ void ScanDirectory(Medium& m, const std::string& dir, const std::string& mediumN
     e.description = WrapDescription(std::vector<std::string>(firstText + 1, text.end()),
                                     lumiroad::kDescriptionWidth, lumiroad::kDescriptionLines);
   }
+  if (e.name.empty() && !root) e.name = SafeMapLine(LongDirectoryName(m, dir), lumiroad::kNameWidth);
   if (e.name.empty()) e.name = root && !mediumName.empty() ? mediumName : (root ? Stem(main.name) : dirName);
   e.name = lumiroad::Cut(e.name, lumiroad::kNameWidth);
   e.medium = mediumName;
@@ -281,7 +373,9 @@ const char* const kScanUsage =
     "       lumiroad scan FOLDER-OF-IMAGES --all [--drive-letter D] [--launcher DIR] [--force] [--dry-run]\n"
     "Images: ISO, BIN/CUE and raw images with an ISO 9660 data track (.iso .cue .bin .img .nrg .mdf).\n"
     "--all catalogues every image of the folder and its subfolders into a map named after its volume\n"
-    "label; images catalogued before (the same disc) are skipped unless --force.\n";
+    "label (a name another map has gets ~2, ~3 ... after the label's first characters); images catalogued\n"
+    "before (the same disc) are skipped unless --force.\n"
+    "Without --launcher the maps go into the user's launcher installation, made first on a fresh account.\n";
 
 bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -346,8 +440,6 @@ bool ParseScanOptions(const std::vector<std::string>& args, ScanOptions& o, std:
   return error.empty();
 }
 
-namespace fs = std::filesystem;
-
 namespace {
 std::string Utf8(const std::string& cp437) { return pc::Cp437ToUtf8(cp437); }
 }  // namespace
@@ -373,7 +465,7 @@ bool IdentifySource(const std::string& source, std::optional<pc::disc::DiscIdent
 
 bool WalkMedium(const std::string& source, char letter, const std::string& mediumName, MediumScan& scan,
                 std::string& error) {
-  Medium medium{pc::Dos(), letter, {}};
+  Medium medium{pc::Dos(), letter, source, {}};
   pc::DriveMapping mapping;
   mapping.letter = letter;
   mapping.hostRoot = source;
@@ -387,18 +479,53 @@ bool WalkMedium(const std::string& source, char letter, const std::string& mediu
   return true;
 }
 
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 bool OpenInstallation(const std::string& launcher, Installation& inst, std::string& error) {
   pc::DriveMapping c;
   c.letter = 'C';
   c.hostRoot = launcher.empty() ? UserLauncherDrive() : fs::path(launcher);
+  // On a fresh account the user's installation is made as the launcher's first start makes it.
+  std::error_code ec;
+  if (launcher.empty() && !fs::exists(c.hostRoot, ec) && !PrepareUserInstallation(error)) return false;
   std::string why;
   if (!inst.dos.Mount(c, &why)) {
     error = "no launcher installation at " + c.hostRoot.string() + ": " + why;
     return false;
   }
-  if (auto maps = inst.dos.HostPath("C:\\MAPS"); maps && inst.dos.GetAttributes("C:\\MAPS"))
-    inst.maps = *maps;
+  auto maps = inst.dos.HostPath("C:\\MAPS");
+  auto attributes = inst.dos.GetAttributes("C:\\MAPS");
+  if (!maps || !attributes || !(*attributes & pc::kAttrDirectory)) {
+    error = c.hostRoot.string() + " is no launcher installation (it has no MAPS folder)";
+    return false;
+  }
+  inst.maps = *maps;
   return true;
+}
+
+void ShowMapFirst(Installation& inst, const std::string& map, std::ostream& out) {
+  // The map the launcher opens at its start (line 15 of its configuration file).
+  std::string open;
+  pc::TextFile ini(inst.dos, std::string("C:\\") + lumiroad::kConfigurationFile);
+  if (ini.Reset()) {
+    for (int i = 1; i < 15 && !ini.Eof(); ++i) ini.ReadLine();
+    if (!ini.Eof()) open = pc::dospath::Upper(ini.ReadLine());
+    ini.Close();
+  }
+  // Only the demo's maps give way: a map of the user's own stays the first screen.
+  std::error_code ec;
+  auto demo = DemoTemplate();
+  const bool demoMap = !open.empty() && demo &&
+                       fs::exists(*demo / "C" / "MAPS" / (Utf8(open) + ".MAP"), ec) &&
+                       !lumiroad::ReadDiscIndex(inst.maps).OfMap(open);
+  if (!open.empty() && !demoMap) return;
+  std::string error;
+  if (WriteOpenPlace(inst.dos, "C:\\", map, 1, error))
+    out << "the launcher opens MAPS\\" << Utf8(map) << ".MAP at its start\n";
+  else
+    out << "lumiroad scan: " << error << "\n";
 }
 
 std::string MapDosPath(const std::string& map) { return "C:\\MAPS\\" + map + ".MAP"; }
@@ -416,8 +543,11 @@ std::vector<std::string> MapLines(const std::string& title, const std::vector<Sc
     // reads a single % as the start of a variable (a program named %PATH%.COM would not be the one
     // started): the names in them keep theirs doubled. The check file, a path, keeps it single.
     auto header = std::find(block.rbegin(), block.rend(), lumiroad::kBatchHeader);
-    for (auto line = header.base(); line != block.end() && *line != lumiroad::kSeparator; ++line)
+    for (auto line = header.base(); line != block.end() && *line != lumiroad::kSeparator; ++line) {
       *line = machine::BatchLiteral(*line);
+      // A program in the medium's root: "CD " alone would print the directory instead of changing to it.
+      if (*line == "CD ") *line = "CD \\";
+    }
     // A Windows program is started without CALL: Wine's command interpreter sets ERRORLEVEL wrongly
     // after CALL of a program. The wizard's CALL line is the last batch line.
     if (se.entry.system.starts_with("Windows")) {
@@ -471,7 +601,7 @@ void ReportEntries(const MediumScan& scan, std::ostream& report) {
   for (auto& se : scan.entries)
     report << "entry: " << Utf8(se.entry.name) << "  " << Utf8(se.entry.pruefdatei) << "  ("
            << se.entry.system << ")\n";
-  report << scan.entries.size() << " entries\n";
+  report << Counted(scan.entries.size(), "entry", "entries") << "\n";
   for (auto& d : scan.summary.noProgram) report << "no program: " << Utf8(d) << "\n";
   for (auto& g : scan.summary.guesses) report << "guess: " << Utf8(g) << "\n";
   for (auto& d : scan.summary.loops)

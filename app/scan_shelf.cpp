@@ -24,10 +24,12 @@ std::string MapNameFromLabel(const std::string& label, const std::set<std::strin
   }
   if (base.empty()) base = "DISC";
   if (!taken.count(base)) return base;
+  // "~2" after the label's first characters: a digit alone would read as part of the label
+  // (PCPL9607 is no PCPL9602).
   for (int n = 2;; ++n) {
-    const std::string number = std::to_string(n);
+    const std::string suffix = "~" + std::to_string(n);
     std::string name =
-        base.substr(0, std::min(base.size(), lumiroad::kMapNameWidth - number.size())) + number;
+        base.substr(0, std::min(base.size(), lumiroad::kMapNameWidth - suffix.size())) + suffix;
     if (!taken.count(name)) return name;
   }
 }
@@ -75,6 +77,7 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
   std::set<std::string> seen;  // fingerprints met in this run
   std::vector<std::string> unreadable;
   std::size_t written = 0, skipped = 0;
+  std::string firstWritten;  // the first map written, for the launcher's first screen
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < images.size(); ++i) {
     const fs::path& image = images[i];
@@ -98,7 +101,8 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
         out << "not catalogued\n";
         unreadable.push_back(error);
       } else if (o.dryRun) {
-        out << scan.entries.size() << " entries for MAPS\\" << Utf8(name) << ".MAP (not written)\n";
+        out << Counted(scan.entries.size(), "entry", "entries") << " for MAPS\\" << Utf8(name)
+            << ".MAP (not written)\n";
         taken.insert(name);
       } else if (!WriteMap(inst, MapDosPath(name), MapLines(text, scan.entries, false), false, error) ||
                  !RecordDisc(inst, name, o.driveLetter, image.string(), *disc, mediumName, scan.entries,
@@ -107,9 +111,10 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
         unreadable.push_back(error);
       } else {
         taken.insert(name);
+        if (firstWritten.empty()) firstWritten = name;
         index = lumiroad::ReadDiscIndex(inst.maps);
         ++written;
-        out << scan.entries.size() << " entries into MAPS\\" << Utf8(name) << ".MAP";
+        out << Counted(scan.entries.size(), "entry", "entries") << " into MAPS\\" << Utf8(name) << ".MAP";
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double left = spent / static_cast<double>(i + 1) * static_cast<double>(images.size() - i - 1);
         if (i + 1 < images.size()) out << " (about " << static_cast<long>(left + 0.5) << " s left)";
@@ -117,8 +122,9 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
       }
     }
   }
-  out << images.size() << " images: " << written << " catalogued, " << skipped << " catalogued before, "
-      << unreadable.size() << " not readable\n";
+  if (!firstWritten.empty()) ShowMapFirst(inst, firstWritten, out);
+  out << Counted(images.size(), "image", "images") << ": " << written << " catalogued, " << skipped
+      << " catalogued before, " << unreadable.size() << " not readable\n";
   for (const std::string& why : unreadable) err << "lumiroad scan: " << why << "\n";
   return unreadable.empty() ? 0 : 1;
 }

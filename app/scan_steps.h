@@ -47,7 +47,14 @@ struct Installation {
   pc::Dos dos;
   std::filesystem::path maps;  // host path of MAPS\ (empty when it has none)
 };
+// The installation at `launcher`, else the user's, which is made first on a fresh account as the
+// launcher's first start makes it. False with the reason when there is none (no MAPS folder).
 bool OpenInstallation(const std::string& launcher, Installation& inst, std::string& error);
+// Makes `map` the one the launcher opens at its start, unless it opens a map of the user's own there
+// (one that is no demo map); says so on `out`.
+void ShowMapFirst(Installation& inst, const std::string& map, std::ostream& out);
+// "1 entry", "2 entries".
+std::string Counted(std::size_t count, const char* one, const char* many);
 
 // "C:\MAPS\NAME.MAP" in the installation.
 std::string MapDosPath(const std::string& map);

@@ -1,6 +1,7 @@
 // A launch of an entry with three DOS program lines, from "Start!" until the main screen is back: in one
-// DOSBox session, and (as before sessions) with each program in a DOSBox of its own, each against one
-// bare DOSBox start (DOSBox starting and ending at once) measured in the same run.
+// DOSBox session, and with each program through a second shell (COMMAND /C, COMMAND.COM /C, %COMSPEC% /C),
+// which is the session's own shell, each against one bare DOSBox start (DOSBox starting and
+// ending at once) measured in the same run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -62,20 +63,19 @@ void BM_DosSessionRoundTrip(benchmark::State& state) {
   }
   support::TempDir dir;
   Drives session("@ECHO OFF\r\nHALLO\r\nHALLO\r\nHALLO\r\n");
-  // The machine's own shell runs each program: a DOSBox for each, as every DOS program had before.
-  Drives separate(
-      "@ECHO OFF\r\nC:\\COMMAND.COM /C HALLO\r\nC:\\COMMAND.COM /C HALLO\r\nC:\\COMMAND.COM /C HALLO\r\n");
-  double bare = 1e9, one = 1e9, three = 1e9;
+  // Each program through a second shell, in each of the ways an entry names it: still one DOSBox.
+  Drives shells("@ECHO OFF\r\nCOMMAND /C HALLO\r\nCOMMAND.COM /C HALLO\r\n%COMSPEC% /C HALLO\r\n");
+  double bare = 1e9, one = 1e9, shell = 1e9;
   for (auto _ : state) {
     bare = std::min(bare, BareDosBoxStart(*dosbox, dir));
     one = std::min(one, session.RoundTrip());
-    three = std::min(three, separate.RoundTrip());
+    shell = std::min(shell, shells.RoundTrip());
   }
   state.counters["bare_start_ms"] = bare * 1000;
   state.counters["session_ms"] = one * 1000;
-  state.counters["separate_ms"] = three * 1000;
+  state.counters["shell_ms"] = shell * 1000;
   state.counters["session_per_bare_start"] = one / bare;
-  state.counters["separate_per_bare_start"] = three / bare;
+  state.counters["shell_per_bare_start"] = shell / bare;
 }
 BENCHMARK(BM_DosSessionRoundTrip)->Iterations(3)->Unit(benchmark::kMillisecond);
 

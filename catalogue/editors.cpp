@@ -13,9 +13,8 @@ namespace lumiroad {
 
 namespace {
 
-constexpr char kInputEnd = static_cast<char>(219);           // ends the preset of an input dialog
-constexpr std::uint8_t kInputKind = DlgInput + DlgOkCancel;  // 12
-constexpr std::uint8_t kSearchInputKind = DlgSearch + DlgInput + DlgOkCancel;  // 112
+constexpr DialogKind kInputKind{DlgOkCancel, true, false};
+constexpr DialogKind kSearchInputKind{DlgOkCancel, true, true};
 
 std::string PadTo(std::string_view text, std::size_t width) {
   std::string s(text);
@@ -25,7 +24,7 @@ std::string PadTo(std::string_view text, std::size_t width) {
 
 struct FieldEditor {
   std::string_view title, line1, line2;
-  std::uint8_t kind;
+  DialogKind kind;
   std::size_t width;
   int linesAhead;
   std::string& (*field)(Catalogue&);
@@ -46,9 +45,9 @@ void EditField(Launcher& l, const FieldEditor& e) {
   // block of their own.
   if (SelectedRowIsEmpty(l)) return;
   std::string& value = e.field(l.catalogue);
-  l.DialogInput = value + kInputEnd;
-  if (!ShowDialog(l, std::string(e.title), std::string(e.line1), std::string(e.line2), e.kind)) return;
-  value = Cut(l.DialogInput, e.width);
+  DialogAnswer answer = RunDialog(l, {e.title, e.line1, e.line2, e.kind, value});
+  if (!answer.confirmed) return;
+  value = Cut(answer.text, e.width);
   if (RewriteField(l, e.linesAhead, value)) RepaintMain(l);
 }
 
@@ -137,13 +136,14 @@ void EditDescriptionLine(Launcher& l) {
   }
   int line = index + 1;
   Catalogue& c = l.catalogue;
-  l.DialogInput = c.Beschreibung[line] + kInputEnd;
   std::string title = "Die Beschreibung Zeile #" + std::to_string(line) + std::string(" ändern"_cp);
-  if (!ShowDialog(l, title, PadTo("Geben Sie die Beschreibung ein:", 40), "", kInputKind)) {
+  auto text =
+      AskText(l, title, PadTo("Geben Sie die Beschreibung ein:", 40), "", DlgOkCancel, c.Beschreibung[line]);
+  if (!text) {
     RepaintDetail(l);
     return;
   }
-  c.Beschreibung[line] = Cut(l.DialogInput, kDescriptionWidth);
+  c.Beschreibung[line] = Cut(*text, kDescriptionWidth);
   if (RewriteDescription(l, line)) RepaintMain(l);
 }
 
@@ -156,13 +156,13 @@ void EditBatchLine(Launcher& l) {
     RepaintDetail(l);
     return;
   }
-  l.DialogInput = c.Batch[line] + kInputEnd;
   std::string title = "Den Batch-Eintrag Zeile #" + std::to_string(line) + std::string(" ändern"_cp);
-  if (!ShowDialog(l, title, PadTo("Geben Sie den Befehl ein:", 78), "", kInputKind)) {
+  auto text = AskText(l, title, PadTo("Geben Sie den Befehl ein:", 78), "", DlgOkCancel, c.Batch[line]);
+  if (!text) {
     RepaintDetail(l);
     return;
   }
-  c.Batch[line] = Cut(l.DialogInput, kBatchWidth);
+  c.Batch[line] = Cut(*text, kBatchWidth);
   if (RewriteBatch(l)) RepaintMain(l);
 }
 

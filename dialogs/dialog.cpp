@@ -15,34 +15,31 @@ namespace lumiroad {
 
 namespace {
 
-constexpr char kPresetEnd = static_cast<char>(219);
+// The information box's title ends in this byte, as it is drawn.
 constexpr char kInfoBoxMark = static_cast<char>(255);
 
 // v / 2 to the nearest whole number, halves away from zero.
 int Half(int v) { return v >= 0 ? (v + 1) / 2 : -((-v + 1) / 2); }
 
-std::string Capped(std::string s) {
-  if (s.size() > 255) s.resize(255);
-  return s;
-}
+std::string Capped(std::string_view s) { return std::string(s.substr(0, 255)); }
 
-bool CentredOk(std::uint8_t kind) { return kind == 1 || kind == 11; }
-bool CentredSearch(std::uint8_t kind) { return kind == 112 || kind == 113; }
-bool OkCancel(std::uint8_t kind) { return kind == 2 || kind == 12 || kind == 112; }
-bool YesNo(std::uint8_t kind) { return kind == 3 || kind == 13 || kind == 113; }
+bool CentredOk(DialogKind kind) { return kind.buttons == DialogButtons::Ok && !kind.search; }
+bool CentredSearch(DialogKind kind) { return kind.search && kind.field; }
+bool OkCancel(DialogKind kind) { return kind.buttons == DialogButtons::OkCancel; }
+bool YesNo(DialogKind kind) { return kind.buttons == DialogButtons::YesNo; }
 
 // The state of one open dialog; every call has its own, since dialogs nest.
 struct Dialog {
   Launcher& l;
   std::string title, text1, text2;
-  std::uint8_t kind;
+  DialogKind kind;
   std::string file;
   DialogWindow w;
   std::array<char, kDialogFieldSlots> field{};
   int count = 0;
   int cursor = 0;
 
-  bool HasField() const { return DialogHasField(kind); }
+  bool HasField() const { return kind.field; }
 
   void Place() {
     DialogRect r = ComputeDialogRect(title, text1, text2, kind);
@@ -53,19 +50,18 @@ struct Dialog {
   }
 
   // The button row and the three button places.
-  int RowTop() const { return w.Y2 - 25; }
-  std::int32_t RowBottom() const { return Packed(w.Y2 - 5, Dim(l)); }
+  Rect RowButton(int x1, int x2) const { return {x1, w.Y2 - 25, x2, w.Y2 - 5}; }
   int Centre() const { return w.X1 + Half(w.X2 - w.X1); }
 
   bool Clicked(int x1, int x2, std::string_view caption) {
-    return ButtonClicked(l, S16(x1), S16(RowTop()), S16(x2), RowBottom(), caption);
+    return ButtonClicked(l, RowButton(x1, x2), Dim(l), caption);
   }
   bool CentredClicked(std::string_view caption) { return Clicked(Centre() - 50, Centre() + 50, caption); }
   bool LeftClicked(std::string_view caption) { return Clicked(w.X1 + 5, w.X1 + 105, caption); }
   bool RightClicked(std::string_view caption) { return Clicked(w.X2 - 105, w.X2 - 5, caption); }
 
   void DrawButton(int x1, int x2, std::string_view caption) {
-    DrawBox(l, S16(x1), S16(RowTop()), S16(x2), RowBottom(), caption, false);
+    DrawBox(l, RowButton(x1, x2), Dim(l), caption, false);
   }
 
   // A character is taken while the cursor stays clear of the field's right end, and never past the
@@ -107,7 +103,7 @@ struct Dialog {
   // The whole dialog. An information box stops after the texts with the pointer still hidden.
   void Draw(bool infoBox = false) {
     auto& g = l.pc.graph;
-    MouseCall(l, 2);
+    MouseCall(l, MouseService::Hide);
     DrawWindowFrame(l, w, title);
     g.SetFillStyle(1, Dim(l) + 105);
     g.Bar(w.X1 + 2, w.Y1 + 22, w.X2 - 2, w.Y2 - 2);
@@ -133,7 +129,7 @@ struct Dialog {
         DrawClippedText(l, S16(w.X1 + 7 + 8 * k), S16(w.Y2 - 48), std::string_view(&field[k], 1));
       cursor = w.X1 + 7 + 8 * count;
     }
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
   }
 
   void Beep() {
@@ -151,10 +147,10 @@ struct Dialog {
     } else if (HasField() && c >= 32) {
       if (!Fits()) return;
       field[count++] = static_cast<char>(c);
-      MouseCall(l, 2);
+      MouseCall(l, MouseService::Hide);
       g.SetColor(Dim(l) + 120);
       DrawClippedText(l, S16(cursor), S16(w.Y2 - 48), std::string_view(&field[count - 1], 1));
-      MouseCall(l, 1);
+      MouseCall(l, MouseService::Show);
       cursor += 8;
     } else if (c == 8) {
       if (!HasField() || count == 0) return;
@@ -183,7 +179,7 @@ struct Dialog {
     auto redraw = [this] { Draw(); };
     auto centre = [this] { Recentre(); };
     while (true) {
-      MouseCall(l, 3);
+      MouseCall(l, MouseService::Poll);
       ScreenSaverButtonStep(l);
       TitleBarStep(l, w, title, file, redraw);
       if (CentredOk(kind) && CentredClicked("OK")) w.state = kWindowConfirmed;
@@ -205,7 +201,7 @@ struct Dialog {
       }
       if (l.mouse.x >= w.X1 + 2 && l.mouse.x <= w.X1 + 21 && l.mouse.y >= w.Y1 + 2 && l.mouse.y <= w.Y1 + 21)
         WindowMenu(l, w, centre);
-      if (ButtonClicked(l, S16(w.X2 - 21), S16(w.Y1 + 2), S16(w.X2 - 2), Packed(w.Y1 + 21, Dim(l)), "x"))
+      if (ButtonClicked(l, {w.X2 - 21, w.Y1 + 2, w.X2 - 2, w.Y1 + 21}, Dim(l), "x"))
         w.state = kWindowCancelled;
       if (l.pc.keyboard.KeyPressed()) HandleKey(l.pc.keyboard.ReadKey());
       if (w.state == kWindowConfirmed || w.state == kWindowCancelled) break;
@@ -215,12 +211,8 @@ struct Dialog {
 
 }  // namespace
 
-bool DialogHasField(std::uint8_t kind) {
-  return kind == 11 || kind == 12 || kind == 13 || kind == 112 || kind == 113;
-}
-
 DialogRect ComputeDialogRect(std::string_view title, std::string_view text1, std::string_view text2,
-                             std::uint8_t kind) {
+                             DialogKind kind) {
   int w = 8 * static_cast<int>(title.size()) + 48;
   int lines = 0;
   for (std::string_view text : {text1, text2}) {
@@ -244,7 +236,7 @@ DialogRect ComputeDialogRect(std::string_view title, std::string_view text1, std
   int y1 = 240 - Half(h) - 2, y2 = 240 + Half(h) + 2;
   if (x1 > 210) x1 = 210;
   if (x2 < 430) x2 = 430;
-  if (DialogHasField(kind)) {
+  if (kind.field) {
     y1 -= 13;
     y2 += 13;
     if (x1 > 162) x1 = 162;
@@ -253,47 +245,58 @@ DialogRect ComputeDialogRect(std::string_view title, std::string_view text1, std
   return {S16(x1), S16(y1), S16(x2), S16(y2)};
 }
 
-bool ShowDialog(Launcher& l, std::string title, std::string text1, std::string text2, std::uint8_t kind) {
-  Dialog d{l, Capped(std::move(title)), Capped(std::move(text1)), Capped(std::move(text2)), kind, {}, {}};
+DialogAnswer RunDialog(Launcher& l, const DialogRequest& request) {
+  Dialog d{l, Capped(request.title), Capped(request.text1), Capped(request.text2), request.kind, {}, {}};
   d.Place();
-
-  if (!d.title.empty() && d.title.back() == kInfoBoxMark) {
-    d.w.X1 = 159;
-    d.w.Y1 = 216;
-    d.w.X2 = 479;
-    d.w.Y2 = 262;
-    d.Draw(true);
-    MouseCall(l, 1);
-    return false;
-  }
-
   if (!WindowRoomCheck(l, d.w.X1, d.w.Y1, d.w.X2, d.w.Y2)) {
     RingBell(l);
-    return false;
+    return {};
   }
   // The launcher's own TEMPORY\, also when the finder below has made another directory current.
-  d.file = ScratchPath(l, d.title == "Laufwerk ändern"_cp ? "SFENSTER.TMP" : "FENSTER.TMP");
+  d.file = ScratchPath(l, request.slot == DialogSlot::Nested ? "SFENSTER.TMP" : "FENSTER.TMP");
   DimUp(l);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   SaveBackground(l, d.w, d.file);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
 
   d.EmptyField();
-  if (!l.DialogInput.empty() && l.DialogInput.back() == kPresetEnd)
-    d.FillField(std::string_view(l.DialogInput).substr(0, l.DialogInput.size() - 1));
+  if (d.HasField()) d.FillField(request.preset);
   d.Draw();
 
   d.RunLoop();
 
-  const bool result = d.w.state == kWindowConfirmed;
-  MouseCall(l, 2);
+  DialogAnswer answer;
+  answer.confirmed = d.w.state == kWindowConfirmed;
+  MouseCall(l, MouseService::Hide);
   RestoreBackground(l, d.w, d.file);
-  MouseCall(l, 1);
-  l.DialogInput.clear();
-  if (d.HasField() && result) l.DialogInput.assign(d.field.data(), d.count);
+  MouseCall(l, MouseService::Show);
+  if (d.HasField() && answer.confirmed) answer.text.assign(d.field.data(), d.count);
   DimDown(l);
-  MouseCall(l, 3);
-  return result;
+  MouseCall(l, MouseService::Poll);
+  return answer;
+}
+
+bool ShowDialog(Launcher& l, std::string_view title, std::string_view text1, std::string_view text2,
+                DialogButtons buttons) {
+  return RunDialog(l, {title, text1, text2, {buttons}, {}, DialogSlot::Own}).confirmed;
+}
+
+std::optional<std::string> AskText(Launcher& l, std::string_view title, std::string_view text1,
+                                   std::string_view text2, DialogButtons buttons, std::string_view preset,
+                                   DialogSlot slot) {
+  DialogAnswer answer = RunDialog(l, {title, text1, text2, {buttons, true, false}, preset, slot});
+  if (!answer.confirmed) return std::nullopt;
+  return std::move(answer.text);
+}
+
+void ShowInfoBox(Launcher& l, std::string_view title, std::string_view text1, std::string_view text2) {
+  Dialog d{l, Capped(std::string(title) + kInfoBoxMark), Capped(text1), Capped(text2), {}, {}, {}};
+  d.w.X1 = 159;
+  d.w.Y1 = 216;
+  d.w.X2 = 479;
+  d.w.Y2 = 262;
+  d.Draw(true);
+  MouseCall(l, MouseService::Show);
 }
 
 }  // namespace lumiroad

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::uint16_t kLargestWindowImage = 65300;
 
-std::int32_t Bottom(int y2, int shade) { return Packed(y2, shade); }
 // The rectangle a window keeps under itself: clipped at the left, right and bottom screen edges.
 Rect ClipForSave(const DialogWindow& w) {
   return {std::max<int>(w.X1, 0), w.Y1, std::min<int>(w.X2, 639), std::min<int>(w.Y2, 479)};
@@ -160,51 +159,52 @@ void DrawWindowFrame(Launcher& l, const DialogWindow& w, std::string_view title)
   g.SetColor(0);
   g.Rectangle(w.X1, w.Y1, w.X2, w.Y2);
   g.Rectangle(w.X1 + 1, w.Y1 + 1, w.X2 - 1, w.Y2 - 1);
-  DrawBox(l, S16(w.X1 + 2), S16(w.Y1 + 2), S16(w.X1 + 21), Bottom(w.Y1 + 21, d), "-", false);
-  DrawBox(l, S16(w.X2 - 21), S16(w.Y1 + 2), S16(w.X2 - 2), Bottom(w.Y1 + 21, d), "x", false);
-  DrawBox(l, S16(w.X1 + 22), S16(w.Y1 + 2), S16(w.X2 - 22), Bottom(w.Y1 + 21, d + 70), title, false);
+  DrawBox(l, {w.X1 + 2, w.Y1 + 2, w.X1 + 21, w.Y1 + 21}, d, "-", false);
+  DrawBox(l, {w.X2 - 21, w.Y1 + 2, w.X2 - 2, w.Y1 + 21}, d, "x", false);
+  DrawBox(l, {w.X1 + 22, w.Y1 + 2, w.X2 - 22, w.Y1 + 21}, d + 70, title, false);
 }
 
 void TitleBarStep(Launcher& l, DialogWindow& w, std::string_view title, std::string_view file,
                   const std::function<void()>& redraw) {
   auto onBar = [&] { return PointerIn(l, {w.X1 + 22, w.Y1 + 2, w.X2 - 22, w.Y1 + 21}); };
   if (!onBar()) return;
-  const std::int32_t bottom = Bottom(w.Y1 + 21, Dim(l) + 70);
+  const Rect bar{w.X1 + 22, w.Y1 + 2, w.X2 - 22, w.Y1 + 21};
+  const int shade = Dim(l) + 70;
   if (l.mouse.buttons != 0) {
-    MouseCall(l, 2);
-    DrawBox(l, S16(w.X1 + 22), S16(w.Y1 + 2), S16(w.X2 - 22), bottom, title, true);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Hide);
+    DrawBox(l, bar, shade, title, true);
+    MouseCall(l, MouseService::Show);
     DragWindow(l, w, file);
-    MouseCall(l, 2);
+    MouseCall(l, MouseService::Hide);
     SaveBackground(l, w, file);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Show);
     redraw();
     return;
   }
-  MouseCall(l, 2);
-  DrawButtonFrame(l, S16(w.X1 + 22), S16(w.Y1 + 2), S16(w.X2 - 22), bottom, true);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Hide);
+  DrawButtonFrame(l, bar, shade, true);
+  MouseCall(l, MouseService::Show);
   do {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
   } while (l.mouse.buttons == 0 && onBar() && !l.pc.keyboard.KeyPressed());
   PointerHidden hidden(l);
-  DrawButtonFrame(l, S16(w.X1 + 22), S16(w.Y1 + 2), S16(w.X2 - 22), bottom, false);
+  DrawButtonFrame(l, bar, shade, false);
 }
 
 void DragWindow(Launcher& l, DialogWindow& w, std::string_view file) {
   int left = w.X1, top = w.Y1, right = w.X2, bottom = w.Y2;
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::Poll);
   int px = l.mouse.x, py = l.mouse.y;
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   std::vector<Strip> outline = DrawOutline(l, left, top, right, bottom);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   do {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
     if (l.pc.keyboard.KeyPressed()) l.pc.keyboard.ReadKey();
     if ((l.mouse.x != px || l.mouse.y != py) && l.mouse.buttons != 0) {
-      MouseCall(l, 2);
+      MouseCall(l, MouseService::Hide);
       EraseOutline(l, outline);
-      MouseCall(l, 1);
+      MouseCall(l, MouseService::Show);
       left += l.mouse.x - px;
       right += l.mouse.x - px;
       top += l.mouse.y - py;
@@ -220,10 +220,10 @@ void DragWindow(Launcher& l, DialogWindow& w, std::string_view file) {
       outline = DrawOutline(l, left, top, right, bottom);
     }
   } while (l.mouse.buttons != 0);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   EraseOutline(l, outline);
   RestoreBackground(l, w, file);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   w.X1 = S16(left);
   w.X2 = S16(right);
   w.Y1 = S16(top);
@@ -240,39 +240,37 @@ WindowMenuChoice WindowMenu(Launcher& l, DialogWindow& w, const std::function<vo
     RingBell(l);
     return WindowMenuChoice::None;
   }
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   SavedArea under = SavedArea::Take(l.pc.heap, g.ImageSize(mx1, my1, mx2, my2));
   g.GetImage(mx1, my1, mx2, my2, under.data());
-  DrawBox(l, S16(bx1), S16(by1), S16(bx2), Bottom(by2, d), "-", true);
-  DrawBox(l, S16(mx1), S16(my1), S16(mx2), Bottom(w.Y1 + 41, d), "Zentrieren", false);
-  DrawBox(l, S16(mx1), S16(w.Y1 + 42), S16(mx2), Bottom(my2, d), "Schließen"_cp, false);
-  MouseCall(l, 1);
+  DrawBox(l, {bx1, by1, bx2, by2}, d, "-", true);
+  DrawBox(l, {mx1, my1, mx2, w.Y1 + 41}, d, "Zentrieren", false);
+  DrawBox(l, {mx1, w.Y1 + 42, mx2, my2}, d, "Schließen"_cp, false);
+  MouseCall(l, MouseService::Show);
 
   auto onMinus = [&] { return PointerIn(l, {bx1, by1, bx2, by2}); };
   WindowMenuChoice choice = WindowMenuChoice::None;
   do {
-    MouseCall(l, 3);
-    while (onMinus() && !l.pc.keyboard.KeyPressed()) MouseCall(l, 3);
-    if (ButtonClicked(l, S16(mx1), S16(my1), S16(mx2), Bottom(w.Y1 + 41, d), "Zentrieren"))
-      choice = WindowMenuChoice::Centre;
-    if (ButtonClicked(l, S16(mx1), S16(w.Y1 + 42), S16(mx2), Bottom(my2, d), "Schließen"_cp))
-      choice = WindowMenuChoice::Close;
+    MouseCall(l, MouseService::Poll);
+    while (onMinus() && !l.pc.keyboard.KeyPressed()) MouseCall(l, MouseService::Poll);
+    if (ButtonClicked(l, {mx1, my1, mx2, w.Y1 + 41}, d, "Zentrieren")) choice = WindowMenuChoice::Centre;
+    if (ButtonClicked(l, {mx1, w.Y1 + 42, mx2, my2}, d, "Schließen"_cp)) choice = WindowMenuChoice::Close;
     if (!PointerIn(l, {w.X1 - 8, w.Y1 + 12, mx2, my2}) && !onMinus()) break;
   } while (choice == WindowMenuChoice::None && !l.pc.keyboard.KeyPressed());
 
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   g.PutImage(mx1, my1, under.data(), 0);
   under.Release();
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   if (choice == WindowMenuChoice::Centre) {
     PointerHidden hidden(l);
     centre();
   } else if (choice == WindowMenuChoice::Close) {
     w.state = kWindowCancelled;
   }
-  MouseCall(l, 2);
-  DrawBox(l, S16(w.X1 + 2), S16(w.Y1 + 2), S16(w.X1 + 21), Bottom(w.Y1 + 21, Dim(l)), "-", false);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Hide);
+  DrawBox(l, {w.X1 + 2, w.Y1 + 2, w.X1 + 21, w.Y1 + 21}, Dim(l), "-", false);
+  MouseCall(l, MouseService::Show);
   return choice;
 }
 

@@ -63,14 +63,6 @@ Rect At(const Finder& f, int x1, int y1, int x2, int y2) {
   return {f.w.X1 + x1, f.w.Y1 + y1, f.w.X1 + x2, f.w.Y1 + y2};
 }
 
-void Box(Launcher& l, const Rect& r, int shade, std::string_view caption, bool pressed) {
-  DrawBox(l, S16(r.x1), S16(r.y1), S16(r.x2), Packed(r.y2, shade), caption, pressed);
-}
-
-bool Clicked(Launcher& l, const Rect& r, int shade, std::string_view caption) {
-  return ButtonClicked(l, S16(r.x1), S16(r.y1), S16(r.x2), Packed(r.y2, shade), caption);
-}
-
 // --- the layout
 
 Rect PreviousDrive(const Finder& f) { return At(f, 2, 22, 21, 41); }
@@ -111,15 +103,15 @@ const std::string& SlotOf(const Finder& f, const ListGeometry& g, int slot) {
 // The five rows, the track and the thumb of a list.
 void DrawListBody(Launcher& l, Finder& f, const ListGeometry& g) {
   const int top = TopOf(f, g);
-  for (int k = 0; k < 5; ++k) Box(l, ListRow(f, g, k), ShadeD(l), SlotOf(f, g, top + k), false);
-  Box(l, ListTrack(f, g), ShadeF(l), "", true);
-  Box(l, ListThumb(f, g, top), ShadeD(l), "", false);
+  for (int k = 0; k < 5; ++k) DrawBox(l, ListRow(f, g, k), ShadeD(l), SlotOf(f, g, top + k), false);
+  DrawBox(l, ListTrack(f, g), ShadeF(l), "", true);
+  DrawBox(l, ListThumb(f, g, top), ShadeD(l), "", false);
 }
 
 void DrawList(Launcher& l, Finder& f, const ListGeometry& g) {
-  Box(l, ListUp(f, g), ShadeD(l), kUp, false);
+  DrawBox(l, ListUp(f, g), ShadeD(l), kUp, false);
   DrawListBody(l, f, g);
-  Box(l, ListDown(f, g), ShadeD(l), kDown, false);
+  DrawBox(l, ListDown(f, g), ShadeD(l), kDown, false);
 }
 
 void RedrawList(Launcher& l, Finder& f, const ListGeometry& g) {
@@ -129,7 +121,7 @@ void RedrawList(Launcher& l, Finder& f, const ListGeometry& g) {
 
 void RedrawSelection(Launcher& l, Finder& f) {
   PointerHidden hidden(l);
-  Box(l, Selection(f), ShadeF(l), f.selected, false);
+  DrawBox(l, Selection(f), ShadeF(l), f.selected, false);
 }
 
 std::string DriveCaption(const Finder& f) {
@@ -139,19 +131,19 @@ std::string DriveCaption(const Finder& f) {
 void DrawFinder(Launcher& l, Finder& f) {
   PointerHidden hidden(l);
   DrawWindowFrame(l, f.w, kTitle);
-  Box(l, PreviousDrive(f), ShadeD(l), kUp, false);
-  Box(l, DriveButton(f), ShadeD(l), DriveCaption(f), false);
-  Box(l, NextDrive(f), ShadeD(l), kDown, false);
-  Box(l, BlankField(f), ShadeF(l), "", true);
-  Box(l, FileHeader(f), ShadeF(l), "Dateien", false);
+  DrawBox(l, PreviousDrive(f), ShadeD(l), kUp, false);
+  DrawBox(l, DriveButton(f), ShadeD(l), DriveCaption(f), false);
+  DrawBox(l, NextDrive(f), ShadeD(l), kDown, false);
+  DrawBox(l, BlankField(f), ShadeF(l), "", true);
+  DrawBox(l, FileHeader(f), ShadeF(l), "Dateien", false);
   DrawList(l, f, kFileList);
-  Box(l, Separator(f), ShadeF(l), "", true);
-  Box(l, DirectoryHeader(f), ShadeF(l), "Verzeichnisse", false);
+  DrawBox(l, Separator(f), ShadeF(l), "", true);
+  DrawBox(l, DirectoryHeader(f), ShadeF(l), "Verzeichnisse", false);
   DrawList(l, f, kDirectoryList);
-  Box(l, SelectionLabel(f), ShadeD(l), "Auswahl:", false);
-  Box(l, OkButton(f), ShadeD(l), "OK", false);
-  Box(l, Selection(f), ShadeF(l), f.selected, false);
-  Box(l, PathRow(f), ShadeF(l), "", true);
+  DrawBox(l, SelectionLabel(f), ShadeD(l), "Auswahl:", false);
+  DrawBox(l, OkButton(f), ShadeD(l), "OK", false);
+  DrawBox(l, Selection(f), ShadeF(l), f.selected, false);
+  DrawBox(l, PathRow(f), ShadeF(l), "", true);
   auto& g = l.pc.graph;
   g.SetColor(Dim(l) + 89);
   g.MoveTo(f.w.X1 + 8, f.w.Y1 + 166);
@@ -205,9 +197,11 @@ void DriveArrow(Launcher& l, Finder& f, int d) {
 }
 
 void DriveDialog(Launcher& l, Finder& f) {
-  if (ShowDialog(l, std::string("Laufwerk ändern"_cp), "Geben Sie den Laufwerksbuchstaben ein:", "", 12) &&
-      !l.DialogInput.empty()) {
-    if (l.pc.dos.ChangeDirectory(std::string{l.DialogInput[0], ':'})) Scan(l, f);
+  // Over the finder's window, which keeps its own background in the dialog's usual file.
+  const auto drive = AskText(l, "Laufwerk ändern"_cp, "Geben Sie den Laufwerksbuchstaben ein:", "",
+                             DlgOkCancel, {}, DialogSlot::Nested);
+  if (drive && !drive->empty()) {
+    if (l.pc.dos.ChangeDirectory(std::string{(*drive)[0], ':'})) Scan(l, f);
   }
   DrawFinder(l, f);
 }
@@ -218,33 +212,32 @@ void ThumbStep(Launcher& l, Finder& f, const ListGeometry& g, int last) {
   const Rect thumb = ListThumb(f, g, top);
   if (!PointerIn(l, thumb)) return;
   auto& keyboard = l.pc.keyboard;
-  auto draw = [&](const Rect& r, bool pressed) { Box(l, r, ShadeD(l), "", pressed); };
+  auto draw = [&](const Rect& r, bool pressed) { DrawBox(l, r, ShadeD(l), "", pressed); };
   if (l.mouse.buttons == 0) {
-    const std::int32_t bottom = Packed(thumb.y2, ShadeD(l));
-    MouseCall(l, 2);
-    DrawButtonFrame(l, S16(thumb.x1), S16(thumb.y1), S16(thumb.x2), bottom, true);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Hide);
+    DrawButtonFrame(l, thumb, ShadeD(l), true);
+    MouseCall(l, MouseService::Show);
     do {
-      MouseCall(l, 3);
+      MouseCall(l, MouseService::Poll);
     } while (l.mouse.buttons == 0 && PointerIn(l, thumb) && !keyboard.KeyPressed());
-    MouseCall(l, 2);
-    DrawButtonFrame(l, S16(thumb.x1), S16(thumb.y1), S16(thumb.x2), bottom, false);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Hide);
+    DrawButtonFrame(l, thumb, ShadeD(l), false);
+    MouseCall(l, MouseService::Show);
     return;
   }
   int remembered = l.mouse.y;
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   draw(thumb, true);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   while (l.mouse.buttons != 0 && !keyboard.KeyPressed()) {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
     if (l.mouse.y != remembered && top >= 1 && top <= last) {
       const int moved = top + g.rowsPerPixel * (l.mouse.y - remembered);
       top = static_cast<std::uint8_t>(std::clamp(moved, 1, last));
-      MouseCall(l, 2);
+      MouseCall(l, MouseService::Hide);
       DrawListBody(l, f, g);
       draw(ListThumb(f, g, top), true);
-      MouseCall(l, 1);
+      MouseCall(l, MouseService::Show);
       remembered = l.mouse.y;
     }
   }
@@ -254,11 +247,11 @@ void ThumbStep(Launcher& l, Finder& f, const ListGeometry& g, int last) {
 
 void ScrollButtons(Launcher& l, Finder& f, const ListGeometry& g) {
   std::uint8_t& top = TopOf(f, g);
-  if (Clicked(l, ListUp(f, g), ShadeD(l), kUp)) {
+  if (ButtonClicked(l, ListUp(f, g), ShadeD(l), kUp)) {
     if (top > 1) top = static_cast<std::uint8_t>(std::max(top - 5, 1));
     RedrawList(l, f, g);
   }
-  if (Clicked(l, ListDown(f, g), ShadeD(l), kDown)) {
+  if (ButtonClicked(l, ListDown(f, g), ShadeD(l), kDown)) {
     if (top < g.buttonsLast) top = static_cast<std::uint8_t>(std::min(top + 5, g.buttonsLast));
     RedrawList(l, f, g);
   }
@@ -276,23 +269,23 @@ void Centre(Launcher& l, Finder& f) {
 
 void LoopPass(Launcher& l, Finder& f) {
   auto& keyboard = l.pc.keyboard;
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::Poll);
   // The finder has no keyboard control: keys are taken and dropped.
   if (keyboard.KeyPressed()) keyboard.ReadKey();
   ScreenSaverButtonStep(l);
   TitleBarStep(l, f.w, kTitle, f.backgroundFile, [&] { DrawFinder(l, f); });
 
-  if (Clicked(l, PreviousDrive(f), ShadeD(l), kUp)) DriveArrow(l, f, -1);
-  if (Clicked(l, DriveButton(f), ShadeD(l), DriveCaption(f))) DriveDialog(l, f);
-  if (Clicked(l, NextDrive(f), ShadeD(l), kDown)) DriveArrow(l, f, +1);
-  Clicked(l, FileHeader(f), ShadeF(l), "Dateien");
-  Clicked(l, DirectoryHeader(f), ShadeF(l), "Verzeichnisse");
+  if (ButtonClicked(l, PreviousDrive(f), ShadeD(l), kUp)) DriveArrow(l, f, -1);
+  if (ButtonClicked(l, DriveButton(f), ShadeD(l), DriveCaption(f))) DriveDialog(l, f);
+  if (ButtonClicked(l, NextDrive(f), ShadeD(l), kDown)) DriveArrow(l, f, +1);
+  ButtonClicked(l, FileHeader(f), ShadeF(l), "Dateien");
+  ButtonClicked(l, DirectoryHeader(f), ShadeF(l), "Verzeichnisse");
 
   ScrollButtons(l, f, kFileList);
   ThumbStep(l, f, kFileList, kFileList.thumbLast);
   for (int k = 0; k < 5; ++k) {
     const std::string name = SlotOf(f, kFileList, f.fileTop + k);
-    if (Clicked(l, ListRow(f, kFileList, k), ShadeD(l), name)) {
+    if (ButtonClicked(l, ListRow(f, kFileList, k), ShadeD(l), name)) {
       f.selected = name;
       RedrawSelection(l, f);
     }
@@ -302,19 +295,19 @@ void LoopPass(Launcher& l, Finder& f) {
   ThumbStep(l, f, kDirectoryList, kDirectoryList.thumbLast);
   for (int k = 0; k < 5; ++k) {
     const std::string name = SlotOf(f, kDirectoryList, f.directoryTop + k);
-    if (Clicked(l, ListRow(f, kDirectoryList, k), ShadeD(l), name) && !name.empty()) {
+    if (ButtonClicked(l, ListRow(f, kDirectoryList, k), ShadeD(l), name) && !name.empty()) {
       EnterDirectory(l.pc.dos, name);  // a directory that cannot be entered leaves the finder where it is
       Scan(l, f);
       DrawFinder(l, f);
     }
   }
 
-  Clicked(l, SelectionLabel(f), ShadeD(l), "Auswahl:");
-  Clicked(l, Selection(f), ShadeF(l), f.selected);
-  if (Clicked(l, OkButton(f), ShadeD(l), "OK")) f.w.state = kWindowConfirmed;
+  ButtonClicked(l, SelectionLabel(f), ShadeD(l), "Auswahl:");
+  ButtonClicked(l, Selection(f), ShadeF(l), f.selected);
+  if (ButtonClicked(l, OkButton(f), ShadeD(l), "OK")) f.w.state = kWindowConfirmed;
   if (PointerIn(l, MenuButton(f))) WindowMenu(l, f.w, [&] { Centre(l, f); });
   const Rect close = CloseButton(f);
-  if (Clicked(l, close, ShadeD(l), "x")) f.w.state = kWindowCancelled;
+  if (ButtonClicked(l, close, ShadeD(l), "x")) f.w.state = kWindowCancelled;
 }
 
 }  // namespace
@@ -361,9 +354,9 @@ std::string FindFile(Launcher& l) {
     return {};
   }
   DimUp(l);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   SaveBackground(l, f.w, f.backgroundFile);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   Scan(l, f);
   DrawFinder(l, f);
 
@@ -372,9 +365,9 @@ std::string FindFile(Launcher& l) {
 
   std::string result;
   if (f.w.state == kWindowConfirmed) result = FinderResult(f.currentDirectory, f.selected);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   RestoreBackground(l, f.w, f.backgroundFile);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   // Back to the start directory: its drive, that drive's root, then its path.
   dos.ChangeDirectory(f.startDirectory.substr(0, 2));
   dos.ChangeDirectory("\\");

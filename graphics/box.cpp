@@ -104,49 +104,33 @@ bool Inside(const MouseState& m, int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-Unpacked UnpackBottom(std::int32_t packed) {
-  std::int64_t p = packed;
-  std::int64_t shade = 0;
-  if (p > 1000) {
-    shade = p / 1000;
-  } else if (p < 0) {
-    // The shade goes down from −1 until the bottom left over is above 0.
-    shade = -((-p) / 1000) - 1;
-  }
-  return {static_cast<std::int32_t>(p - 1000 * shade), static_cast<std::int32_t>(shade)};
-}
-
-void DrawBox(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int32_t bottom,
-             std::string_view caption, bool pressed) {
+void DrawBox(Launcher& l, const Rect& box, int shade, std::string_view caption, bool pressed) {
   if (caption.size() > 255) caption = caption.substr(0, 255);
   const std::string text(caption);
-  const Unpacked u = UnpackBottom(bottom);
-  const Box b{x1, y1, x2, u.y2};
+  const Box b{box.x1, box.y1, box.x2, box.y2};
   auto& g = l.pc.graph;
   if (!pressed) {
-    DrawFrame(l, b, RaisedFrame(u.shade), u.shade);
-    DrawFace(l, b, Colour(kRaisedFace, u.shade));
-    g.SetColor(Colour(kRaisedCaption, u.shade));
+    DrawFrame(l, b, RaisedFrame(shade), shade);
+    DrawFace(l, b, Colour(kRaisedFace, shade));
+    g.SetColor(Colour(kRaisedCaption, shade));
     DrawCaption(l, b, text, 0);
   } else {
-    DrawFace(l, b, Colour(kPressedFace, u.shade));
-    if (u.shade == 323 && !IsGlyphOrFixedCaption(text))
+    DrawFace(l, b, Colour(kPressedFace, shade));
+    if (shade == 323 && !IsGlyphOrFixedCaption(text))
       g.SetColor(kTitleCaption);
     else
-      g.SetColor(Colour(kPressedCaption, u.shade));
+      g.SetColor(Colour(kPressedCaption, shade));
     DrawCaption(l, b, text, 1);
-    DrawFrame(l, b, kPressedFrame, u.shade);
+    DrawFrame(l, b, kPressedFrame, shade);
   }
 }
 
-void DrawButtonFrame(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int32_t bottom,
-                     bool lit) {
-  const Unpacked u = UnpackBottom(bottom);
-  const Box b{x1, y1, x2, u.y2};
+void DrawButtonFrame(Launcher& l, const Rect& box, int shade, bool lit) {
+  const Box b{box.x1, box.y1, box.x2, box.y2};
   if (lit)
-    DrawFrame(l, b, {40, 50, 58, 50}, u.shade);
+    DrawFrame(l, b, {40, 50, 58, 50}, shade);
   else
-    DrawFrame(l, b, RaisedFrame(u.shade), u.shade);
+    DrawFrame(l, b, RaisedFrame(shade), shade);
 }
 
 void DrawClippedText(Launcher& l, std::int16_t x, std::int16_t y, std::string_view text) {
@@ -156,40 +140,37 @@ void DrawClippedText(Launcher& l, std::int16_t x, std::int16_t y, std::string_vi
     if (g.GetX() + 8 <= 639) g.OutText(std::string_view(&c, 1));
 }
 
-bool ButtonClicked(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int32_t bottom,
-                   std::string_view caption) {
+bool ButtonClicked(Launcher& l, const Rect& box, int shade, std::string_view caption) {
   if (caption.size() > 255) caption = caption.substr(0, 255);
   const std::string text(caption);
   bool result = false;
-  // Only a packed value above 1000 is undone here: the click test needs y2, the shade only the drawing.
-  const std::int32_t y2 = bottom > 1000 ? UnpackBottom(bottom).y2 : bottom;
-  auto inside = [&] { return Inside(l.mouse, x1, y1, x2, y2); };
-  if (!inside() || l.QuitState == 5) return false;
+  auto inside = [&] { return Inside(l.mouse, box.x1, box.y1, box.x2, box.y2); };
+  if (!inside() || Ending(l)) return false;
 
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::Poll);
   if (l.mouse.buttons != 0) {
-    MouseCall(l, 2);
-    DrawBox(l, x1, y1, x2, bottom, text, true);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Hide);
+    DrawBox(l, box, shade, text, true);
+    MouseCall(l, MouseService::Show);
     do {
-      MouseCall(l, 3);
+      MouseCall(l, MouseService::Poll);
     } while (l.mouse.buttons != 0 && inside() && !l.pc.keyboard.KeyPressed());
-    MouseCall(l, 2);
-    DrawBox(l, x1, y1, x2, bottom, text, false);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Hide);
+    DrawBox(l, box, shade, text, false);
+    MouseCall(l, MouseService::Show);
     result = inside();
   } else {
-    MouseCall(l, 2);
-    DrawButtonFrame(l, x1, y1, x2, bottom, true);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Hide);
+    DrawButtonFrame(l, box, shade, true);
+    MouseCall(l, MouseService::Show);
     do {
-      MouseCall(l, 3);
+      MouseCall(l, MouseService::Poll);
     } while (l.mouse.buttons == 0 && inside() && !l.pc.keyboard.KeyPressed());
-    MouseCall(l, 2);
-    DrawButtonFrame(l, x1, y1, x2, bottom, false);
-    MouseCall(l, 1);
+    MouseCall(l, MouseService::Hide);
+    DrawButtonFrame(l, box, shade, false);
+    MouseCall(l, MouseService::Show);
   }
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::Poll);
   return result;
 }
 

@@ -12,15 +12,9 @@ namespace lumiroad {
 
 namespace {
 
-void Box(Launcher& l, int x1, int y1, int x2, int y2, int shade, std::string_view caption,
-         bool pressed = false) {
-  DrawBox(l, static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1), static_cast<std::int16_t>(x2),
-          Packed(y2, shade), caption, pressed);
-}
-
 void PaintDescription(Launcher& l) {
   const Catalogue& c = l.catalogue;
-  Box(l, 320, 80, 639, 399, 54, "");
+  DrawBox(l, {320, 80, 639, 399}, 54, "", false);
   l.pc.graph.SetColor(91);
   for (int i = 1; i <= kDescriptionLines; ++i) l.pc.graph.OutTextXY(323, 15 * i + 68, c.Beschreibung[i]);
 }
@@ -31,9 +25,9 @@ void PaintChangeTab(Launcher& l) {
   DrawBox(l, ValueBox(kCheckFileLabel).Showing(c.Pruefdatei));
   DrawBox(l, kEntryNameLabel);
   DrawBox(l, ValueBox(kEntryNameLabel).Showing(c.RowNames[c.SelectedRow]));
-  Box(l, 320, 120, 494, 139, 54, "");
+  DrawBox(l, {320, 120, 494, 139}, 54, "", false);
   DrawBox(l, kCopyProgramButton);
-  Box(l, 320, 140, 639, 399, 54, "");
+  DrawBox(l, {320, 140, 639, 399}, 54, "", false);
 }
 
 }  // namespace
@@ -57,23 +51,23 @@ ThumbSpan BatchThumbSpan(const Catalogue& c) {
 
 void PaintListRow(Launcher& l, int row, bool selected) {
   const Catalogue& c = l.catalogue;
-  Box(l, 20, 20 * row + 20, 319, 20 * row + 39, ListRowShade(c, row, selected),
-      c.RowNames[static_cast<std::size_t>(row)]);
+  DrawBox(l, {20, 20 * row + 20, 319, 20 * row + 39}, ListRowShade(c, row, selected),
+          c.RowNames[static_cast<std::size_t>(row)], false);
 }
 
 void PaintListScrollBar(Launcher& l, bool thumbPressed) {
-  Box(l, 0, 60, 19, 439, 55, "", true);
+  DrawBox(l, {0, 60, 19, 439}, 55, "", true);
   ThumbSpan t = ListThumbSpan(l.catalogue);
   // With more than 380 entries the thumb's bottom lies above its top: there is no thumb to show, and
   // drawing that inverted box would paint over the arrow, the menu bar and the bottom bar.
   if (t.bottom < t.top) return;
-  Box(l, 0, t.top, 19, t.bottom, 0, "", thumbPressed);
+  DrawBox(l, {0, t.top, 19, t.bottom}, 0, "", thumbPressed);
 }
 
 void PaintBatchScrollBar(Launcher& l, bool thumbPressed) {
-  Box(l, 620, 100, 639, 379, 55, "", true);
+  DrawBox(l, {620, 100, 639, 379}, 55, "", true);
   ThumbSpan t = BatchThumbSpan(l.catalogue);
-  Box(l, 620, t.top, 639, t.bottom, 0, "", thumbPressed);
+  DrawBox(l, {620, t.top, 639, t.bottom}, 0, "", thumbPressed);
 }
 
 namespace {
@@ -89,7 +83,7 @@ void BatchLines(Launcher& l) {
 }  // namespace
 
 void PaintBatchText(Launcher& l) {
-  Box(l, 320, 80, 619, 399, 54, "");
+  DrawBox(l, {320, 80, 619, 399}, 54, "", false);
   BatchLines(l);
 }
 
@@ -97,7 +91,7 @@ void PaintMainScreen(Launcher& l) {
   const Catalogue& c = l.catalogue;
   auto& g = l.pc.graph;
 
-  Box(l, 40, 0, 619, 19, 323, "Lumiroad 10.2 - " + c.MapTitle, true);
+  DrawBox(l, {40, 0, 619, 19}, 323, "Lumiroad 10.2 - " + c.MapTitle, true);
   DrawBox(l, kPauseButton);
   DrawBox(l, kSaverButton);
   DrawBox(l, kQuitButton);
@@ -114,12 +108,12 @@ void PaintMainScreen(Launcher& l) {
 
   DrawBox(l, kStartButton);
   DrawBox(l, kCdRomButton);
-  Box(l, 113, 460, 122, 479, 60, "", true);
+  DrawBox(l, {113, 460, 122, 479}, 60, "", true);
   DrawBox(l, kLogInspectorButton);
-  Box(l, 348, 460, 361, 479, 60, "", true);
+  DrawBox(l, {348, 460, 361, 479}, 60, "", true);
   DrawBox(l, kCommanderButton);
-  Box(l, 555, 460, 565, 479, 60, "", true);
-  Box(l, 566, 460, 639, 479, -10, "");
+  DrawBox(l, {555, 460, 565, 479}, 60, "", true);
+  DrawBox(l, {566, 460, 639, 479}, -10, "", false);
 
   DrawBox(l, kListUp);
   PaintListScrollBar(l, false);
@@ -128,7 +122,7 @@ void PaintMainScreen(Launcher& l) {
 
   for (int tab = 1; tab <= 3; ++tab) DrawBox(l, kTabs[tab - 1], c.DetailTab == tab);
   DrawBox(l, kNewMapButton);
-  Box(l, 587, 40, 606, 59, 60, "", true);
+  DrawBox(l, {587, 40, 606, 59}, 60, "", true);
   DrawBox(l, kRatingLabel);
   DrawBox(l, kMediumLabel);
   DrawBox(l, kKindLabel);
@@ -155,7 +149,7 @@ void PaintDetailPane(Launcher& l) {
       PaintDescription(l);
       break;
     case 2:
-      Box(l, 320, 80, 619, 399, 54, "");
+      DrawBox(l, {320, 80, 619, 399}, 54, "", false);
       DrawBox(l, kBatchUp);
       PaintBatchScrollBar(l, false);
       DrawBox(l, kBatchDown);

@@ -3,11 +3,9 @@
 namespace lumiroad {
 
 void DrawBox(Launcher& l, const ScreenButton& b, bool pressed) {
-  DrawBox(l, S16(b.box.x1), S16(b.box.y1), S16(b.box.x2), b.Bottom(), b.caption, pressed);
+  DrawBox(l, b.box, b.shade, b.caption, pressed);
 }
 
-bool ButtonClicked(Launcher& l, const ScreenButton& b) {
-  return ButtonClicked(l, S16(b.box.x1), S16(b.box.y1), S16(b.box.x2), b.Bottom(), b.caption);
-}
+bool ButtonClicked(Launcher& l, const ScreenButton& b) { return ButtonClicked(l, b.box, b.shade, b.caption); }
 
 }  // namespace lumiroad

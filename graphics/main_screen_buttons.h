@@ -15,7 +15,6 @@ struct ScreenButton {
   int shade = 0;
   std::string_view caption;
 
-  constexpr std::int32_t Bottom() const { return Packed(box.y2, shade); }
   // The same place showing other text (the fields that show a value of the entry).
   constexpr ScreenButton Showing(std::string_view text) const { return {box, shade, text}; }
 };

@@ -20,11 +20,14 @@ constexpr std::uint16_t kWatch[32] = {0xEFDF, 0xE01F, 0xE31F, 0xC20F, 0x8007, 0x
                                       0x0FC0, 0x0000, 0x0FC0, 0x1FE0, 0x2EF0, 0x76F8, 0x7AF8, 0x7AFA,
                                       0x7CFB, 0x7EFA, 0x7FF8, 0x3FF0, 0x1FE0, 0x0FC0, 0x0000, 0x0FC0};
 
-void Driver(Launcher& l, std::uint16_t function) {
+// The mouse driver's functions (INT 33h, AX) that MouseCall uses.
+enum class DriverFunction : std::uint16_t { Reset = 0, Show = 1, Hide = 2, Poll = 3 };
+
+void Driver(Launcher& l, DriverFunction function) {
   pc::Registers r;
-  r.ax = function;
+  r.ax = static_cast<std::uint16_t>(function);
   l.pc.Intr(0x33, r);
-  if (function == 3) l.mouse = {r.bx, r.cx, r.dx};
+  if (function == DriverFunction::Poll) l.mouse = {r.bx, r.cx, r.dx};
 }
 
 // Two digits and an optional colon at the current position.
@@ -36,8 +39,8 @@ void OutTwoDigits(Launcher& l, int value, bool colon) {
 
 }  // namespace
 
-void MouseCall(Launcher& l, std::uint8_t code) {
-  if (code <= 3) Driver(l, code);
+void MouseCall(Launcher& l, MouseService service) {
+  if (service <= MouseService::Poll) Driver(l, static_cast<DriverFunction>(service));
 
   pc::TimeOfDay t = l.pc.GetTime();
   auto h = static_cast<std::uint16_t>(t.hours);
@@ -45,7 +48,7 @@ void MouseCall(Launcher& l, std::uint8_t code) {
   auto s = static_cast<std::uint16_t>(t.seconds);
   if (h != l.clock.hours || m != l.clock.minutes || s != l.clock.seconds) {
     auto& g = l.pc.graph;
-    Driver(l, 2);
+    Driver(l, DriverFunction::Hide);
     g.SetFillStyle(1, 40);
     g.SetColor(25);
     if (h != l.clock.hours) {
@@ -74,18 +77,19 @@ void MouseCall(Launcher& l, std::uint8_t code) {
       l.idle = {l.mouse.buttons, l.mouse.x, l.mouse.y, keys};
       l.idleCount = 0;
     }
-    Driver(l, 1);
+    Driver(l, DriverFunction::Show);
   }
 
   if (l.idleCount > 30) StartScreenSaver(l);
 
-  if (code == 101 || code == 103) {
-    Driver(l, 2);
-    const std::uint16_t* shape = code == 101 ? kArrow : kWatch;
-    int hot = code == 101 ? 0 : 7;
+  if (service == MouseService::ArrowPointer || service == MouseService::WatchPointer) {
+    Driver(l, DriverFunction::Hide);
+    const bool arrow = service == MouseService::ArrowPointer;
+    const std::uint16_t* shape = arrow ? kArrow : kWatch;
+    int hot = arrow ? 0 : 7;
     l.pc.mouse.SetGraphicsCursor(hot, hot, shape);
-    Driver(l, 1);
-    Driver(l, 3);
+    Driver(l, DriverFunction::Show);
+    Driver(l, DriverFunction::Poll);
   }
 }
 

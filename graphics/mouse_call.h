@@ -10,18 +10,29 @@ namespace lumiroad {
 
 struct Launcher;
 
-// 0 reset, 1 show, 2 hide, 3 poll into MouseState, 101 arrow pointer, 103 watch pointer.
-void MouseCall(Launcher& l, std::uint8_t code);
+// What MouseCall asks of the driver; the numbers are the program's own.
+enum class MouseService : std::uint8_t {
+  Reset = 0,
+  Show = 1,
+  Hide = 2,
+  Poll = 3,  // position and buttons into Launcher::mouse
+  ArrowPointer = 101,
+  WatchPointer = 103,
+};
 
-// Hides the pointer (MouseCall 2) for the drawing in its scope and shows it again (MouseCall 1) at the
+void MouseCall(Launcher& l, MouseService service);
+
+// Hides the pointer (MouseCall Hide) for the drawing in its scope and shows it again (MouseCall Show) at the
 // scope's end. While an exception unwinds through the scope (the program's end, the machine's off) the
 // show is skipped: it would draw the clock and poll a machine that is going away. The count of uncaught
 // exceptions taken at construction tells the two ends apart.
 class PointerHidden {
  public:
-  explicit PointerHidden(Launcher& l) : l_(l), exceptions_(std::uncaught_exceptions()) { MouseCall(l_, 2); }
+  explicit PointerHidden(Launcher& l) : l_(l), exceptions_(std::uncaught_exceptions()) {
+    MouseCall(l_, MouseService::Hide);
+  }
   ~PointerHidden() {
-    if (std::uncaught_exceptions() <= exceptions_) MouseCall(l_, 1);
+    if (std::uncaught_exceptions() <= exceptions_) MouseCall(l_, MouseService::Show);
   }
   PointerHidden(const PointerHidden&) = delete;
   PointerHidden& operator=(const PointerHidden&) = delete;
@@ -34,7 +45,7 @@ class PointerHidden {
 // Starts the screen saver through the hook the shell installed, and returns when the user wakes it.
 void StartScreenSaver(Launcher& l);
 // The screen saver's "O" button at the top left: its click test, starting the saver when clicked. Call
-// after MouseCall(3).
+// after MouseCall(Poll).
 void ScreenSaverButtonStep(Launcher& l);
 
 // Reads and throws away keys until none is pending.

@@ -19,7 +19,7 @@ struct Rect {
 // A coordinate as the drawing calls take it.
 constexpr std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
 
-// True while the pointer (as the last MouseCall(3) read it) is on the rectangle.
+// True while the pointer (as the last MouseCall(Poll) read it) is on the rectangle.
 bool PointerIn(const Launcher& l, const Rect& r);
 
 // The shade of the boxes: how far the palette is dimmed.

@@ -67,7 +67,7 @@ bool InsideSource(const pc::Dos& dos, const std::string& path, const std::string
 }
 
 void Message(Launcher& l, std::string_view title, std::string_view text1, std::string_view text2) {
-  ShowDialog(l, std::string(title), std::string(text1), std::string(text2), DlgOk);
+  ShowDialog(l, title, text1, text2, DlgOk);
 }
 
 void SourceMissing(Launcher& l, const std::string& start) {
@@ -108,7 +108,7 @@ void RestoreStartDirectory(Launcher& l, const std::string& startDirectory) {
   dos.ChangeDirectory(startDirectory.substr(0, 2));
   dos.ChangeDirectory("\\");
   dos.ChangeDirectory(startDirectory.substr(2));
-  MouseCall(l, 101);
+  MouseCall(l, MouseService::ArrowPointer);
 }
 
 bool CopyOneFile(Launcher& l, const std::string& source, const std::string& name, const std::string& target,
@@ -119,7 +119,7 @@ bool CopyOneFile(Launcher& l, const std::string& source, const std::string& name
   // An existing file of that name is replaced; it keeps its content should the copy fail.
   pc::BinaryFile to(dos, Join(target, name));
   if (!to.Rewrite(1)) return false;
-  ShowDialog(l, "Kopiere..\xFF", CopyNoticeText(name, target), "", DlgOk);
+  ShowInfoBox(l, "Kopiere..", CopyNoticeText(name, target), "");
 
   std::array<std::uint8_t, kCopyBufferSize> buffer;
   bool whole = true;
@@ -203,13 +203,12 @@ void CopyDirectoryTree(Launcher& l, const std::string& source, const std::string
 }
 
 void CopyProgram(Launcher& l) {
-  if (!ShowDialog(l, "Ein Programm kopieren",
-                  "Geben Sie das Zielverzeichnis des Programmes ein:" + std::string(22, ' '), "",
-                  DlgInput + DlgOkCancel))
-    return;
-  std::string target = l.DialogInput;
+  auto asked = AskText(l, "Ein Programm kopieren",
+                       "Geben Sie das Zielverzeichnis des Programmes ein:" + std::string(22, ' '), "");
+  if (!asked) return;
+  std::string target = std::move(*asked);
   auto& dos = l.pc.dos;
-  MouseCall(l, 103);
+  MouseCall(l, MouseService::WatchPointer);
   const std::string start = dos.CurrentDirectory();
 
   // The program's directory: the check file's directory (a path without a backslash names none).
@@ -260,18 +259,18 @@ void CopyProgram(Launcher& l) {
     WaitMilliseconds(l, 6);
   }
   auto& g = l.pc.graph;
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   SavedArea notice = SavedArea::Take(l.pc.heap, g.ImageSize(kNoticeX1, kNoticeY1, kNoticeX2, kNoticeY2));
   g.GetImage(kNoticeX1, kNoticeY1, kNoticeX2, kNoticeY2, notice.data());
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
 
   CopyFailures failures;
   CopyDirectoryTree(l, source, targetDir, source, failures);
 
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   g.PutImage(kNoticeX1, kNoticeY1, notice.data(), 0);
   notice.Release();
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   // The colours come back with the dimming of the next message.
   l.colours.PaletteDimLevel = 0;
   RestoreStartDirectory(l, start);

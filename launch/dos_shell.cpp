@@ -29,11 +29,13 @@ std::vector<std::string> UserFileBody(std::string_view name) {
 }
 
 void StartUserFile(Launcher& l) {
-  if (!ShowDialog(l, "Eine benutzerdef. Datei starten",
-                  std::string("Geben Sie den Namen mit dem dazugehörigen kompletten Pfad der Datei ein:"_cp),
-                  std::string("(Bsp.: »C:\\SPIELE\\LIS\\SPIEL.BAT«)"_cp), DlgSearch + DlgInput + DlgOkCancel))
-    return;
-  StartNamedFile(l, l.DialogInput);
+  DialogAnswer answer =
+      RunDialog(l, {"Eine benutzerdef. Datei starten",
+                    "Geben Sie den Namen mit dem dazugehörigen kompletten Pfad der Datei ein:"_cp,
+                    "(Bsp.: »C:\\SPIELE\\LIS\\SPIEL.BAT«)"_cp,
+                    {DlgOkCancel, true, true}});
+  if (!answer.confirmed) return;
+  StartNamedFile(l, answer.text);
 }
 
 void StartNamedFile(Launcher& l, const std::string& name) {

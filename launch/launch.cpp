@@ -35,8 +35,8 @@ bool NoCheckFile(std::string_view pruefdatei) {
 }
 
 void Fail(Launcher& l, std::string_view text1, std::string text2) {
-  MouseCall(l, 101);
-  ShowDialog(l, "Fehlermeldung", std::string(text1), std::move(text2), DlgOk);
+  MouseCall(l, MouseService::ArrowPointer);
+  ShowDialog(l, "Fehlermeldung", text1, text2, DlgOk);
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ RunBatResult WriteRunBat(Launcher& l, RunBatBox box, const std::vector<std::stri
 
 void HandOverToRunBat(Launcher& l) {
   SaveConfiguration(l);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   l.pc.graph.CloseGraph();
   StuffKeyboardAndHalt(l, "RUN.BAT");
 }
@@ -98,12 +98,12 @@ void LaunchEntry(Launcher& l) {
   if (NoCheckFile(c.Pruefdatei)) return;
   switch (WindowsNeedOf(c.System)) {
     case WindowsNeed::Win16:
-      if (!ShowDialog(l, "Hinweis", std::string("Dieses Programm benötigt das 16-Bit Windows!"_cp),
+      if (!ShowDialog(l, "Hinweis", "Dieses Programm benötigt das 16-Bit Windows!"_cp,
                       "Wollen Sie es wirklich starten?", DlgYesNo))
         return;
       break;
     case WindowsNeed::Win32:
-      if (!ShowDialog(l, "Hinweis", std::string("Dieses Programm benötigt das 32-Bit Windows!"_cp),
+      if (!ShowDialog(l, "Hinweis", "Dieses Programm benötigt das 32-Bit Windows!"_cp,
                       Join({"Wenn Sie es starten wollen, muß das System neu"_cp,
                             "gestartet werden. Wollen Sie das wirklich?"}),
                       DlgYesNo))
@@ -112,7 +112,7 @@ void LaunchEntry(Launcher& l) {
     case WindowsNeed::None:
       break;
   }
-  MouseCall(l, 103);
+  MouseCall(l, MouseService::WatchPointer);
 
   const std::string_view notStarted = "Das Programm konnte nicht gestartet werden.";
   {

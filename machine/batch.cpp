@@ -682,6 +682,9 @@ struct CommandInterpreter::LookAhead {
   // The current directory as the lines looked into leave it (their drive changes and CDs on the current
   // drive), where they change it: program names are found from there.
   std::optional<std::string> directory;
+  // Whether the lines start a program that the machine runs itself (a host program): such lines do not
+  // go to a DOS session whole.
+  bool machineProgram = false;
 };
 
 void CommandInterpreter::Execute(std::string_view line) {
@@ -707,6 +710,7 @@ void CommandInterpreter::RunFrames(std::size_t base) {
       continue;
     }
     host_.Idle();
+    if (index == 0 && frame.returnStart > 0 && RunLaunchSession(frame, *line)) continue;
     LookAhead look;
     if (index < frame.returnStart &&
         StartsDosWork(Expand(*line, frame.arguments, frame.shift), frames_.size(), false, look)) {
@@ -731,6 +735,37 @@ void CommandInterpreter::RunFrames(std::size_t base) {
     }
     ExecuteBatchLine(*line);
   }
+}
+
+bool CommandInterpreter::RunLaunchSession(Frame& frame, const std::string& first) {
+  // Looked into from the file, so that lines without DOS work are not held: they run as they are read.
+  LookAhead look;
+  auto file = host_.OpenBatch(frame.path);
+  if (!file) return false;
+  for (std::size_t i = 0; i < frame.returnStart; ++i)
+    if (auto line = file->NextView())
+      StartsDosWork(Expand(*line, frame.arguments, frame.shift), frames_.size(), false, look);
+    else
+      break;
+  const DosWork& work = look.work;
+  if (!work.Any() || !work.windowsProgram.empty() || !work.windows64Program.empty() || look.machineProgram)
+    return false;
+  std::vector<std::string> lines{first};
+  while (frame.next < frame.returnStart)
+    if (auto more = NextLine(frame))
+      lines.push_back(std::move(*more));
+    else
+      break;
+  ProgramStart start = Start({});
+  start.work = std::move(look.work);
+  if (host_.StartDosSession(lines, echo_, start)) {
+    errorlevel_ = host_.ExitStatus();
+    return true;
+  }
+  // No session: the lines run here, the first one now, the rest as they were read.
+  frame.ahead.insert(frame.ahead.begin(), lines.begin() + 1, lines.end());
+  frame.next = 1;
+  return false;
 }
 
 std::optional<std::string> CommandInterpreter::NextLine(Frame& frame) {
@@ -1794,11 +1829,19 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
       path = FindExecutable(look.directory->substr(0, 2) + split.name);
   }
   if (!path) path = FindExecutable(split.name);
+  if (!path) path = ShellNamed(split.name);
   if (!path) return false;  // the machine says that it is not found
+  if (Upper(LastComponent(*path)) == "COMMAND.COM") {
+    // A second shell: what it runs with /C is looked into as CALL's command is, one level deeper.
+    std::string_view rest = TrimLeft(split.tail);
+    if (rest.size() < 2 || rest[0] != '/' || UpperChar(rest[1]) != 'C') return false;
+    return StartsDosWork(rest.substr(2), level + 1, inFor, look);
+  }
   if (Extension(*path) == ".BAT") return BatchStartsDosWork(*path, split.tail, level + 1, look);
   std::string* first = nullptr;
   switch (host_.SessionProgramOf(*path)) {
     case SessionProgram::None:
+      look.machineProgram = true;
       return false;
     case SessionProgram::Dos:
       first = &look.work.dosProgram;
@@ -1866,8 +1909,17 @@ bool CommandInterpreter::BatchStartsDosWork(const std::string& path, std::string
   return dosWork;
 }
 
+std::optional<std::string> CommandInterpreter::ShellNamed(std::string_view name) const {
+  std::string comspec = Variable("COMSPEC").value_or("");
+  if (Upper(LastComponent(comspec)) != "COMMAND.COM") return std::nullopt;
+  std::string upper = Upper(name);
+  if (upper == "COMMAND" || upper == "COMMAND.COM" || upper == Upper(comspec)) return comspec;
+  return std::nullopt;
+}
+
 void CommandInterpreter::RunFile(std::string_view name, std::string_view tail, bool call, bool fromBatch) {
   auto path = FindExecutable(name);
+  if (!path) path = ShellNamed(name);
   if (!path) {
     Line(kBadCommand);
     host_.StartFailed();
@@ -1949,6 +2001,16 @@ void CommandInterpreter::Interactive() {
     first = false;
     host_.Write(Prompt());
     std::string line = ReadLine();
+    LookAhead look;
+    if (StartsDosWork(line, 0, false, look) && look.work.windowsProgram.empty() &&
+        look.work.windows64Program.empty()) {
+      ProgramStart start = Start({});
+      start.work = std::move(look.work);
+      if (host_.StartShellSession(line, start)) {
+        errorlevel_ = host_.ExitStatus();
+        break;
+      }
+    }
     Execute(line);
   }
 }

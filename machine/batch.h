@@ -9,11 +9,14 @@
 // it can be tested from memory; files, programs and the clock are the host's business (the machine's host
 // writes through the DOS layer only). Batch files are read line by line as they run, as DOS reads them.
 //
-// In the launcher's RUN.BAT, the lines from the first one that starts DOS work (a DOS or Windows program,
-// a batch file that does, or a command only DOSBox has) up to the launcher's return lines run as one DOS
-// session (the host's DOSBox, or Wine where they start a Windows program) that starts with the machine's
-// environment, so that they run as on one PC; the return lines run here again. EXIT ends the batch file it
-// stands in (its caller goes on), or, typed at the prompt, the prompt.
+// In the launcher's RUN.BAT that starts DOS work (a DOS program, a batch file that does, COMMAND /C of
+// one, or a command only DOSBox has), all lines before the launcher's return lines, its header included,
+// run as one session of the host's DOSBox that starts with the machine's environment, so that they run as
+// on one PC; where they start a Windows program or a program the machine runs itself (a host program),
+// the lines from the first one that starts DOS work run in one session (Wine's for a Windows program),
+// those before it here. The return lines run here again. COMMAND, COMMAND.COM and the COMSPEC path run
+// the machine's own shell (a second interpreter) where no file of that name is found. EXIT ends the batch
+// file it stands in (its caller goes on), or, typed at the prompt, the prompt.
 #pragma once
 
 #include <cstdint>
@@ -157,6 +160,13 @@ class CommandHost {
     (void)start;
     return RunDosSession(lines, echo);
   }
+  // The DOS shell handed over: a line typed at the prompt that starts DOS work (start.work), and with it
+  // the rest of the shell session, runs in one DOS session. True when it ran; the prompt then ends as
+  // after EXIT. False when no session can be had; the interpreter then runs the line itself.
+  virtual bool StartShellSession(const std::string& line, const ProgramStart& start) {
+    (void)line, (void)start;
+    return false;
+  }
   // The exit status of the program run last (ERRORLEVEL); 0 where it is not known.
   virtual int ExitStatus() { return 0; }
 
@@ -241,6 +251,8 @@ class CommandInterpreter {
   // Runs one line typed at the prompt; a batch file it names runs to its end (and every batch it calls).
   void Execute(std::string_view line);
   // The interactive prompt: reads lines from the keyboard with Backspace editing and runs them, until EXIT.
+  // The first line that starts DOS work (a DOS program, a batch file that starts one, a command only
+  // DOSBox has) hands the rest of the session to the host's DOS session (StartShellSession).
   void Interactive();
   // The prompt as PROMPT says ($P$G when it is not set): "C:\SPIELE>".
   std::string Prompt();
@@ -271,6 +283,15 @@ class CommandInterpreter {
   };
 
   void RunFrames(std::size_t base);
+  // The launcher's RUN.BAT, at its first line: where its lines up to the return lines start DOS work and
+  // no Windows or host program, all of them (its header included) run in one DOS session, so that a
+  // label anywhere in them can be jumped to and all their text is on one screen. False where they run
+  // here line by line (no DOS work, a Windows or host program, no session to be had); the frame then
+  // goes on at `first`.
+  bool RunLaunchSession(Frame& frame, const std::string& first);
+  // A command word that names the machine's shell though no file of that name is found: COMMAND,
+  // COMMAND.COM or the COMSPEC path itself. The COMSPEC path, or nothing.
+  std::optional<std::string> ShellNamed(std::string_view name) const;
   // The frame's next line; nothing at its end.
   static std::optional<std::string> NextLine(Frame& frame);
   // For the launcher's RUN.BAT: the line at which its return to the launcher begins (0 for none).

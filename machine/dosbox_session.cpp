@@ -70,6 +70,10 @@ constexpr std::array<LayoutName, 22> kCountries = {{
     {"RU", "ru"}, {"CZ", "cz243"}, {"TR", "tr"}, {"GR", "gk"},
 }};
 
+// The layouts of kXkbLayouts that DOSBox's keyboard files have for code page 437.
+constexpr std::array<std::string_view, 12> kLayoutsOf437 = {"gr", "sg", "fr", "be", "uk", "sp",
+                                                            "it", "nl", "ru", "su", "sv", "br"};
+
 std::optional<std::string> FromXkb(std::string_view layouts) {
   // The first of a comma-separated list, without its variant.
   std::string_view first = Trim(layouts.substr(0, layouts.find(',')));
@@ -186,6 +190,29 @@ bool ConfigSetsKeyboardLayout(std::string_view configText) {
   return set;
 }
 
+bool ConfigSetsOwnValue(std::string_view configText, std::string_view section, std::string_view key,
+                        std::string_view dosboxDefault) {
+  std::istringstream in{std::string(configText)};
+  std::string line;
+  const std::string header = "[" + std::string(section) + "]";
+  bool inSection = false;
+  bool set = false;
+  while (std::getline(in, line)) {
+    std::string_view l = Trim(line);
+    if (l.empty() || l.front() == '#') continue;
+    if (l.front() == '[') {
+      inSection = Lower(l.substr(0, l.find(']') + 1)) == header;
+      continue;
+    }
+    if (!inSection) continue;
+    std::size_t eq = l.find('=');
+    if (eq == std::string_view::npos || Lower(Trim(l.substr(0, eq))) != key) continue;
+    std::string value = Lower(Trim(l.substr(eq + 1)));
+    set = !value.empty() && value != dosboxDefault;
+  }
+  return set;
+}
+
 std::string DesktopKeyboardLayout(const std::function<const char*(const char*)>& getenv,
                                   std::string_view systemKeyboard) {
   if (const char* xkb = getenv("XKB_DEFAULT_LAYOUT"); xkb && *xkb)
@@ -265,7 +292,14 @@ std::vector<UserMount> UserMounts(std::string_view configText, const fs::path& h
 std::string SessionConfig(const SessionPlan& plan) {
   std::ostringstream out;
   out << "[sdl]\nfullscreen=" << (plan.fullScreen && !plan.headless ? "true" : "false") << "\n";
-  if (!plan.keyboardLayout.empty()) out << "[dos]\nkeyboardlayout=" << plan.keyboardLayout << "\n";
+  if (plan.place && !plan.headless) {
+    // The window at the launcher's size: DOSBox fits its picture into it, keeping the picture's
+    // proportions. Only a scaling output takes the size; of those, the overlay works on a display
+    // without OpenGL (an untrusted client's), where "opengl" would fall back to the unscaled surface.
+    if (!plan.userWindowSize)
+      out << "windowresolution=" << plan.place->width << "x" << plan.place->height << "\n";
+    if (!plan.userOutput) out << "output=overlay\n";
+  }
   if (plan.headless) out << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n";
   // DOSBox appends this [autoexec] to the user's own.
   out << "[autoexec]\n@echo off\n";
@@ -283,12 +317,25 @@ std::string SessionConfig(const SessionPlan& plan) {
   if (auto session = Quoted(plan.sessionDirectory))
     mount(plan.sessionDrive, std::string("mount ") + plan.sessionDrive + " " + *session);
   for (const std::string& line : plan.extraAutoexec) out << line << "\n";
+  // The desktop's layout with the code page of the launcher's text, where [dos] keyboardlayout would load
+  // it with the layout's own default (858 for gr); a layout that DOSBox has for no 437 keeps its own.
+  if (!plan.keyboardLayout.empty())
+    out << "keyb " << plan.keyboardLayout
+        << (std::find(kLayoutsOf437.begin(), kLayoutsOf437.end(), plan.keyboardLayout) != kLayoutsOf437.end()
+                ? " 437"
+                : "")
+        << " > NUL\n";
   for (const SessionDrive& d : plan.drives)
     out << d.letter << ":\ncd " << BatchLiteral(d.currentDirectory) << "\n";
   out << "config -securemode > NUL\n";
   out << plan.currentDrive << ":\ncls\n";
   out << "call " << plan.sessionDrive << ":\\" << kSessionBatch << "\n";
-  if (plan.headless)
+  if (plan.shell && !plan.headless) {
+    // The user goes on at DOSBox's prompt; its EXIT ends DOSBox, and so the shell.
+    out << "@echo on\n";
+    return out.str();
+  }
+  if (plan.headless || plan.captureScreen)
     out << "@echo off\n"
         << plan.sessionDrive << ":\\" << kScreenDumpName << " " << plan.sessionDrive << ":\\"
         << kScreenCapture << "\n";
@@ -309,15 +356,51 @@ std::string_view ScreenDumpProgram() {
   return std::string_view(reinterpret_cast<const char*>(kScreenDump.data()), kScreenDump.size());
 }
 
+namespace {
+
+// A line whose command is the machine's shell (COMMAND, COMMAND.COM, or its COMSPEC path, C:\COMMAND.COM)
+// runs DOSBox's own shell instead (%COMSPEC% in the session), so that COMMAND /C stays on this PC with its
+// drives and memory, whatever COMMAND.COM file the current directory holds: to the machine, every
+// COMMAND.COM is its shell, and its own is no DOS program.
+std::string WithSessionShell(const std::string& line, std::string_view machineShell) {
+  std::size_t start = 0;
+  while (start < line.size() && (line[start] == ' ' || line[start] == '\t' || line[start] == '@')) ++start;
+  std::size_t end = line.find_first_of(" \t/", start);
+  if (end == std::string::npos) end = line.size();
+  std::string word = pc::dospath::Upper(std::string_view(line).substr(start, end - start));
+  if (word != "COMMAND" && word != "COMMAND.COM" &&
+      (machineShell.empty() || word != pc::dospath::Upper(machineShell)))
+    return line;
+  return line.substr(0, start) + "%COMSPEC%" + line.substr(end);
+}
+
+}  // namespace
+
 std::string SessionBatch(const SessionRequest& request) {
   std::string text = request.echo ? "@ECHO ON\r\n" : "@ECHO OFF\r\n";
+  std::string machineShell;
   for (const std::string& entry : request.environment) {
     std::size_t eq = entry.find('=');
     if (eq == std::string::npos || eq == 0) continue;
     std::string name = entry.substr(0, eq), value = entry.substr(eq + 1);
-    if (name == "COMSPEC") continue;
-    if (name == "PATH" && value.find("Z:\\") == std::string::npos)
-      value += (value.empty() ? "" : ";") + std::string("Z:\\");
+    if (name == "COMSPEC") {
+      machineShell = value;
+      continue;
+    }
+    if (name == "PATH") {
+      // Without empty elements (PATH D:\TOOLS;%PATH% on an empty PATH leaves one), Z:\ last.
+      std::string kept;
+      bool z = false;
+      for (std::size_t at = 0; at <= value.size();) {
+        std::size_t end = std::min(value.find(';', at), value.size());
+        std::string_view dir = Trim(std::string_view(value).substr(at, end - at));
+        at = end + 1;
+        if (dir.empty()) continue;
+        z = z || dir == "Z:\\" || dir == "Z:" || dir == "z:\\" || dir == "z:";
+        kept += (kept.empty() ? "" : ";") + std::string(dir);
+      }
+      value = z ? kept : kept + (kept.empty() ? "" : ";") + "Z:\\";
+    }
     // A batch line reads %% as %.
     std::string quoted;
     for (char c : value) {
@@ -327,8 +410,40 @@ std::string SessionBatch(const SessionRequest& request) {
     }
     text += "@SET " + name + "=" + quoted + "\r\n";
   }
-  for (const std::string& line : request.lines) text += line + "\r\n";
+  for (const std::string& line : request.lines) text += WithSessionShell(line, machineShell) + "\r\n";
   return text;
+}
+
+std::optional<EchoFile> EchoAsFile(std::string_view line, char sessionDrive, std::string_view name) {
+  std::string_view rest = Trim(line);
+  while (!rest.empty() && rest.front() == '@') rest = Trim(rest.substr(1));
+  if (rest.size() < 5 || Lower(rest.substr(0, 4)) != "echo" || (rest[4] != ' ' && rest[4] != '.'))
+    return std::nullopt;
+  if (rest.find_first_of("|<") != std::string_view::npos) return std::nullopt;
+  // %% is a % of the text; a single one starts a variable, which only DOSBox knows.
+  for (std::size_t i = rest.find('%'); i != std::string_view::npos; i = rest.find('%', i + 2))
+    if (i + 1 >= rest.size() || rest[i + 1] != '%') return std::nullopt;
+  // The text up to the first '>', the target after it (one word, as both shells read it).
+  std::size_t sign = rest.find('>');
+  if (sign == std::string_view::npos) return std::nullopt;
+  const bool append = rest.substr(sign, 2) == ">>";
+  std::string_view target = Trim(rest.substr(sign + (append ? 2 : 1)));
+  if (target.empty() || target.find_first_of(" \t>%") != std::string_view::npos) return std::nullopt;
+  // As MS-DOS's ECHO: after "ECHO." all of it, after "ECHO " the rest without that one blank.
+  std::string_view text = rest.substr(5, sign - 5);
+  if (text.empty() || (text.back() != ' ' && text.back() != '\t')) return std::nullopt;  // DOSBox agrees
+  std::string word = Lower(Trim(text));
+  if (rest[4] == ' ' && (word.empty() || word == "on" || word == "off")) return std::nullopt;
+  EchoFile file;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    file.bytes += text[i];
+    if (text[i] == '%') ++i;
+  }
+  file.bytes += "\r\n";
+  // Never echoed: with ECHO ON DOSBox would show our TYPE in place of the line.
+  file.line = std::string("@TYPE ") + sessionDrive + ":\\" + std::string(name) + (append ? " >> " : " > ") +
+              std::string(target);
+  return file;
 }
 
 namespace {
@@ -394,6 +509,7 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   plan.headless = settings.headless;
   plan.fullScreen = settings.fullScreen;
   plan.extraAutoexec = settings.autoexec;
+  plan.shell = request.shell;
   plan.currentDrive = pc.dos.CurrentDrive();
   for (char letter : pc.dos.Drives()) {
     const pc::DriveMapping* d = pc.dos.Drive(letter);
@@ -442,6 +558,12 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
                  : std::nullopt;
   if (!userText) userConfig.reset();
   if (!userText || !ConfigSetsKeyboardLayout(*userText)) plan.keyboardLayout = settings.desktopLayout;
+  plan.place = settings.place;
+  plan.captureScreen = settings.headless || settings.leftScreen != nullptr;
+  if (userText) {
+    plan.userWindowSize = ConfigSetsOwnValue(*userText, "sdl", "windowresolution", "original");
+    plan.userOutput = ConfigSetsOwnValue(*userText, "sdl", "output", "surface");
+  }
   // The folders and images the user's own [autoexec] (and machine.conf's lines) mount.
   const char* hostHome = ::getenv("HOME");
   fs::path home = hostHome && fs::path(hostHome).is_absolute() ? fs::path(hostHome) : fs::path();
@@ -449,10 +571,20 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   for (const std::string& line : settings.autoexec) userAutoexec += line + "\n";
   std::vector<UserMount> userMounts = UserMounts(userAutoexec, home);
 
+  // The lines whose ECHO DOSBox would write otherwise than MS-DOS read their bytes from files of ours.
+  SessionRequest session = request;
+  bool written = true;
+  for (std::string& line : session.lines) {
+    const std::string name = "E" + std::to_string(&line - session.lines.data()) + ".TXT";
+    if (auto echo = EchoAsFile(line, plan.sessionDrive, name)) {
+      written = written && WriteFile(plan.sessionDirectory / name, echo->bytes);
+      line = std::move(echo->line);
+    }
+  }
   fs::path ours = temp.path() / "lumiroad.conf";
-  bool written = WriteFile(ours, SessionConfig(plan)) &&
-                 WriteFile(plan.sessionDirectory / std::string(kSessionBatch), SessionBatch(request));
-  if (settings.headless)
+  written = written && WriteFile(ours, SessionConfig(plan)) &&
+            WriteFile(plan.sessionDirectory / std::string(kSessionBatch), SessionBatch(session));
+  if (plan.captureScreen)
     written = written && WriteFile(plan.sessionDirectory / std::string(kScreenDumpName), ScreenDumpProgram());
   if (!written) return SessionOutcome::NotStarted;
 
@@ -466,6 +598,10 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
       (fs::is_directory(settings.keptDirectory, ec) || fs::create_directories(settings.keptDirectory, ec)))
     command.workingDirectory = settings.keptDirectory;
   if (settings.headless) command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  // SDL 1.2 opens DOSBox's window there (the launcher's window is hidden meanwhile).
+  else if (settings.place)
+    command.environment.push_back("SDL_VIDEO_WINDOW_POS=" + std::to_string(settings.place->x) + "," +
+                                  std::to_string(settings.place->y));
   // DOSBox expands the user's "~" with the host's home directory, as it would outside the sandbox.
   if (std::any_of(userMounts.begin(), userMounts.end(), [](const UserMount& m) { return m.fromHome; }))
     command.environment.push_back("HOME=" + home.string());
@@ -490,12 +626,14 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   auto status = RunHostProcess(
       *boxed, [](std::string_view) {}, idle);
   if (!status) return SessionOutcome::NotStarted;
-  if (settings.headless)
+  if (plan.captureScreen)
     // The capture lies on the session's writable drive, where a program may have put anything instead:
     // only a regular file of a screen's size is read.
     if (auto screen = pc::ReadUserFile(plan.sessionDirectory / std::string(kScreenCapture),
-                                       kScreenCaptureBytes, "screen capture"))
-      write(ScreenText(*screen));
+                                       kScreenCaptureBytes, "screen capture")) {
+      if (settings.headless) write(ScreenText(*screen));
+      if (settings.leftScreen) *settings.leftScreen = ScreenText(*screen);
+    }
   return SessionOutcome::Ran;
 }
 

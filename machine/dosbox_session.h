@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "machine/sandbox.h"
+#include "platform/cp437.h"
 #include "platform/pc.h"
 
 namespace machine {
@@ -36,6 +37,12 @@ struct DosBoxSettings {
   // The keyboard layout for DOS programs where the user's configuration sets none (a DOSBox layout
   // code such as "gr"); empty: DOSBox's default.
   std::string desktopLayout;
+  // Where DOSBox's window opens and how large it may be (the launcher's window); unset: where and as
+  // DOSBox opens it. The user's configuration keeps its own window size and output where it sets them.
+  std::optional<pc::ChildPlace> place;
+  // When set, gets the text screen DOSBox left at the end of the session (CP437, rows ending CR LF, as
+  // headless runs write it to the console), in the window too.
+  std::string* leftScreen = nullptr;
   // The sandbox DOSBox runs in: its program, and whether a start without one is allowed. The drives,
   // the session's folders and the user's configuration are bound by the session itself; the display
   // and sound are shown unless headless.
@@ -47,6 +54,9 @@ struct SessionRequest {
   std::vector<std::string> lines;        // batch lines, CP437, run as written
   bool echo = false;                     // the echo state the lines start with
   std::vector<std::string> environment;  // "NAME=value": the machine's variables, set before the lines
+  // The DOS shell handed over: with a window DOSBox's own prompt follows the lines (in the directory
+  // they leave) until EXIT is typed there; headless, the lines are all it runs.
+  bool shell = false;
 };
 
 enum class SessionOutcome {
@@ -76,6 +86,12 @@ std::optional<std::filesystem::path> DefaultDosBoxConfig(const std::filesystem::
 // "auto", which DOSBox only resolves on Windows).
 bool ConfigSetsKeyboardLayout(std::string_view configText);
 
+// Whether a DOSBox configuration text sets `key` of `[section]` (both lower case) to a value other than
+// DOSBox's default `dosboxDefault`: DOSBox writes every key with its default into the configuration it
+// makes for a user, so only another value is the user's own choice. The last setting counts.
+bool ConfigSetsOwnValue(std::string_view configText, std::string_view section, std::string_view key,
+                        std::string_view dosboxDefault);
+
 // The DOSBox keyboard layout that matches the desktop: the XKB layout (XKB_DEFAULT_LAYOUT, else the
 // system keyboard's XKBLAYOUT), else the country of the locale (LC_ALL, LC_CTYPE, LANG). `getenv` reads
 // the environment, `systemKeyboard` is the text of /etc/default/keyboard (or empty). Empty for a US or
@@ -101,7 +117,15 @@ struct SessionPlan {
   std::vector<std::string> extraAutoexec;
   bool headless = false;
   bool fullScreen = false;
-  std::string keyboardLayout;  // set when the user's configuration sets none
+  std::string keyboardLayout;  // set when the user's configuration sets none; loaded with code page 437
+  bool shell = false;          // DOSBox's prompt after the session batch (SessionRequest::shell)
+  // DOSBox's window at this size (its place goes into DOSBox's environment), through an output that
+  // scales, each where the user's configuration does not set its own.
+  std::optional<pc::ChildPlace> place;
+  bool userWindowSize = false;
+  bool userOutput = false;
+  // The text screen is written into the session folder at the end (always headless).
+  bool captureScreen = false;
 };
 
 // A host folder or image that a `mount` or `imgmount` line of the [autoexec] of a DOSBox configuration
@@ -116,14 +140,31 @@ struct UserMount {
 // working folder, which is bound) or a DOS path is left out, and so is an unmount (-u).
 std::vector<UserMount> UserMounts(std::string_view configText, const std::filesystem::path& home);
 
-// Our configuration layer: [sdl], [dos] and the [autoexec] that mounts the drives (echo off, their
-// messages to NUL), goes to the current directories, switches to secure mode, runs the session batch and
-// ends DOSBox.
+// Our configuration layer: [sdl] and the [autoexec] that mounts the drives (echo off, their messages to
+// NUL), loads the keyboard layout with code page 437 (KEYB's code page, not the layout's default, which
+// is 858 for most of Europe), goes to the current directories, switches to secure mode, runs the session
+// batch and ends DOSBox (or, for the DOS shell with a window, leaves the user at DOSBox's prompt).
 std::string SessionConfig(const SessionPlan& plan);
 
-// The session batch file: the machine's variables set (PATH keeps DOSBox's Z:\ for its own commands,
-// COMSPEC stays DOSBox's), then the lines as written, after ECHO OFF when echo is off.
+// The session batch file: the machine's variables set (PATH keeps DOSBox's Z:\ for its own commands and
+// no empty element, COMSPEC stays DOSBox's), then the lines as written, after ECHO OFF when echo is off; a
+// line whose command is the machine's shell (COMMAND, COMMAND.COM, its COMSPEC path) runs DOSBox's shell
+// (%COMSPEC%) instead.
 std::string SessionBatch(const SessionRequest& request);
+
+// What DOSBox shows when the DOS shell has been handed over to it (CP437).
+inline constexpr std::string_view kShellHandOver =
+    "Die DOS-Shell läuft jetzt in DOSBox weiter; mit EXIT geht es zurück."_cp;
+
+// A batch line as DOSBox must run it to write what MS-DOS writes. DOSBox's ECHO drops the blanks before
+// a redirection (ECHO X > F.TXT writes "X" and CR LF; MS-DOS keeps "X "): such a line becomes a TYPE of a
+// file on the session drive that holds the bytes MS-DOS writes, which the caller writes as `name` there.
+// Nothing for every other line, and for one whose text DOSBox fills in itself (a %).
+struct EchoFile {
+  std::string line;   // the line DOSBox runs instead
+  std::string bytes;  // what the file on the session drive holds
+};
+std::optional<EchoFile> EchoAsFile(std::string_view line, char sessionDrive, std::string_view name);
 
 // Text that must stay as it is in a batch line (the machine's, DOSBox's and its [autoexec], which read
 // %% as one % and a single one as the start of a variable): every % doubled.

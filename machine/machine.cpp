@@ -1,5 +1,6 @@
 #include "machine/machine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -45,6 +46,8 @@ constexpr std::string_view kMixed =
     "Dieser Start mischt DOS- und Windows-Programme, die nicht in einer Sitzung\r\n"
     "laufen können. Es wird nichts gestartet.\r\n"_cp;
 // And where Windows programs cannot run.
+// A session shorter than this (on the backend's clock) is one whose last screen nobody could have read.
+constexpr std::int64_t kShortSessionMs = 3000;
 constexpr std::string_view kNoWine =
     "Windows-Programme brauchen Wine, das hier nicht installiert ist\r\n"
     "(Debian: apt install wine wine32).\r\n";
@@ -85,7 +88,14 @@ class Machine::Host final : public DosCommandHost {
   bool StartDosSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start) override {
     return m_.RunSession(lines, echo, start);
   }
-  void StartFailed() override { m_.failureShown_ = true; }
+  bool StartShellSession(const std::string& line, const ProgramStart& start) override {
+    return m_.RunShellSession(line, start);
+  }
+  // A program that is not there, or that this PC cannot run: nothing of it ran.
+  void StartFailed() override {
+    m_.failureShown_ = true;
+    m_.launchRefused_ = true;
+  }
   void Idle() override { pc_.backend.Service(); }
   int ExitStatus() override { return m_.exitStatus_; }
   pc::Date Today() override { return pc_.GetDate(); }
@@ -99,10 +109,22 @@ class Machine::Host final : public DosCommandHost {
 };
 
 Machine::Machine(pc::Pc& pc, MachineConfig config)
-    : pc_(pc),
-      config_(std::move(config)),
-      host_(std::make_unique<Host>(*this, pc)),
-      interpreter_(std::make_unique<CommandInterpreter>(*host_, config_.environment)) {}
+    : pc_(pc), config_(std::move(config)), host_(std::make_unique<Host>(*this, pc)) {
+  // One entry per name, the last one given.
+  std::vector<std::string> environment;
+  for (const std::string& entry : config_.environment) {
+    const std::size_t eq = entry.find('=');
+    const std::string name = pc::dospath::Upper(entry.substr(0, eq == std::string::npos ? 0 : eq + 1));
+    auto same = std::find_if(environment.begin(), environment.end(), [&](const std::string& e) {
+      return !name.empty() && pc::dospath::Upper(e.substr(0, name.size())) == name;
+    });
+    if (same != environment.end())
+      *same = entry;
+    else
+      environment.push_back(entry);
+  }
+  interpreter_ = std::make_unique<CommandInterpreter>(*host_, std::move(environment));
+}
 
 Machine::~Machine() = default;
 
@@ -124,15 +146,21 @@ int Machine::Run() {
         Execute(line);
         continue;
       }
-      if (lastWasLauncher_ && config_.stopAfterLauncher) return 0;
+      if (lastWasLauncher_ && config_.stopAfterLauncher) return Ended(0);
       // Something else than the launcher came back with nothing typed: the prompt, until EXIT.
       pc_.console.Write("\r\n");
       interpreter_->Interactive();
-      return 0;
+      return Ended(0);
     }
   } catch (const pc::MachineOff& off) {
-    return off.exitStatus;
+    return Ended(off.exitStatus);
   }
+}
+
+int Machine::Ended(int status) {
+  pc_.launchStartedNothing = launchRefused_ && !launchRan_;
+  if (config_.ended) config_.ended(pc_);
+  return status;
 }
 
 bool Machine::TakeTypedLine(std::string& line) {
@@ -333,7 +361,10 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
 void Machine::WhileChildRuns() {
   if (!childRuns_) {
     childRuns_ = true;
-    pc_.backend.ChildRuns(true);
+    if (childInPlace_)
+      pc_.backend.ChildRunsInPlace(true);
+    else
+      pc_.backend.ChildRuns(true);
   }
   // The window's own events (a close ends the child at once) and the machine's time go on.
   pc_.backend.Service();
@@ -343,7 +374,17 @@ void Machine::WhileChildRuns() {
 void Machine::ChildEnded() {
   if (!childRuns_) return;
   childRuns_ = false;
-  pc_.backend.ChildRuns(false);
+  if (childInPlace_)
+    pc_.backend.ChildRunsInPlace(false);
+  else
+    pc_.backend.ChildRuns(false);
+}
+
+void Machine::KeepShortSessionScreen(std::int64_t startedMs, const std::string& leftScreen) {
+  if (leftScreen.empty() || pc_.backend.NowMs() - startedMs >= kShortSessionMs) return;
+  // Headless, the session has written it to the console already.
+  if (!config_.dosbox.headless) Write(leftScreen);
+  failureShown_ = true;
 }
 
 void Machine::Notice(std::string_view cp437) {
@@ -436,22 +477,64 @@ void Machine::RunWine(const std::vector<std::string>& lines, bool echo,
   }
 }
 
+bool Machine::RunShellSession(const std::string& line, const ProgramStart& start) {
+  if (!FindInPath(config_.dosbox.program)) return false;
+  // Typed at a prompt, a % is no variable: each goes doubled into the session's batch file. The first
+  // line was shown at the machine's prompt; the hand-over says so after it has run.
+  std::vector<std::string> lines{BatchLiteral(line), "@ECHO " + std::string(kShellHandOver)};
+  if (config_.dosbox.headless) {
+    // The lines typed after it, up to EXIT or the last key the script types, shown as DOSBox shows the
+    // lines of a batch file with ECHO ON: its prompt and the line.
+    lines.push_back("@ECHO ON");
+    for (;;) {
+      std::string typed;
+      bool entered = false;
+      while (pc_.bios.KeyAvailable() || pc_.backend.KeysToCome()) {
+        std::uint8_t key = pc_.keyboard.ReadKey();
+        if (key == 13) {
+          entered = true;
+          break;
+        }
+        if (key == 0)
+          pc_.keyboard.ReadKey();  // the scan code of an extended key
+        else if (key >= 0x20)
+          typed += static_cast<char>(key);
+      }
+      if (!entered) break;
+      std::string word = pc::dospath::Upper(typed);
+      word.erase(0, word.find_first_not_of(" \t@"));
+      word.erase(word.find_last_not_of(" \t") + 1);
+      if (word == "EXIT") break;
+      lines.push_back(BatchLiteral(typed));
+    }
+  }
+  return RunDosSession(lines, false, start.environment, true);
+}
+
 bool Machine::RunDosSession(const std::vector<std::string>& lines, bool echo,
-                            const std::vector<std::string>& environment) {
+                            const std::vector<std::string>& environment, bool shell) {
   DosBoxSettings settings = config_.dosbox;
   settings.fullScreen = config_.fullScreen && config_.fullScreen();
   settings.sandbox.program = config_.sandbox;
   settings.sandbox.allowUnsandboxed = config_.allowUnsandboxed;
   settings.sandbox.displayNoted = &displayNoted_;
+  // DOSBox's window takes the place of the launcher's, which is hidden while it runs.
+  if (!settings.headless) settings.place = pc_.backend.PlaceForChild();
+  childInPlace_ = !settings.headless;
+  std::string leftScreen;
+  settings.leftScreen = &leftScreen;
+  const std::int64_t started = pc_.backend.NowMs();
   std::string why;
   SessionOutcome outcome = RunDosBoxSession(
-      pc_, settings, SessionRequest{lines, echo, environment}, [&](std::string_view text) { Write(text); },
-      [&] { WhileChildRuns(); }, why);
+      pc_, settings, SessionRequest{lines, echo, environment, shell},
+      [&](std::string_view text) { Write(text); }, [&] { WhileChildRuns(); }, why);
   ChildEnded();
+  childInPlace_ = false;
   switch (outcome) {
     case SessionOutcome::Ran:
       launchRan_ = true;
       Write(why);
+      KeepShortSessionScreen(started, leftScreen);
       return true;
     case SessionOutcome::Refused:
       launchRefused_ = true;

@@ -17,12 +17,17 @@
 // What the launcher's RUN.BAT starts from a medium runs in one DOSBox session (machine/dosbox_session.h),
 // or in one Wine session (machine/wine_session.h) where it starts a Windows program (an MZ file with a PE
 // or NE header, machine/executable.h); a Windows program typed at the prompt or in a batch file the
-// machine runs gets a Wine session of its own. A 64-bit Windows program, or a launch that starts DOS and
+// machine runs gets a Wine session of its own. At a prompt (the DOS shell, the machine's own), the first
+// typed line that starts DOS work hands the rest of the shell session to one DOSBox (RunShellSession),
+// whose EXIT ends the shell. A 64-bit Windows program, or a launch that starts DOS and
 // Windows programs both, is refused with a message. A Wine session's ERRORLEVEL becomes the machine's.
 // A program that cannot be started leaves its message on the text screen until a key is pressed (or ten
 // seconds pass) before the launcher comes back; where nothing of a launch ran because the machine
 // refused or could not start it, the launcher is told so (pc::Pc::launchStartedNothing), and does not
 // log the launch as played.
+// A DOS session that ends within three seconds of its start leaves DOSBox's last text screen on the
+// machine's, held in the same way before the launcher comes back. In the window, DOSBox's window takes
+// the display's place (pc::Backend::PlaceForChild) while the display's window is hidden.
 #pragma once
 
 #include <filesystem>
@@ -43,8 +48,14 @@ class CommandInterpreter;
 struct MachineConfig {
   std::string startDirectory = "C:\\";
   std::string command = "LUMIROAD.EXE";
-  // The environment the machine's command interpreter starts with.
-  std::vector<std::string> environment = CommandInterpreter::DefaultEnvironment();
+  // The environment the machine's command interpreter starts with; a later entry of a name replaces an
+  // earlier one. PATH is DOSBox's own, Z:\ (where its commands are), until it is set.
+  std::vector<std::string> environment = DefaultMachineEnvironment();
+  static std::vector<std::string> DefaultMachineEnvironment() {
+    std::vector<std::string> environment = CommandInterpreter::DefaultEnvironment();
+    environment.push_back("PATH=Z:\\");
+    return environment;
+  }
   // Runs the launcher (LUMIROAD.EXE) on the PC with the command line already set.
   std::function<void(pc::Pc&)> launcher;
   // How DOS programs run in DOSBox.
@@ -60,6 +71,10 @@ struct MachineConfig {
   bool allowUnsandboxed = false;
   // When the launcher ends with nothing typed: stop the machine (true), or offer the prompt until EXIT.
   bool stopAfterLauncher = true;
+  // Called once as the machine ends, after a normal end or when it is switched off (the window's close,
+  // the time-out, a signal), with pc::Pc::launchStartedNothing set for the launch last handed over:
+  // where the launcher's record of a run is still pending, that run ends here.
+  std::function<void(pc::Pc&)> ended;
 };
 
 class Machine {
@@ -96,8 +111,13 @@ class Machine {
   void RunHostProgram(const std::filesystem::path& file, std::string_view tail, const ProgramStart& start);
   void RunDosProgram(std::string_view path, std::string_view tail, const ProgramStart& start);
   // Runs batch lines in one DOSBox session with the environment given; false when DOSBox is not there.
+  // `shell`: the DOS shell handed over (SessionRequest::shell).
   bool RunDosSession(const std::vector<std::string>& lines, bool echo,
-                     const std::vector<std::string>& environment);
+                     const std::vector<std::string>& environment, bool shell = false);
+  // The DOS shell from its first line of DOS work on, in one DOSBox session: with a window the user goes
+  // on at DOSBox's prompt; headless, the lines typed up to EXIT are the session's batch lines (a headless
+  // DOSBox has no keyboard). False when DOSBox is not there.
+  bool RunShellSession(const std::string& line, const ProgramStart& start);
   // A Windows program on its own, as RunDosProgram for DOS programs.
   void RunWindowsProgram(std::string_view path, std::string_view tail, const ProgramStart& start);
   // Runs batch lines in one Wine session for the Windows program given (its full DOS path); its
@@ -110,6 +130,8 @@ class Machine {
   bool RunSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start);
   // A start that the machine refused or could not make: its message is on the screen, held until read.
   void Refused(std::string_view cp437);
+  // Tells config_.ended that the machine ends; returns `status`.
+  int Ended(int status);
   // Shows a message on the text screen and waits for a key, at most 10 seconds.
   void Notice(std::string_view cp437);
   // Keeps a failure message on the screen until a key is pressed or ten seconds pass.
@@ -118,6 +140,10 @@ class Machine {
   void WhileChildRuns();
   // After a child of WhileChildRuns has ended: the window takes the keyboard back.
   void ChildEnded();
+  // After a DOS session that started at `startedMs` and left `leftScreen` (CP437): where it ended within
+  // three seconds, as a program does that prints an error and ends at once, its last screen stays on the
+  // text screen and is held there as a failure message is, until a key or ten seconds pass.
+  void KeepShortSessionScreen(std::int64_t startedMs, const std::string& leftScreen);
   // Takes a typed line from the keyboard buffer (up to CR); false when nothing is typed.
   bool TakeTypedLine(std::string& line);
   void Write(std::string_view cp437);
@@ -135,7 +161,8 @@ class Machine {
   int exitStatus_ = 0;  // of the program run last, for ERRORLEVEL
   // Whether the screen has said that the display could not be restricted (once per session).
   bool displayNoted_ = false;
-  bool childRuns_ = false;  // the backend was told that a child runs
+  bool childRuns_ = false;     // the backend was told that a child runs
+  bool childInPlace_ = false;  // the child's window takes the display's place (a DOS session in the window)
 };
 
 }  // namespace machine

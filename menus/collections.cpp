@@ -16,6 +16,12 @@ constexpr std::array<std::string_view, 11> kTopshotsMaps = {"TS_RPG", "TS_ADV", 
                                                             "TS_GES", "TS_DEN", "TS_SIM", "TS_JNR",
                                                             "TS_SPO", "TS_CAR", "TS_PRG"};
 
+// The codes the items leave in MenuChoice (the program's own numbers); an issue's code is IssueCode's.
+constexpr std::uint16_t kFirstTopshotsCode = 101;  // one per Topshots map, in their order
+constexpr std::uint16_t kGameStarCode = 301;
+constexpr std::uint16_t kPcGamesCode = 401;
+constexpr std::uint16_t kBrenvikCode = 501;
+
 constexpr int kFirstYear = 1994;
 constexpr int kLastYear = 1998;
 
@@ -66,15 +72,16 @@ void Build(Menus& s) {
   root.y0 = 40;
   root.items = {{"Topshots CD-ROM", 0, &s.topshots},
                 {"PC Player plus CD-ROM", 0, &s.player},
-                {"GameStar CD-ROM", 301, nullptr},
-                {"PC-Games CD-ROM", 401, nullptr},
-                {"Brenvik.c CD-ROMs", 501, nullptr}};
+                {"GameStar CD-ROM", kGameStarCode, nullptr},
+                {"PC-Games CD-ROM", kPcGamesCode, nullptr},
+                {"Brenvik.c CD-ROMs", kBrenvikCode, nullptr}};
   root.stay = {kCollectionTitle, HotArea(root.Column())};
   root.closing = {kGamesTitle, kProgramsTitle, kFileTitle, kBarRest};
 
   std::vector<MenuItem> categories;
   for (std::size_t i = 0; i < kTopshotsCaptions.size(); ++i)
-    categories.push_back({std::string(kTopshotsCaptions[i]), static_cast<std::uint16_t>(101 + i), nullptr});
+    categories.push_back(
+        {std::string(kTopshotsCaptions[i]), static_cast<std::uint16_t>(kFirstTopshotsCode + i), nullptr});
   s.topshots = Submenu("MM01", root, 0, 336, 500, std::move(categories));
 
   std::vector<MenuItem> years;
@@ -109,10 +116,11 @@ const PullDownMenu& CollectionMenuData() {
 }
 
 std::string CollectionMapName(std::uint16_t code) {
-  if (code >= 101 && code <= 111) return std::string(kTopshotsMaps[code - 101]);
-  if (code == 301) return "GAMESTAR";
-  if (code == 401) return "PC-GAMES";
-  if (code == 501) return "BRENVIKC";
+  if (code >= kFirstTopshotsCode && code < kFirstTopshotsCode + kTopshotsMaps.size())
+    return std::string(kTopshotsMaps[code - kFirstTopshotsCode]);
+  if (code == kGameStarCode) return "GAMESTAR";
+  if (code == kPcGamesCode) return "PC-GAMES";
+  if (code == kBrenvikCode) return "BRENVIKC";
   if (code > 200 && code < 300) {
     int year = kFirstYear + (code - 201) / 20;
     int month = code - 200 - 20 * (year - kFirstYear);

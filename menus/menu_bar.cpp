@@ -18,6 +18,35 @@ namespace lumiroad {
 
 namespace {
 
+// The codes the commands leave in MenuChoice (the program's own numbers).
+enum MenuCode : std::uint16_t {
+  kOpenMapCode = 101,  // the file menu
+  kStartFileCode = 102,
+  kStartEntryCode = 103,
+  kCopyEntryCode = 104,
+  kDosShellCode = 105,
+  kQuitCode = 106,
+  kFirstGamesMapCode = 101,  // "Spiele": one map per item, in the order of kGamesMaps
+  kToolsCode = 101,          // "Programme"
+  kUtilitiesCode = 102,
+  kCreditsCode = 103,
+  kColoursCode = 201,  // its "Optionen"
+  kSaveConfigurationCode = 202,
+  kLoadConfigurationCode = 203,
+};
+
+struct Command {
+  std::string_view caption;
+  std::uint16_t code;
+};
+
+// A column of command items.
+std::vector<MenuItem> Commands(std::initializer_list<Command> commands) {
+  std::vector<MenuItem> items;
+  for (const Command& c : commands) items.push_back({std::string(c.caption), c.code, nullptr});
+  return items;
+}
+
 // A column of command items with codes from `first` on.
 std::vector<MenuItem> Commands(std::initializer_list<std::string_view> captions, std::uint16_t first) {
   std::vector<MenuItem> items;
@@ -48,20 +77,16 @@ constexpr std::string_view kGamesMaps[] = {"RPG", "ADV", "STR", "ACT", "GES",
 // whether or not the user confirmed.
 void ChangeColours(Launcher& l) {
   auto& c = l.colours;
-  // A string_view: clang 14 crashes on a declaration that initialises a std::string from a _cp literal.
   const std::string_view example = "(Bsp.: RgB für Lila, rgB für Blau ..)"_cp;
-  l.DialogInput = c.BaseColour + '\xDB';
-  if (ShowDialog(l, std::string("Die Farben ändern 1/2"_cp),
-                 std::string("Geben Sie die Grundfarbe nach dem RGB-Modell ein:"), std::string(example),
-                 DlgInput + DlgOkCancel))
-    c.BaseColour = Cut(l.DialogInput, 3);
+  if (auto base = AskText(l, "Die Farben ändern 1/2"_cp, "Geben Sie die Grundfarbe nach dem RGB-Modell ein:",
+                          example, DlgOkCancel, c.BaseColour))
+    c.BaseColour = Cut(*base, 3);
   c.PaletteDimLevel = 0;
   ApplyColourScheme(l);
-  l.DialogInput = c.ButtonColour + '\xDB';
-  if (ShowDialog(l, std::string("Die Farben ändern 2/2"_cp),
-                 std::string("Geben Sie die Farbe für die Knöpfe nach dem RGB-Modell ein:"_cp),
-                 std::string(example), DlgInput + DlgOkCancel))
-    c.ButtonColour = Cut(l.DialogInput, 3);
+  if (auto buttons = AskText(l, "Die Farben ändern 2/2"_cp,
+                             "Geben Sie die Farbe für die Knöpfe nach dem RGB-Modell ein:"_cp, example,
+                             DlgOkCancel, c.ButtonColour))
+    c.ButtonColour = Cut(*buttons, 3);
   c.PaletteDimLevel = 0;
   ApplyColourScheme(l);
 }
@@ -69,12 +94,14 @@ void ChangeColours(Launcher& l) {
 }  // namespace
 
 const PullDownMenu& FileMenuData() {
-  static const PullDownMenu menu =
-      MakeMenu("MDATEI", kFileTitle, kFileMenuTitle.caption, 0, 140, 40,
-               Commands({"MAP-Datei öffnen"_cp, "Datei starten", "Eintrag starten", "Eintrag kopieren",
-                         "DOS-Shell", "Beenden"},
-                        101),
-               kFileTitle, {kGamesTitle, kProgramsTitle, kCollectionTitle});
+  static const PullDownMenu menu = MakeMenu("MDATEI", kFileTitle, kFileMenuTitle.caption, 0, 140, 40,
+                                            Commands({{"MAP-Datei öffnen"_cp, kOpenMapCode},
+                                                      {"Datei starten", kStartFileCode},
+                                                      {"Eintrag starten", kStartEntryCode},
+                                                      {"Eintrag kopieren", kCopyEntryCode},
+                                                      {"DOS-Shell", kDosShellCode},
+                                                      {"Beenden", kQuitCode}}),
+                                            kFileTitle, {kGamesTitle, kProgramsTitle, kCollectionTitle});
   return menu;
 }
 
@@ -83,7 +110,7 @@ const PullDownMenu& GamesMenuData() {
       MakeMenu("MSPIELE", kGamesTitle, kGamesMenuTitle.caption, 20, 160, 40,
                Commands({"Rollenspiele", "Adventures", "Strategie", "Action", "Geschicklichkeit",
                          "Denkspiele", "Simulationen", "Sportspiele", "Jump'n'Run", "Kartenspiele"},
-                        101),
+                        kFirstGamesMapCode),
                kGamesTitle, {kFileTitle, kProgramsTitle, kCollectionTitle});
   return menu;
 }
@@ -92,7 +119,10 @@ const PullDownMenu& OptionsMenuData() {
   static const PullDownMenu menu = [] {
     constexpr Rect parent{77, 80, 167, 99};
     PullDownMenu m = MakeMenu("MOPT", parent, "Optionen", 168, 249, 80,
-                              Commands({"Farben", "Speichern", "Laden"}, 201), parent, {});
+                              Commands({{"Farben", kColoursCode},
+                                        {"Speichern", kSaveConfigurationCode},
+                                        {"Laden", kLoadConfigurationCode}}),
+                              parent, {});
     m.hold = parent;
     return m;
   }();
@@ -103,10 +133,10 @@ const PullDownMenu& ProgramsMenuData() {
   static const PullDownMenu menu = [] {
     // The title widened to the column's right edge keeps the menu open and holds it.
     constexpr Rect widened{77, 20, 167, 39};
-    std::vector<MenuItem> items = {{"Tools", 101, nullptr},
-                                   {"Utilities", 102, nullptr},
+    std::vector<MenuItem> items = {{"Tools", kToolsCode, nullptr},
+                                   {"Utilities", kUtilitiesCode, nullptr},
                                    {"Optionen", 0, &OptionsMenuData()},
-                                   {"Credits", 103, nullptr}};
+                                   {"Credits", kCreditsCode, nullptr}};
     PullDownMenu m = MakeMenu("MPROG", kProgramsTitle, kProgramsMenuTitle.caption, 77, 167, 40,
                               std::move(items), widened, {kGamesTitle, kFileTitle, kCollectionTitle});
     m.hold = widened;
@@ -116,41 +146,42 @@ const PullDownMenu& ProgramsMenuData() {
 }
 
 std::string_view GamesMapName(std::uint16_t code) {
-  if (code < 101 || code > 110) return {};
-  return kGamesMaps[code - 101];
+  const std::size_t k = static_cast<std::size_t>(code - kFirstGamesMapCode);
+  if (code < kFirstGamesMapCode || k >= std::size(kGamesMaps)) return {};
+  return kGamesMaps[k];
 }
 
 std::string_view ProgramsMapName(std::uint16_t code) {
-  if (code == 101) return "TOO";
-  if (code == 102) return "UTI";
+  if (code == kToolsCode) return "TOO";
+  if (code == kUtilitiesCode) return "UTI";
   return {};
 }
 
 void FileMenu(Launcher& l) {
   RunPullDownMenu(l, FileMenuData());
   switch (l.MenuChoice) {
-    case 101:
-      if (ShowDialog(l, std::string("Eine benutzerdef. MAP-Datei Öffnen  "_cp),
-                     "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel)) {
-        LoadMap(l, l.DialogInput);
+    case kOpenMapCode:
+      if (auto name = AskText(l, "Eine benutzerdef. MAP-Datei Öffnen  "_cp,
+                              "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:")) {
+        LoadMap(l, *name);
         RepaintMainScreen(l);
       }
       break;
-    case 102:
+    case kStartFileCode:
       StartUserFile(l);
       break;
-    case 103:
+    case kStartEntryCode:
       LaunchEntry(l);
       break;
-    case 104:
+    case kCopyEntryCode:
       CopyProgram(l);
       break;
-    case 105:
+    case kDosShellCode:
       StartDosShell(l);
       break;
-    case 106:
+    case kQuitCode:
       if (ShowDialog(l, "Lumiroad Beenden", "Wollen Sie Lumiroad wirklich", "schon verlassen?", DlgYesNo))
-        l.QuitState = 5;
+        l.QuitState = Quit::Requested;
       break;
     default:
       break;
@@ -171,21 +202,21 @@ void GamesMenu(Launcher& l) {
 void ProgramsMenu(Launcher& l) {
   RunPullDownMenu(l, ProgramsMenuData());
   switch (l.MenuChoice) {
-    case 101:
-    case 102:
+    case kToolsCode:
+    case kUtilitiesCode:
       LoadMap(l, ProgramsMapName(l.MenuChoice));
       RepaintMainScreen(l);
       break;
-    case 103:
+    case kCreditsCode:
       ShowCredits(l);
       break;
-    case 201:
+    case kColoursCode:
       ChangeColours(l);
       break;
-    case 202:
+    case kSaveConfigurationCode:
       if (SaveConfiguration(l)) ShowDialog(l, "Hinweis", "Die Konfiguration wurde gespeichert.", "", DlgOk);
       break;
-    case 203:
+    case kLoadConfigurationCode:
       LoadConfiguration(l);
       RepaintMainScreen(l);
       ShowDialog(l, "Hinweis", "Die alte Konfiguration wurde geladen.", "", DlgOk);

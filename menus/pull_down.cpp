@@ -13,7 +13,7 @@ namespace {
 std::string StashPath(std::string_view name) { return "TEMPORY\\" + std::string(name) + ".TMP"; }
 
 void DrawButton(Launcher& l, const Rect& r, std::string_view caption, bool pressed) {
-  DrawBox(l, S16(r.x1), S16(r.y1), S16(r.x2), r.y2, caption, pressed);
+  DrawBox(l, r, 0, caption, pressed);
 }
 
 bool PointerInAny(const Launcher& l, const std::vector<Rect>& rects) {
@@ -52,15 +52,15 @@ void RunPullDownMenu(Launcher& l, const PullDownMenu& menu) {
   OpenMenu(l, menu);
   for (;;) {
     if (menu.hold) {
-      while (PointerIn(l, *menu.hold) && !l.pc.keyboard.KeyPressed()) MouseCall(l, 3);
+      while (PointerIn(l, *menu.hold) && !l.pc.keyboard.KeyPressed()) MouseCall(l, MouseService::Poll);
     }
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
     for (std::size_t k = 0; k < menu.items.size(); ++k) {
       const MenuItem& item = menu.items[k];
       Rect r = menu.Item(k);
       if (item.submenu) {
         if (PointerIn(l, r)) RunPullDownMenu(l, *item.submenu);
-      } else if (ButtonClicked(l, S16(r.x1), S16(r.y1), S16(r.x2), r.y2, item.caption)) {
+      } else if (ButtonClicked(l, r, 0, item.caption)) {
         l.MenuChoice = item.code;
       }
     }

@@ -24,8 +24,9 @@ bool AskField(Launcher& l, int step, std::string_view prompt, std::size_t width,
   // Apart from the declaration: clang 14 crashes on one that initialises a std::string from a _cp literal.
   const std::string_view prefix = "Einen Eintrag neu hinzufügen "_cp;
   std::string title = std::string(prefix) + std::to_string(step) + "/6";
-  if (!ShowDialog(l, title, std::string(prompt), "", DlgInput + DlgOkCancel)) return false;
-  field = Cut(l.DialogInput, width);
+  auto text = AskText(l, title, prompt, "");
+  if (!text) return false;
+  field = Cut(*text, width);
   return true;
 }
 
@@ -36,9 +37,10 @@ bool CreateMapFile(Launcher& l, const std::string& name) {
     CannotCreate(l, name);
     return false;
   }
-  ShowDialog(l, "eine MAP-Datei neu anlegen", "Geben Sie die Beschreibung der MAP-Datei ein:   ", "",
-             DlgInput + DlgOk);
-  file.WriteLine(l.DialogInput);
+  // Esc leaves the description empty: the map is made either way.
+  file.WriteLine(
+      AskText(l, "eine MAP-Datei neu anlegen", "Geben Sie die Beschreibung der MAP-Datei ein:   ", "", DlgOk)
+          .value_or(""));
   file.WriteLine(kSeparator);
   if (!file.Close()) {
     CannotCreate(l, name);
@@ -56,17 +58,17 @@ void ReopenMapKeepingPosition(Launcher& l, std::string_view name) {
 }
 
 void NewMapWizard(Launcher& l) {
-  if (!ShowDialog(l, "Eine Map-Datei neu erstellen", "Geben Sie den Namen (max. 8 Buchstaben)",
-                  "dieser Map-Datei ein.", DlgInput + DlgOkCancel))
-    return;
-  const std::string name = Cut(l.DialogInput, kMapNameWidth);
+  auto asked = AskText(l, "Eine Map-Datei neu erstellen", "Geben Sie den Namen (max. 8 Buchstaben)",
+                       "dieser Map-Datei ein.");
+  if (!asked) return;
+  const std::string name = Cut(*asked, kMapNameWidth);
 
   {
     pc::TextFile probe(l.pc.dos, MapPath(name));
     if (probe.Reset()) {
       probe.Close();
       if (!ShowDialog(l, "Hinweis", "Diese Datei " + name + " existiert schon.",
-                      std::string("Wollen Sie einen Eintrag hinzufügen?"_cp), DlgYesNo))
+                      "Wollen Sie einen Eintrag hinzufügen?"_cp, DlgYesNo))
         return;
     } else if (!CreateMapFile(l, name)) {
       return;
@@ -86,7 +88,7 @@ void NewMapWizard(Launcher& l) {
   if (!AskField(l, 6, checkPrompt, kPruefdateiWidth, e.pruefdatei)) return;
 
   ShowDialog(
-      l, "Hinweis", std::string("Die Beschreibung müssen Sie manuell eintragen, indem"_cp),
+      l, "Hinweis", "Die Beschreibung müssen Sie manuell eintragen, indem"_cp,
       std::string("Sie auf Bechreibung klicken und dann in das große Feld"_cp) + kCR + "nochmals klicken.",
       DlgOk);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace pc {
@@ -25,6 +26,16 @@ class InputSink {
   virtual void KeyTyped(Keystroke key) = 0;              // into the BIOS keyboard buffer
   // Whether the BIOS keyboard buffer can take another keystroke (a script's keys wait for room).
   virtual bool KeyboardHasRoom() const { return true; }
+};
+
+// Where a program's own window opens to take the display's place on the host's screen: the outer corner
+// of a top-level window framed as the display's window is (so that its inside lies where the display's
+// does) and the size of that inside, in screen pixels.
+struct ChildPlace {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
 };
 
 // Thrown by a backend when the machine is switched off (the script has ended, the window was closed).
@@ -83,6 +94,15 @@ class Backend {
   // window lets go of the keyboard meanwhile, so that the program's own window can take it, and takes it
   // back afterwards.
   virtual void ChildRuns(bool running) { (void)running; }
+  // Whether keys may still be typed: false once a scripted run has no key left to type.
+  virtual bool KeysToCome() const { return true; }
+  // Where a program that takes the display's place opens its window (ChildPlace); none where the display
+  // is no window on a screen of the host's (headless) or fills the screen.
+  virtual std::optional<ChildPlace> PlaceForChild() { return std::nullopt; }
+  // As ChildRuns, for a program whose window takes the display's place (a DOS session): the display's
+  // window is hidden while it runs and comes back where it was, at its size, afterwards, and the
+  // program's window gets the keyboard.
+  virtual void ChildRunsInPlace(bool running) { ChildRuns(running); }
 };
 
 }  // namespace pc

@@ -88,11 +88,6 @@ void Bios::SetTypematic(std::uint8_t delay, std::uint8_t rate) {
   typematicRate_ = rate & 31;
 }
 
-void Bios::SetMonochromeAdapter(bool mono) {
-  std::uint8_t e = Peek(kEquipment) & ~0x30;
-  Poke(kEquipment, static_cast<std::uint8_t>(e | (mono ? 0x30 : 0x20)));
-}
-
 void Bios::SetCursor(int row, int column) {
   Poke(kCursorPosition, static_cast<std::uint8_t>(column));
   Poke(kCursorPosition + 1, static_cast<std::uint8_t>(row));

@@ -53,7 +53,6 @@ class Bios {
 
   // The equipment byte's initial video mode (bits 4-5 both set: 80×25 monochrome).
   bool MonochromeAdapter() const { return (data_[kEquipment] & 0x30) == 0x30; }
-  void SetMonochromeAdapter(bool mono);
 
   // Cursor position of page 0, 0-based.
   int CursorRow() const { return data_[kCursorPosition + 1]; }

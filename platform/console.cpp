@@ -71,7 +71,6 @@ void Console::GotoXY(int column, int row) {
   vga_.MarkChanged();
 }
 
-int Console::WhereX() const { return bios_.CursorColumn() + 1; }
 int Console::WhereY() const { return bios_.CursorRow() + 1; }
 
 void Console::ClearScreen() {

@@ -22,10 +22,8 @@ class Console {
   void SetTextColour(std::uint8_t colour) {
     attribute_ = static_cast<std::uint8_t>((attribute_ & 0xF0) | (colour & 0x0F));
   }
-  std::uint8_t Attribute() const { return attribute_; }
   // Cursor position, 1-based as the run-time counts it.
   void GotoXY(int column, int row);
-  int WhereX() const;
   int WhereY() const;
   // Clears the text screen and homes the cursor.
   void ClearScreen();

@@ -78,18 +78,6 @@ TimeOfDay Pc::GetTime() {
   return t;
 }
 
-int Pc::ParamCount() const {
-  int n = 0;
-  std::size_t i = 0;
-  while (i < commandLine_.size()) {
-    while (i < commandLine_.size() && (commandLine_[i] == ' ' || commandLine_[i] == '\t')) ++i;
-    if (i >= commandLine_.size()) break;
-    ++n;
-    while (i < commandLine_.size() && commandLine_[i] != ' ' && commandLine_[i] != '\t') ++i;
-  }
-  return n;
-}
-
 std::string Pc::ParamStr(int index) const {
   int n = 0;
   std::size_t i = 0;

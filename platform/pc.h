@@ -78,7 +78,6 @@ class Pc final : public Display, public InputSink {
   // The command line as raw bytes after the program name, and its blank-separated parameters.
   void SetCommandLine(std::string raw) { commandLine_ = std::move(raw); }
   const std::string& CommandLine() const { return commandLine_; }
-  int ParamCount() const;
   std::string ParamStr(int index) const;
   // Ends the running program at once with an exit code (throws ProgramEnd).
   [[noreturn]] void EndProgram(int exitCode);

@@ -8,19 +8,11 @@ namespace pc {
 class Speaker {
  public:
   explicit Speaker(Backend& backend) : backend_(backend) {}
-  void Sound(int hertz) {
-    hertz_ = hertz;
-    backend_.Tone(hertz);
-  }
-  void NoSound() {
-    hertz_ = 0;
-    backend_.Silence();
-  }
-  int Hertz() const { return hertz_; }
+  void Sound(int hertz) { backend_.Tone(hertz); }
+  void NoSound() { backend_.Silence(); }
 
  private:
   Backend& backend_;
-  int hertz_ = 0;
 };
 
 }  // namespace pc

@@ -26,30 +26,51 @@ std::string ClockText(const Launcher& l) {
   return TwoDigits(l.clock.hours) + ":" + TwoDigits(l.clock.minutes) + ":" + TwoDigits(l.clock.seconds);
 }
 
-void LogRun(Launcher& l) {
-  // A launch that started nothing (the machine refused it or could not start it) was not played.
-  const bool startedNothing = std::exchange(l.pc.launchStartedNothing, false);
+namespace {
+
+// Completes the pending record `directory`INSPECT.TMP into a line of `directory`INSPECT.LOG that ends
+// at `end`, or drops it where the launch started nothing; true when a line was logged.
+bool CompletePendingRun(pc::Dos& dos, const std::string& directory, const std::string& end,
+                        bool startedNothing) {
+  const std::string pendingName = directory + "INSPECT.TMP";
   std::string name, start;
   {
-    pc::TextFile pending(l.pc.dos, "INSPECT.TMP");
-    if (!pending.Reset()) return;
+    pc::TextFile pending(dos, pendingName);
+    if (!pending.Reset()) return false;
     name = pending.ReadLine(255);
     start = pending.ReadLine(255);
     pending.Close();
   }
   {
     // Erased only when it can be opened for writing; a record that stays is logged at the next start.
-    pc::BinaryFile pending(l.pc.dos, "INSPECT.TMP");
-    if (!pending.Reset(128)) return;
+    pc::BinaryFile pending(dos, pendingName);
+    if (!pending.Reset(128)) return false;
     pending.Close();
-    if (!pending.Erase()) return;
+    if (!pending.Erase()) return false;
   }
-  if (startedNothing) return;
-  pc::TextFile log(l.pc.dos, "INSPECT.LOG");
-  if (!log.Append()) return;
-  log.WriteLine("\xAF" + name + "\xAE von " + start + " bis " + ClockText(l));
-  if (!log.Close()) return;
-  LogInspector(l, true);
+  if (startedNothing) return false;
+  pc::TextFile log(dos, directory + "INSPECT.LOG");
+  if (!log.Append()) return false;
+  log.WriteLine("\xAF" + name + "\xAE von " + start + " bis " + end);
+  return log.Close();
+}
+
+}  // namespace
+
+void LogRun(Launcher& l) {
+  // A launch that started nothing (the machine refused it or could not start it) was not played.
+  const bool startedNothing = std::exchange(l.pc.launchStartedNothing, false);
+  if (CompletePendingRun(l.pc.dos, "", ClockText(l), startedNothing)) LogInspector(l, true);
+}
+
+void LogEndedRun(pc::Pc& pc, const std::string& launcherDirectory) {
+  const bool startedNothing = std::exchange(pc.launchStartedNothing, false);
+  pc::TimeOfDay t = pc.GetTime();
+  std::string directory = launcherDirectory;
+  if (!directory.empty() && directory.back() != '\\') directory += '\\';
+  CompletePendingRun(pc.dos, directory,
+                     TwoDigits(t.hours) + ":" + TwoDigits(t.minutes) + ":" + TwoDigits(t.seconds),
+                     startedNothing);
 }
 
 namespace {

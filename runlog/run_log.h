@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc.h"
+
 namespace lumiroad {
 
 struct Launcher;
@@ -13,6 +15,10 @@ struct Launcher;
 // a launch that the machine says started nothing (pc::Pc::launchStartedNothing) is dropped unlogged.
 void LogRun(Launcher& l);
 void LogInspector(Launcher& l, bool lastPageOnly);
+// The machine's end (its close, a signal, the time-out) while a launch was under way: the pending record
+// in the launcher's DOS directory becomes a line that ends now, at the PC's time of day, and nothing is
+// left for the next start; dropped where the launch started nothing. Shows nothing.
+void LogEndedRun(pc::Pc& pc, const std::string& launcherDirectory);
 
 // One page of the inspector: its dialog's title and its two texts of two log lines each.
 struct LogPage {

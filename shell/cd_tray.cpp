@@ -39,8 +39,8 @@ void BuildHeader(std::uint8_t* header, pc::FarPointer control, std::uint8_t comm
 }  // namespace
 
 void CdTray(Launcher& l, std::uint8_t mode) {
-  MouseCall(l, 103);
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::WatchPointer);
+  MouseCall(l, MouseService::Poll);
 
   pc::Registers r;
   r.ax = 0x1500;
@@ -79,8 +79,8 @@ void CdTray(Launcher& l, std::uint8_t mode) {
     l.pc.Intr(0x2F, r);
   }
 
-  MouseCall(l, 101);
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::ArrowPointer);
+  MouseCall(l, MouseService::Poll);
 }
 
 void SetKeyboardRate(Launcher& l, std::uint8_t delay, std::uint8_t rate) {

@@ -29,11 +29,10 @@ bool KeyWaiting(Launcher& l) { return l.pc.keyboard.KeyPressed(); }
 
 // A pass that has been asked to end leaves the thumbs and panes alone: resting on one of them would
 // otherwise hold the program until the pointer moves.
-bool Ending(const Launcher& l) { return l.QuitState == 5; }
 
 void Frame(Launcher& l, const Rect& r, int shade, bool lit) {
   PointerHidden hidden(l);
-  DrawButtonFrame(l, S16(r.x1), S16(r.y1), S16(r.x2), Packed(r.y2, shade), lit);
+  DrawButtonFrame(l, {r.x1, r.y1, r.x2, r.y2}, shade, lit);
 }
 
 // The pointer rests on the area with no button down: the frame lit until a button goes down, the pointer
@@ -42,7 +41,7 @@ template <typename Inside>
 bool Hover(Launcher& l, const Rect& frame, int shade, Inside inside) {
   Frame(l, frame, shade, true);
   do {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
   } while (l.mouse.buttons == 0 && inside() && !KeyWaiting(l));
   if (!inside()) {
     Frame(l, frame, shade, false);
@@ -72,9 +71,9 @@ void ReloadAndPaintDetails(Launcher& l) {
 // the fields painted.
 void ShowListFrom(Launcher& l, int top) {
   l.catalogue.TopEntry = top;
-  MouseCall(l, 103);
+  MouseCall(l, MouseService::WatchPointer);
   LoadCatalogue(l);
-  MouseCall(l, 101);
+  MouseCall(l, MouseService::ArrowPointer);
   PointerHidden hidden(l);
   PaintListScrollBar(l, false);
   PaintEntryList(l);
@@ -85,7 +84,7 @@ void ShowListFrom(Launcher& l, int top) {
 void PressedDescription(Launcher& l) {
   const Catalogue& c = l.catalogue;
   PointerHidden hidden(l);
-  DrawBox(l, 320, 80, 639, Packed(399, 54), "", true);
+  DrawBox(l, {320, 80, 639, 399}, 54, "", true);
   l.pc.graph.SetColor(85);
   for (int i = 1; i <= kDescriptionLines; ++i) l.pc.graph.OutTextXY(324, 15 * i + 69, c.Beschreibung[i]);
 }
@@ -93,7 +92,7 @@ void PressedDescription(Launcher& l) {
 void PressedBatch(Launcher& l) {
   const Catalogue& c = l.catalogue;
   PointerHidden hidden(l);
-  DrawBox(l, 320, 80, 619, Packed(399, 54), "", true);
+  DrawBox(l, {320, 80, 619, 399}, 54, "", true);
   l.pc.graph.SetColor(85);
   for (int k = 0; k <= 20; ++k) {
     int line = c.BatchTop + k;
@@ -109,7 +108,7 @@ void PanePress(Launcher& l, const Rect& pane, const Rect& inner, DrawPressed dra
   if (l.mouse.buttons == 0 && !Hover(l, pane, 54, [&] { return PointerIn(l, pane); })) return;
   drawPressed(l);
   do {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
   } while (l.mouse.buttons != 0 && PointerIn(l, pane) && !KeyWaiting(l));
   if (PointerIn(l, inner)) {
     edit(l);
@@ -160,28 +159,28 @@ void ListThumb(Launcher& l) {
   if (l.mouse.buttons == 0 && !Hover(l, thumb, 0, onThumb)) return;
 
   int y0 = l.mouse.y;
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   PaintListScrollBar(l, true);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   for (;;) {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
     if (l.mouse.buttons == 0 || !onThumb() || KeyWaiting(l)) break;
     int last = c.BlockCount - 1;
     if (l.mouse.y != y0 && c.TopEntry >= 1 && c.TopEntry <= last) {
       c.TopEntry = std::clamp(c.TopEntry + (l.mouse.y - y0), 1, last);
-      MouseCall(l, 2);
+      MouseCall(l, MouseService::Hide);
       PaintListScrollBar(l, true);
-      MouseCall(l, 1);
+      MouseCall(l, MouseService::Show);
       LoadCatalogue(l);
-      MouseCall(l, 2);
+      MouseCall(l, MouseService::Hide);
       PaintEntryList(l);
-      MouseCall(l, 1);
+      MouseCall(l, MouseService::Show);
       y0 = l.mouse.y;
     }
   }
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   PaintListScrollBar(l, false);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   ReloadAndPaintDetails(l);
 }
 
@@ -190,7 +189,7 @@ void ListRows(Launcher& l) {
   for (int r = 1; r <= kListRows; ++r) {
     auto y1 = static_cast<std::int16_t>(20 * r + 20);
     auto click = [&] {
-      return ButtonClicked(l, 20, y1, 319, Packed(20 * r + 39, ListRowShade(c, r, r == c.SelectedRow)),
+      return ButtonClicked(l, {20, y1, 319, 20 * r + 39}, ListRowShade(c, r, r == c.SelectedRow),
                            c.RowNames[static_cast<std::size_t>(r)]);
     };
     if (r == c.SelectedRow && click()) EntryMenu(l);
@@ -198,9 +197,9 @@ void ListRows(Launcher& l) {
       DrawRow(l, c.SelectedRow, false);
       c.SelectedRow = static_cast<std::uint8_t>(r);
       DrawRow(l, r, true);
-      MouseCall(l, 103);
+      MouseCall(l, MouseService::WatchPointer);
       LoadCatalogue(l);
-      MouseCall(l, 101);
+      MouseCall(l, MouseService::ArrowPointer);
       PointerHidden hidden(l);
       PaintDetailPane(l);
       PaintFieldBoxes(l);
@@ -249,18 +248,18 @@ void BatchThumb(Launcher& l) {
   if (l.mouse.buttons == 0 && !Hover(l, thumb, 0, onThumb)) return;
 
   int y0 = l.mouse.y;
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   PaintBatchScrollBar(l, true);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   for (;;) {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
     if (l.mouse.buttons == 0 || !onThumb() || KeyWaiting(l)) break;
     if (l.mouse.y != y0) {
       c.BatchTop = static_cast<std::int8_t>(std::clamp<int>(c.BatchTop + (l.mouse.y - y0), 1, kBatchTopLast));
-      MouseCall(l, 2);
+      MouseCall(l, MouseService::Hide);
       PaintBatchScrollBar(l, true);
       PaintBatchText(l);
-      MouseCall(l, 1);
+      MouseCall(l, MouseService::Show);
       y0 = l.mouse.y;
     }
   }

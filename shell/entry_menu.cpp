@@ -18,25 +18,35 @@ namespace lumiroad {
 
 namespace {
 
+// The codes a button leaves in MenuChoice (the program's own numbers).
+enum EntryCommand : std::uint16_t {
+  kStartCode = 101,
+  kTrayCode = 102,
+  kRenameCode = 103,
+  kInsertCode = 104,
+  kDeleteCode = 105,
+};
+
 struct Button {
   std::string_view caption;
   int top;  // offset from the pointer's y
   int shade;
+  EntryCommand code;
 };
 
-constexpr std::array<Button, 5> kButtons = {{{"Start!", -10, 10},
-                                             {"CD-ROM", 10, 0},
-                                             {"Name ändern"_cp, 30, 0},
-                                             {"Einfügen"_cp, 50, 0},
-                                             {"Löschen"_cp, 70, 0}}};
+constexpr std::array<Button, 5> kButtons = {{{"Start!", -10, 10, kStartCode},
+                                             {"CD-ROM", 10, 0, kTrayCode},
+                                             {"Name ändern"_cp, 30, 0, kRenameCode},
+                                             {"Einfügen"_cp, 50, 0, kInsertCode},
+                                             {"Löschen"_cp, 70, 0, kDeleteCode}}};
 
 }  // namespace
 
 void EntryMenu(Launcher& l) {
   do {
-    MouseCall(l, 3);
+    MouseCall(l, MouseService::Poll);
   } while (l.mouse.buttons != 0);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
 
   const int x = std::clamp<int>(l.mouse.x, 50, 589);
   // The menu reaches from y - 10 to y + 89: its top is kept low enough that "Löschen" stays on the screen.
@@ -47,22 +57,18 @@ void EntryMenu(Launcher& l) {
   if (under) g.GetImage(left, y - 10, right, y + 89, under->data());
 
   for (const Button& b : kButtons)
-    DrawBox(l, left, static_cast<std::int16_t>(y + b.top), right, Packed(y + b.top + 19, b.shade), b.caption,
-            false);
-  MouseCall(l, 1);
+    DrawBox(l, {left, y + b.top, right, y + b.top + 19}, b.shade, b.caption, false);
+  MouseCall(l, MouseService::Show);
 
   do {
-    MouseCall(l, 3);
-    for (std::size_t i = 0; i < kButtons.size(); ++i) {
-      const Button& b = kButtons[i];
-      if (ButtonClicked(l, left, static_cast<std::int16_t>(y + b.top), right, Packed(y + b.top + 19, b.shade),
-                        b.caption))
-        l.MenuChoice = static_cast<std::uint16_t>(101 + i);
-    }
+    MouseCall(l, MouseService::Poll);
+    for (const Button& b : kButtons)
+      if (ButtonClicked(l, {left, y + b.top, right, y + b.top + 19}, b.shade, b.caption))
+        l.MenuChoice = b.code;
   } while (l.MenuChoice <= 100 && l.mouse.x >= x - 15 && l.mouse.x <= x + 105 && l.mouse.y >= y - 20 &&
            l.mouse.y <= y + 99);
 
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   if (under) {
     g.PutImage(left, y - 10, under->data(), 0);
     under->Release();
@@ -70,28 +76,26 @@ void EntryMenu(Launcher& l) {
     // Without room on the heap the area could not be kept; the main screen is painted anew instead.
     PaintMainScreen(l);
   }
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
 
   switch (l.MenuChoice) {
-    case 101:
+    case kStartCode:
       LaunchEntry(l);
       break;
-    case 102:
+    case kTrayCode:
       CdTray(l, 0);
       break;
-    case 103:
+    case kRenameCode:
       EditName(l);
       break;
-    case 104:
-      if (ShowDialog(l, std::string("Einen Eintrag einfügen"_cp),
-                     "Wollen Sie wirklich vor diesem Eintrag einen",
-                     std::string("neuen Eintrag einfügen?"_cp), DlgYesNo))
+    case kInsertCode:
+      if (ShowDialog(l, "Einen Eintrag einfügen"_cp, "Wollen Sie wirklich vor diesem Eintrag einen",
+                     "neuen Eintrag einfügen?"_cp, DlgYesNo))
         if (InsertTemplateEntry(l)) RepaintMainScreen(l);
       break;
-    case 105:
-      if (ShowDialog(l, std::string("Einen Eintrag löschen"_cp),
-                     std::string("Wollen Sie wirklich diesen Eintrag löschen?"_cp),
-                     std::string("Er ist dann für Immer verloren!"_cp), DlgYesNo))
+    case kDeleteCode:
+      if (ShowDialog(l, "Einen Eintrag löschen"_cp, "Wollen Sie wirklich diesen Eintrag löschen?"_cp,
+                     "Er ist dann für Immer verloren!"_cp, DlgYesNo))
         if (RemoveSelectedEntry(l)) RepaintMainScreen(l);
       break;
     default:

@@ -10,6 +10,7 @@
 #include "saver/screen_saver.h"
 #include "shell/entry_list.h"
 #include "shell/main_loop.h"
+#include "shell/shelf_window.h"
 #include "state/launcher.h"
 
 namespace lumiroad {
@@ -26,7 +27,7 @@ void ExtendedKey(Launcher& l, std::uint8_t scan) {
   Catalogue& c = l.catalogue;
   switch (scan) {
     case 45:  // Alt+X
-      l.QuitState = 5;
+      l.QuitState = Quit::Requested;
       break;
     case 59:  // F1
       ShowCredits(l);
@@ -35,9 +36,9 @@ void ExtendedKey(Launcher& l, std::uint8_t scan) {
       if (SaveConfiguration(l)) ShowDialog(l, "Hinweis", "Die Konfiguration wurde gespeichert.", "", DlgOk);
       break;
     case 61:  // F3
-      if (ShowDialog(l, std::string("Eine benutzerdef. MAP-Datei Öffnen  "_cp),
-                     "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:", DlgInput + DlgOkCancel)) {
-        LoadMap(l, l.DialogInput);
+      if (auto name = AskText(l, "Eine benutzerdef. MAP-Datei Öffnen  "_cp,
+                              "Geben Sie den Namen der MAP-Datei", "(max. 8 Zeichen) ein:")) {
+        LoadMap(l, *name);
         RepaintMainScreen(l);
       }
       break;
@@ -69,6 +70,9 @@ std::pair<std::string, std::string> KeyTestLines(std::uint8_t code, bool extende
 void HandleKey(Launcher& l) {
   std::uint8_t c = l.pc.keyboard.ReadKey();
   switch (c) {
+    case 6:  // Ctrl+F
+      ShelfWindow(l);
+      break;
     case 9:
       ScreenSaver(l);
       break;

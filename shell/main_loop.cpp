@@ -40,7 +40,7 @@ void DriverCall(Launcher& l, std::uint16_t function, pc::Registers& r) {
 
 // Back to the DOS text screen as it was before the start, the cursor at column 1 of its row.
 void ToTextScreen(Launcher& l) {
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   l.pc.graph.CloseGraph();
   RestoreTextScreen(l, 1);
   l.pc.console.GotoXY(1, l.SavedCursorRow);
@@ -59,13 +59,13 @@ void ToTextScreen(Launcher& l) {
 
 void MainLoopPass(Launcher& l) {
   Catalogue& c = l.catalogue;
-  MouseCall(l, 3);
+  MouseCall(l, MouseService::Poll);
   if (l.pc.keyboard.KeyPressed()) HandleKey(l);
 
   // Title bar.
   if (ButtonClicked(l, kPauseButton)) ScreenPause(l);
   ScreenSaverButtonStep(l);
-  if (ButtonClicked(l, kQuitButton)) l.QuitState = 5;
+  if (ButtonClicked(l, kQuitButton)) l.QuitState = Quit::Requested;
 
   // Menu bar: the titles open on hovering.
   if (PointerIn(l, kFileMenuTitle.box)) FileMenu(l);
@@ -114,7 +114,7 @@ void MainLoopPass(Launcher& l) {
 void MainLoop(Launcher& l) {
   do {
     MainLoopPass(l);
-  } while (l.QuitState != 5);
+  } while (!Ending(l));
 }
 
 void ScreenPause(Launcher& l) {
@@ -135,8 +135,8 @@ void ScreenPause(Launcher& l) {
   ApplyColourScheme(l);
   l.pc.graph.SetTextStyle(0, 0, 2);
   PaintMainScreen(l);
-  MouseCall(l, 101);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::ArrowPointer);
+  MouseCall(l, MouseService::Show);
 }
 
 }  // namespace lumiroad

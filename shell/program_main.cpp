@@ -93,25 +93,25 @@ void ProgramMain(pc::Pc& pc) {
   StartupChecks(l);
   StartGraphics(l);
   pc.graph.SetTextStyle(0, 0, 2);
-  MouseCall(l, 0);
-  MouseCall(l, 101);
+  MouseCall(l, MouseService::Reset);
+  MouseCall(l, MouseService::ArrowPointer);
   SetKeyboardRate(l, 0, 0);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   LoadConfiguration(l);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
   l.colours.PaletteDimLevel = 0;
   ApplyColourScheme(l);
 
   // The main loop with its prologue and epilogue. Ctrl+Break never ends the program here: the PC has
   // no break check.
   PaintMainScreen(l);
-  MouseCall(l, 1);
+  MouseCall(l, MouseService::Show);
   if (pc.ParamStr(1) != kRestartSwitch) ShowCredits(l);
   LogRun(l);
-  l.QuitState = 0;
+  l.QuitState = Quit::Running;
   MainLoop(l);
   SaveConfiguration(l);
-  MouseCall(l, 2);
+  MouseCall(l, MouseService::Hide);
 
   pc.graph.CloseGraph();
   CleanTempDirectory(l);

@@ -37,6 +37,9 @@ struct LauncherHooks {
   std::string (*findFile)(Launcher&) = nullptr;
 };
 
+// Launcher::QuitState: the main loop runs until it is Requested (the program's own numbers).
+enum class Quit : std::int16_t { Running = 0, Requested = 5 };
+
 struct Launcher {
   explicit Launcher(pc::Pc& pc_) : pc(pc_) {}
   Launcher(const Launcher&) = delete;
@@ -50,8 +53,7 @@ struct Launcher {
   std::int16_t idleCount = 0;
   bool saverRunning = false;
   ColourScheme colours;
-  std::string DialogInput;
-  std::int16_t QuitState = 0;
+  Quit QuitState = Quit::Running;
   std::uint8_t SavedCursorRow = 1;
   // The drive and directory current when the launcher started, where its TEMPORY\ lies; empty when the
   // launcher was not started by ProgramMain (scratch files are then taken relative to the current one).
@@ -60,6 +62,9 @@ struct Launcher {
   std::array<std::uint8_t, 4000> textScreenStore{};
   LauncherHooks hooks;
 };
+
+// The program is ending: the main loop's last pass, in which no button reacts any more.
+inline bool Ending(const Launcher& l) { return l.QuitState == Quit::Requested; }
 
 // A file of the launcher's scratch directory TEMPORY\, found from its start directory.
 inline std::string ScratchPath(const Launcher& l, const std::string& name) {

@@ -1,4 +1,4 @@
-// Boxes and buttons: the packed bottom, the colours and caption places of DrawBox in a headless
+// Boxes and buttons: the colours and caption places of DrawBox in a headless
 // framebuffer, and ButtonClicked driven by scripted mouse and keyboard input.
 #include "graphics/box.h"
 
@@ -11,24 +11,7 @@ namespace {
 
 using lumiroad::ButtonClicked;
 using lumiroad::DrawBox;
-using lumiroad::UnpackBottom;
 using support::LauncherFixture;
-
-TEST(UnpackBottom, Examples) {
-  struct Case {
-    std::int32_t packed, y2, shade;
-  };
-  const Case cases[] = {
-      {19, 19, 0},       {10479, 479, 10}, {70039, 39, 70}, {323019, 19, 323},
-      {-9521, 479, -10}, {1000, 1000, 0},  {1001, 1, 1},    {0, 0, 0},
-      {-1000, 1000, -2}, {-1, 999, -1},    {2000, 0, 2},
-  };
-  for (const Case& c : cases) {
-    auto u = UnpackBottom(c.packed);
-    EXPECT_EQ(u.y2, c.y2) << c.packed;
-    EXPECT_EQ(u.shade, c.shade) << c.packed;
-  }
-}
 
 // The pixels of a rectangle, row by row.
 std::vector<std::uint8_t> Area(LauncherFixture& f, int x1, int y1, int x2, int y2) {
@@ -41,7 +24,7 @@ std::vector<std::uint8_t> Area(LauncherFixture& f, int x1, int y1, int x2, int y
 TEST(DrawBox, RaisedStartButtonInShade10) {
   LauncherFixture f;
   auto& l = f.l();
-  DrawBox(l, 0, 460, 55, 10479, "Start!", false);
+  DrawBox(l, {0, 460, 55, 479}, 10, "Start!", false);
   EXPECT_EQ(f.Pixel(0, 460), 78);  // outer top and left: 68 + 10
   EXPECT_EQ(f.Pixel(0, 478), 78);
   EXPECT_EQ(f.Pixel(1, 461), 68);   // inner top and left: 58 + 10
@@ -63,7 +46,7 @@ TEST(DrawBox, RaisedStartButtonInShade10) {
 TEST(DrawBox, PressedTitleBarOfShade323) {
   LauncherFixture f;
   auto& l = f.l();
-  DrawBox(l, 40, 0, 619, 323019, "Lumiroad 10.2 - Spiele", true);
+  DrawBox(l, {40, 0, 619, 19}, 323, "Lumiroad 10.2 - Spiele", true);
   EXPECT_EQ(f.Pixel(40, 0), 99);     // outer top and left: 32 + 323
   EXPECT_EQ(f.Pixel(41, 1), 104);    // inner top and left: 37 + 323
   EXPECT_EQ(f.Pixel(40, 19), 121);   // outer bottom and right: 54 + 323
@@ -82,28 +65,28 @@ TEST(DrawBox, PressedTitleBarOfShade323) {
 TEST(DrawBox, ShadesOf14And21LightTheOuterEdgeWithEntry80) {
   for (int shade : {14, 21}) {
     LauncherFixture f;
-    DrawBox(f.l(), 100, 100, 199, lumiroad::Packed(119, shade), "", false);
+    DrawBox(f.l(), {100, 100, 199, 119}, shade, "", false);
     EXPECT_EQ(f.Pixel(100, 100), 80) << shade;
     EXPECT_EQ(f.Pixel(101, 101), 58 + shade) << shade;
     EXPECT_EQ(f.Pixel(199, 119), 30 + shade) << shade;
     EXPECT_EQ(f.Pixel(150, 110), 50 + shade) << shade;
   }
   LauncherFixture f;
-  DrawBox(f.l(), 100, 100, 199, lumiroad::Packed(119, 15), "", false);
+  DrawBox(f.l(), {100, 100, 199, 119}, 15, "", false);
   EXPECT_EQ(f.Pixel(100, 100), 68 + 15);
 }
 
 TEST(DrawBox, LongCaptionRunsPastARaisedBoxButUnderThePressedFrame) {
   const std::string caption(30, 'W');
   LauncherFixture raised;
-  DrawBox(raised.l(), 0, 0, 60, 19, caption, false);
+  DrawBox(raised.l(), {0, 0, 60, 19}, 0, caption, false);
   int beyond = 0;
   for (int x = 61; x < 640; ++x)
     for (int y = 0; y < 20; ++y) beyond += raised.Pixel(x, y) == 35;
   EXPECT_GT(beyond, 0);
 
   LauncherFixture pressed;
-  DrawBox(pressed.l(), 0, 0, 60, 19, caption, true);
+  DrawBox(pressed.l(), {0, 0, 60, 19}, 0, caption, true);
   for (int y = 1; y < 19; ++y) {
     EXPECT_EQ(pressed.Pixel(60, y), 54) << y;
     EXPECT_EQ(pressed.Pixel(59, y), 49) << y;
@@ -113,24 +96,23 @@ TEST(DrawBox, LongCaptionRunsPastARaisedBoxButUnderThePressedFrame) {
 TEST(DrawBox, GlyphCaptionsAreDrawnNotWritten) {
   // "O" at the screen-saver button: a rectangle 4 pixels in, raised; one pixel further, pressed.
   LauncherFixture f;
-  DrawBox(f.l(), 20, 0, 39, 19, "O", false);
+  DrawBox(f.l(), {20, 0, 39, 19}, 0, "O", false);
   EXPECT_EQ(f.Pixel(24, 4), 35);
   EXPECT_EQ(f.Pixel(35, 15), 35);
   EXPECT_EQ(f.Pixel(25, 5), 50);
-  DrawBox(f.l(), 20, 0, 39, 19, "O", true);
+  DrawBox(f.l(), {20, 0, 39, 19}, 0, "O", true);
   EXPECT_EQ(f.Pixel(25, 5), 29);
   EXPECT_EQ(f.Pixel(36, 16), 29);
   EXPECT_EQ(f.Pixel(24, 4), 44);
   // Character 30, the up arrow: its base line 4 pixels above the bottom.
-  DrawBox(f.l(), 0, 40, 19, 59, "\x1E", false);
+  DrawBox(f.l(), {0, 40, 19, 59}, 0, "\x1E", false);
   EXPECT_EQ(f.Pixel(4, 55), 35);
   EXPECT_EQ(f.Pixel(15, 55), 35);
   EXPECT_EQ(f.Pixel(10, 44), 35);  // apex at x2 − (x2 − x1) div 2
 }
 
 // A button at 100,100 – 199,119 in shade 0.
-constexpr std::int16_t kX1 = 100, kY1 = 100, kX2 = 199;
-constexpr std::int32_t kBottom = 119;
+constexpr lumiroad::Rect kButton{100, 100, 199, 119};
 
 struct Clicked {
   bool result = false;
@@ -140,15 +122,15 @@ struct Clicked {
 Clicked Click(LauncherFixture& f) {
   Clicked c;
   c.returned = f.Run([&] {
-    lumiroad::MouseCall(f.l(), 3);
-    c.result = ButtonClicked(f.l(), kX1, kY1, kX2, kBottom, "Knopf");
+    lumiroad::MouseCall(f.l(), lumiroad::MouseService::Poll);
+    c.result = ButtonClicked(f.l(), kButton, 0, "Knopf");
   });
   return c;
 }
 
 TEST(ButtonClicked, PressAndReleaseInsideEvenOnTheLastPixel) {
   LauncherFixture f("move 199 119\ndown\nup\nwait 100\n");
-  DrawBox(f.l(), kX1, kY1, kX2, kBottom, "Knopf", false);
+  DrawBox(f.l(), kButton, 0, "Knopf", false);
   auto c = Click(f);
   ASSERT_TRUE(c.returned);
   EXPECT_TRUE(c.result);
@@ -158,7 +140,7 @@ TEST(ButtonClicked, PressAndReleaseInsideEvenOnTheLastPixel) {
 TEST(ButtonClicked, PressDragOffReleaseIsNoClickAndTheBoxRisesAsThePointerLeaves) {
   // The script ends with the button still held, so the box must have risen before the release.
   LauncherFixture f("move 150 110\ndown\nshot pressed.png\nmove 300 300\nwait 1\nup\n");
-  DrawBox(f.l(), kX1, kY1, kX2, kBottom, "Knopf", false);
+  DrawBox(f.l(), kButton, 0, "Knopf", false);
   auto c = Click(f);
   ASSERT_TRUE(c.returned);
   EXPECT_FALSE(c.result);
@@ -179,7 +161,7 @@ TEST(ButtonClicked, KeyWhileHoldingClicksAndLeavesTheKeyPending) {
 
 TEST(ButtonClicked, HoverLightsTheFrameUntilThePointerLeaves) {
   LauncherFixture f("move 150 110\nwait 10\nshot hover.png\nmove 300 300\nwait 100\n");
-  DrawBox(f.l(), kX1, kY1, kX2, kBottom, "Knopf", false);
+  DrawBox(f.l(), kButton, 0, "Knopf", false);
   auto c = Click(f);
   ASSERT_TRUE(c.returned);
   EXPECT_FALSE(c.result);
@@ -195,25 +177,15 @@ TEST(ButtonClicked, HoverLightsTheFrameUntilThePointerLeaves) {
 TEST(ButtonClicked, OutsideOrQuittingReturnsAtOnceWithoutPollingOrDrawing) {
   LauncherFixture f("move 150 110\nwait 100\n");
   auto& l = f.l();
-  ASSERT_TRUE(f.Run([&] { lumiroad::MouseCall(l, 3); }));
-  DrawBox(l, kX1, kY1, kX2, kBottom, "Knopf", false);
+  ASSERT_TRUE(f.Run([&] { lumiroad::MouseCall(l, lumiroad::MouseService::Poll); }));
+  DrawBox(l, kButton, 0, "Knopf", false);
   auto polls = f.backend->PollCount();
-  l.QuitState = 5;
-  EXPECT_FALSE(ButtonClicked(l, kX1, kY1, kX2, kBottom, "Knopf"));
-  l.QuitState = 0;
-  EXPECT_FALSE(ButtonClicked(l, 0, 0, 99, 99, "Knopf"));
+  l.QuitState = lumiroad::Quit::Requested;
+  EXPECT_FALSE(ButtonClicked(l, kButton, 0, "Knopf"));
+  l.QuitState = lumiroad::Quit::Running;
+  EXPECT_FALSE(ButtonClicked(l, {0, 0, 99, 99}, 0, "Knopf"));
   EXPECT_EQ(f.backend->PollCount(), polls);
   EXPECT_EQ(f.Pixel(100, 100), 68);
-}
-
-TEST(ButtonClicked, OnlyBottomsAbove1000AreUnpackedForTheHitTest) {
-  // The clock box's bottom −9521 stays negative for the test, so no pointer is ever inside it.
-  LauncherFixture f("move 600 470\nwait 100\n");
-  auto& l = f.l();
-  ASSERT_TRUE(f.Run([&] { lumiroad::MouseCall(l, 3); }));
-  auto polls = f.backend->PollCount();
-  EXPECT_FALSE(ButtonClicked(l, 566, 460, 639, -9521, ""));
-  EXPECT_EQ(f.backend->PollCount(), polls);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ Message Incomplete(const Strings& names) {
 // Whether the message dialog with these texts is what the screen shows: its body fill reaches exactly
 // to its computed rectangle.
 bool Shows(LauncherFixture& f, const Message& m) {
-  const auto r = lumiroad::ComputeDialogRect(m.title, m.text1, m.text2, lumiroad::DlgOk);
+  const auto r = lumiroad::ComputeDialogRect(m.title, m.text1, m.text2, {lumiroad::DlgOk});
   const int body = f.l().colours.PaletteDimLevel + 105;
   return f.Pixel(r.x1 + 3, r.y1 + 23) == body && f.Pixel(r.x1 + 3, r.y2 - 3) == body &&
          f.Pixel(r.x1 - 1, r.y1 + 23) != body && f.Pixel(r.x1 + 3, r.y2 + 1) != body;

@@ -25,6 +25,11 @@ using support::Click;
 using support::LauncherFixture;
 using support::MoveTo;
 
+// A dialog kind by the program's own number: 1, 2, 3, 11, 12, 13, 112, 113.
+lumiroad::DialogKind Kind(int code) {
+  return lumiroad::DialogKind::FromCode(static_cast<std::uint8_t>(code));
+}
+
 const std::string kHinweis = "Hinweis";
 const std::string kSaved = "Die Konfiguration wurde gespeichert.";
 const std::string kNameTitle(std::string("Den Namen des Programmes ändern"_cp));
@@ -50,7 +55,7 @@ TEST(DialogRect, SizeAndPlace) {
       {"A", std::string(78, 'x'), "", 112, {4, 193, 636, 287}},  // the widest path input
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ComputeDialogRect(c.title, c.text1, c.text2, static_cast<std::uint8_t>(c.kind)), c.expected)
+    EXPECT_EQ(ComputeDialogRect(c.title, c.text1, c.text2, Kind(c.kind)), c.expected)
         << c.title << " / " << c.text1;
 }
 
@@ -129,14 +134,23 @@ std::array<std::uint8_t, 768> ShotPaletteAsDac(const support::Shot& shot) {
 struct Session {
   explicit Session(const std::string& script) : f(script + "wait 10000\n") { FillPattern(f); }
   LauncherFixture f;
+  std::string preset;  // the field's text at the start
   bool result = false;
+  std::string input;  // the answer's text
 
   // Opens the dialog and runs it to its end; fails the test when the script ran out first.
   bool Show(const std::string& title, const std::string& text1, const std::string& text2, int kind) {
-    bool returned =
-        f.Run([&] { result = ShowDialog(f.l(), title, text1, text2, static_cast<std::uint8_t>(kind)); });
+    bool returned = f.Run([&] {
+      lumiroad::DialogAnswer answer = lumiroad::RunDialog(f.l(), {title, text1, text2, Kind(kind), preset});
+      result = answer.confirmed;
+      input = answer.text;
+    });
     EXPECT_TRUE(returned) << "the dialog was still open when the script ended";
     return result;
+  }
+  bool Show(const std::string& title, const std::string& text1, const std::string& text2,
+            lumiroad::DialogButtons buttons) {
+    return Show(title, text1, text2, static_cast<int>(buttons));
   }
   support::Shot ShotFile(const std::string& name) { return support::ReadShot(f.drive.path() / name); }
   int Bells() const {
@@ -183,7 +197,7 @@ TEST(ShowDialog, HinweisIsDrawnAtItsPlaceUndimmedAndTheScreenComesBack) {
 
 TEST(ShowDialog, NameDialogFieldAndButtons) {
   Session s("wait 100\nshot open.png\nkey Esc\n");
-  s.Show(kNameTitle, kNameText, "", lumiroad::DlgInput + lumiroad::DlgOkCancel);
+  s.Show(kNameTitle, kNameText, "", 12);
   auto shot = s.ShotFile("open.png");
   EXPECT_EQ(shot.At(167, 237), 97);  // field outline 90 + 7 at 167..473 × 237..256
   EXPECT_EQ(shot.At(473, 256), 97);
@@ -195,7 +209,7 @@ TEST(ShowDialog, NameDialogFieldAndButtons) {
 }
 
 TEST(ShowDialog, Keys) {
-  const std::string spiel = std::string("Spiel") + '\xDB';
+  const std::string spiel = "Spiel";
   const std::string a40(40, 'a');
   struct Case {
     const char* name;
@@ -207,7 +221,7 @@ TEST(ShowDialog, Keys) {
   const Case cases[] = {
       {"preset and Backspace", 12, spiel, "key Backspace\nkey Enter\n", true, "Spie"},
       {"preset, typed on", 11, spiel, "type 2\nkey Enter\n", true, "Spiel2"},
-      {"no 219: empty field", 12, "Spiel", "key Enter\n", true, ""},
+      {"no preset: empty field", 12, "", "key Enter\n", true, ""},
       {"Esc drops the field", 12, spiel, "key Esc\n", false, ""},
       {"Enter is Ja", 3, "", "key Enter\n", true, ""},
       {"no field: input emptied", 1, spiel, "key Enter\n", true, ""},
@@ -218,9 +232,9 @@ TEST(ShowDialog, Keys) {
   };
   for (const Case& c : cases) {
     Session s(c.keys);
-    s.f.l().DialogInput = c.preset;
+    s.preset = c.preset;
     EXPECT_EQ(s.Show(kNameTitle, kNameText, "", c.kind), c.result) << c.name;
-    EXPECT_EQ(s.f.l().DialogInput, c.input) << c.name;
+    EXPECT_EQ(s.input, c.input) << c.name;
   }
 }
 
@@ -266,7 +280,7 @@ TEST(ShowDialog, Buttons) {
       {112, Left, true}, {113, Right, false}, {1, Close, false}, {12, Close, false},
   };
   for (const Case& c : cases) {
-    DialogRect r = ComputeDialogRect(kHinweis, kSaved, "", static_cast<std::uint8_t>(c.kind));
+    DialogRect r = ComputeDialogRect(kHinweis, kSaved, "", Kind(c.kind));
     int x = 0, y = r.y2 - 15;
     switch (c.place) {
       case Left:
@@ -283,29 +297,28 @@ TEST(ShowDialog, Buttons) {
         break;
     }
     Session s(Click(x, y, kPace));
-    s.f.l().DialogInput = std::string("C:\\SPIEL\\START.EXE") + '\xDB';
+    s.preset = "C:\\SPIEL\\START.EXE";
     EXPECT_EQ(s.Show(kHinweis, kSaved, "", c.kind), c.result) << c.kind << " at " << x;
-    const bool field = lumiroad::DialogHasField(static_cast<std::uint8_t>(c.kind));
-    EXPECT_EQ(s.f.l().DialogInput, field && c.result ? "C:\\SPIEL\\START.EXE" : "") << c.kind;
+    const bool field = Kind(c.kind).field;
+    EXPECT_EQ(s.input, field && c.result ? "C:\\SPIEL\\START.EXE" : "") << c.kind;
   }
 }
 
 TEST(ShowDialog, SearchWithoutAChoiceLeavesTheFieldAsItWas) {
-  DialogRect r = ComputeDialogRect(kHinweis, kSaved, "", 112);
+  DialogRect r = ComputeDialogRect(kHinweis, kSaved, "", Kind(112));
   // "Suche" opens the finder, which its close button "x" (at its home place) shuts without a choice.
   Session s(Click((r.x1 + r.x2) / 2, r.y2 - 15, kPace) + Click(448, 160, kPace) + "key Enter\n");
-  s.f.l().DialogInput = std::string("ALT") + '\xDB';
+  s.preset = "ALT";
   EXPECT_TRUE(s.Show(kHinweis, kSaved, "", 112));
-  EXPECT_EQ(s.f.l().DialogInput, "ALT");
+  EXPECT_EQ(s.input, "ALT");
 }
 
 TEST(ShowDialog, InformationBoxIsDrawnAndLeftWithoutWaitingOrSaving) {
   LauncherFixture f;
   FillPattern(f);
-  f.l().DialogInput = "bleibt";
-  lumiroad::MouseCall(f.l(), 1);
+  lumiroad::MouseCall(f.l(), lumiroad::MouseService::Show);
   auto polls = f.backend->PollCount();
-  EXPECT_FALSE(ShowDialog(f.l(), std::string("Kopieren") + '\xFF', "Bitte warten ...", "", lumiroad::DlgOk));
+  lumiroad::ShowInfoBox(f.l(), "Kopieren", "Bitte warten ...", "");
   EXPECT_EQ(f.backend->PollCount(), polls);
   EXPECT_EQ(f.Pixel(159, 216), 0);
   EXPECT_EQ(f.Pixel(479, 262), 0);
@@ -313,7 +326,6 @@ TEST(ShowDialog, InformationBoxIsDrawnAndLeftWithoutWaitingOrSaving) {
   EXPECT_EQ(f.Pixel(270, 257), 105) << "no buttons";
   EXPECT_TRUE(f.pc->mouse.Visible());
   EXPECT_EQ(f.l().colours.PaletteDimLevel, 0);
-  EXPECT_EQ(f.l().DialogInput, "bleibt");
   EXPECT_FALSE(f.drive.Exists("TEMPORY/FENSTER.TMP"));
 }
 
@@ -342,15 +354,15 @@ TEST(ShowDialog, WithoutAScratchDirectoryTheBackgroundIsHeldInMemory) {
 TEST(ShowDialog, AWideDialogNeverTakesMoreThan80Characters) {
   // One line of 84 characters: the field would have room for 81.
   const std::string line(84, '-');
-  ASSERT_LE(ComputeDialogRect("A", line, "", 11).x1, -10);
+  ASSERT_LE(ComputeDialogRect("A", line, "", Kind(11)).x1, -10);
   Session s(Type(std::string(90, 'z')) + "key Enter\n");
   EXPECT_TRUE(s.Show("A", line, "", 11));
-  EXPECT_EQ(s.f.l().DialogInput, std::string(80, 'z'));
+  EXPECT_EQ(s.input, std::string(80, 'z'));
 
   Session preset("key Enter\n");
-  preset.f.l().DialogInput = std::string(90, 'p') + '\xDB';
+  preset.preset = std::string(90, 'p');
   EXPECT_TRUE(preset.Show("A", line, "", 11));
-  EXPECT_EQ(preset.f.l().DialogInput, std::string(80, 'p'));
+  EXPECT_EQ(preset.input, std::string(80, 'p'));
 }
 
 TEST(ShowDialog, MovedWindowsWorkAtTheirNewPlaceAndLeaveNoTrace) {
@@ -421,16 +433,16 @@ TEST(WindowMenu, ZentrierenBringsAMovedWindowHome) {
 
 TEST(WindowMenu, SchliessenCancelsAndEnterReachesTheWindow) {
   // "-" at X1+2..X1+21 × Y1+2..Y1+21, "Schließen" at X1+2..X1+100 × Y1+42..Y1+61.
-  DialogRect r = ComputeDialogRect(kNameTitle, kNameText, "", 12);
+  DialogRect r = ComputeDialogRect(kNameTitle, kNameText, "", Kind(12));
   Session close(MoveTo(r.x1 + 11, r.y1 + 11, kPace) + Click(r.x1 + 50, r.y1 + 51, kPace));
-  close.f.l().DialogInput = std::string("x") + '\xDB';
+  close.preset = "x";
   EXPECT_FALSE(close.Show(kNameTitle, kNameText, "", 12));
-  EXPECT_EQ(close.f.l().DialogInput, "");
+  EXPECT_EQ(close.input, "");
 
   Session enter(MoveTo(r.x1 + 11, r.y1 + 11, kPace) + "key Enter\n");
-  enter.f.l().DialogInput = std::string("x") + '\xDB';
+  enter.preset = "x";
   EXPECT_TRUE(enter.Show(kNameTitle, kNameText, "", 12));
-  EXPECT_EQ(enter.f.l().DialogInput, "x");
+  EXPECT_EQ(enter.input, "x");
 }
 
 TEST(WindowMenu, RefusesNearTheScreenEdgesWithTheBell) {
@@ -473,7 +485,7 @@ class NestingBackend final : public pc::Backend {
   void Silence() override { inner.Silence(); }
 };
 
-TEST(ShowDialog, NestedDialogsDimTo14AndBackAndRestoreEachOther) {
+void NestedDialogs(const std::string& innerTitle) {
   support::TempDir drive;
   support::MakeInstallation(drive);
   std::vector<pc::headless::ScriptEvent> events;
@@ -502,21 +514,22 @@ TEST(ShowDialog, NestedDialogsDimTo14AndBackAndRestoreEachOther) {
   std::string innerInput;
   backend.atPoll = [&] {
     EXPECT_EQ(l.colours.PaletteDimLevel, 7);
-    inner =
-        ShowDialog(l, std::string("Laufwerk ändern"_cp), "Geben Sie den Laufwerksbuchstaben ein:", "", 12);
-    innerInput = l.DialogInput;
+    auto drive = lumiroad::AskText(l, innerTitle, "Geben Sie den Laufwerksbuchstaben ein:", "",
+                                   lumiroad::DlgOkCancel, {}, lumiroad::DialogSlot::Nested);
+    inner = drive.has_value();
+    innerInput = drive.value_or("");
     EXPECT_EQ(l.colours.PaletteDimLevel, 7);
   };
   bool outer = true;
   try {
     outer = ShowDialog(l, kHinweis, kSaved, "", lumiroad::DlgYesNo);
   } catch (const pc::MachineOff&) {
-    FAIL() << "the script ran out";
+    ADD_FAILURE() << "the script ran out";
+    return;
   }
   EXPECT_TRUE(inner);
   EXPECT_EQ(innerInput, "d");
   EXPECT_FALSE(outer);
-  EXPECT_EQ(l.DialogInput, "");
 
   auto innerShot = support::ReadShot(drive.path() / "inner.png");
   auto outerShot = support::ReadShot(drive.path() / "outer.png");
@@ -532,6 +545,14 @@ TEST(ShowDialog, NestedDialogsDimTo14AndBackAndRestoreEachOther) {
       ASSERT_EQ(pc.vga.Pixels()[y * 640 + x], before[y * 640 + x]) << x << "," << y;
   EXPECT_TRUE(drive.Exists("TEMPORY/SFENSTER.TMP"));
   EXPECT_TRUE(drive.Exists("TEMPORY/FENSTER.TMP"));
+}
+
+TEST(ShowDialog, NestedDialogsDimTo14AndBackAndRestoreEachOther) {
+  // The slot, not the title, keeps the two backgrounds apart: a reworded title changes nothing.
+  for (const std::string title : {std::string("Laufwerk ändern"_cp), std::string("Laufwerk wählen"_cp)}) {
+    SCOPED_TRACE(title);
+    NestedDialogs(title);
+  }
 }
 
 TEST(Credits, ShownAtAStartWithoutTheRestartSwitchAndClosedByEsc) {

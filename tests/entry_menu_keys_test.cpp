@@ -49,7 +49,7 @@ TEST(Keys, AKeyWithoutACommandRingsTheBellFirstThenAsks) {
 TEST(Keys, AltXEndsTheLoopAndTheCursorKeysStayInsideTheList) {
   LauncherFixture f("wait 10\nkey Alt+X\n");
   ASSERT_TRUE(RunFromPointer(f, lumiroad::HandleKey));
-  EXPECT_EQ(f.l().QuitState, 5);
+  EXPECT_EQ(f.l().QuitState, lumiroad::Quit::Requested);
   // An empty list: neither page key moves it.
   for (const char* key : {"Up", "Down"}) {
     LauncherFixture g(std::string("wait 10\nkey ") + key + "\n");

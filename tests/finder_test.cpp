@@ -251,13 +251,14 @@ TEST(Finder, FillsTheFieldOfTheDialogThatOpenedIt) {
   LauncherFixture f;
   f.drive.Write("SPIELE/DOOM.EXE", "");
   const std::string title = "Datei starten", text = "Geben Sie den Namen der Datei ein:";
-  const auto r = lumiroad::ComputeDialogRect(title, text, "", 112);
+  constexpr lumiroad::DialogKind kSearchInput{lumiroad::DlgOkCancel, true, true};
+  const auto r = lumiroad::ComputeDialogRect(title, text, "", kSearchInput);
   const std::string search = Click((r.x1 + r.x2) / 2, r.y2 - 15);
   f.SetScript(search + Click(kDirectoryRowX, FileRow(2)) + kOk + "key Enter\nwait 3000\n");
-  bool confirmed = false;
-  ASSERT_TRUE(f.Run([&] { confirmed = lumiroad::ShowDialog(f.l(), title, text, "", 112); }));
-  EXPECT_TRUE(confirmed);
-  EXPECT_EQ(f.l().DialogInput, "C:\\SPIELE\\DOOM.EXE");
+  lumiroad::DialogAnswer answer;
+  ASSERT_TRUE(f.Run([&] { answer = lumiroad::RunDialog(f.l(), {title, text, "", kSearchInput}); }));
+  EXPECT_TRUE(answer.confirmed);
+  EXPECT_EQ(answer.text, "C:\\SPIELE\\DOOM.EXE");
   EXPECT_EQ(f.l().colours.PaletteDimLevel, 0);
 }
 

@@ -23,7 +23,7 @@ TEST(MainLoop, QuitButtonEndsTheLoopAtTheEndOfThatPass) {
   lumiroad::PaintMainScreen(f.l());
   f.SetScript(Click(630, 10) + "move 470 50\nwait 3000\n");
   EXPECT_TRUE(f.Run([&] { lumiroad::MainLoop(f.l()); }));
-  EXPECT_EQ(f.l().QuitState, 5);
+  EXPECT_EQ(f.l().QuitState, lumiroad::Quit::Requested);
   EXPECT_GT(f.backend->EventsLeft(), 0u) << "no further pass polled the script";
 }
 
@@ -33,7 +33,7 @@ TEST(MainLoop, OnceQuitStateIs5NoLaterButtonOfThePassReacts) {
   // Alt+X reaches the key handler at the start of a pass while the button is held on "Bat-Einträge".
   f.SetScript("move 470 50\nwait 3000\ndown\nkey Alt+X\nwait 3000\nup\nwait 3000\n");
   EXPECT_TRUE(f.Run([&] { lumiroad::MainLoop(f.l()); }));
-  EXPECT_EQ(f.l().QuitState, 5);
+  EXPECT_EQ(f.l().QuitState, lumiroad::Quit::Requested);
   EXPECT_EQ(f.l().catalogue.DetailTab, 1);
 }
 

@@ -172,7 +172,7 @@ TEST(MainScreenClock, RedrawnWholeAtTheNextMouseCall) {
   f.l().clock = {static_cast<std::uint16_t>(t.hours), static_cast<std::uint16_t>(t.minutes),
                  static_cast<std::uint16_t>(t.seconds)};
   lumiroad::PaintMainScreen(f.l());  // the same second: only the reset memory makes the clock appear
-  ASSERT_TRUE(f.Run([&] { lumiroad::MouseCall(f.l(), 2); }));
+  ASSERT_TRUE(f.Run([&] { lumiroad::MouseCall(f.l(), lumiroad::MouseService::Hide); }));
   int digits = 0;
   for (int y = 465; y <= 474; ++y)
     for (int x = 571; x <= 633; ++x) digits += f.Pixel(x, y) == 25;

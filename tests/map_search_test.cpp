@@ -49,10 +49,13 @@ TEST(ScanText, ReadmeTextIsWrappedAtWordsIntoTheDescriptionLines) {
 }
 
 TEST(ScanText, MapNamesFromLabelsAreDosNamesAndUnique) {
-  std::set<std::string> taken = {"PCPLAYER", "PCPLAYE2"};
+  std::set<std::string> taken = {"PCPLAYER", "PCPLAY~2", "SPIELE", "PCPL9607"};
   EXPECT_EQ(app::MapNameFromLabel("PC_PLAYER_0796", {}), "PC_PLAYE");
   EXPECT_EQ(app::MapNameFromLabel("pc player", {}), "PCPLAYER");
-  EXPECT_EQ(app::MapNameFromLabel("PCPLAYER", taken), "PCPLAYE3");
+  // A name taken gets "~N" after the label's first characters, never a digit that reads as the label's.
+  EXPECT_EQ(app::MapNameFromLabel("PCPLAYER", taken), "PCPLAY~3");
+  EXPECT_EQ(app::MapNameFromLabel("PCPL9607", taken), "PCPL96~2");
+  EXPECT_EQ(app::MapNameFromLabel("spiele", taken), "SPIELE~2");
   EXPECT_EQ(app::MapNameFromLabel("\r\n..", {}), "DISC");
   EXPECT_EQ(app::MapNameFromLabel("A:B/C\\D*E", {}), "ABCDE");
 }
@@ -197,7 +200,9 @@ TEST(OpenMap, TheEntryIsSelectedOnItsPageThroughTheConfiguration) {
   }
   support::TempDir c;
   support::MakeInstallation(c);
-  c.Write("MAPS/SPIELE.MAP", "Spiele\r\n");
+  std::string spiele = support::MapText({"Spiele", lumiroad::kSeparator});
+  for (int i = 1; i <= 30; ++i) spiele += Entry("Spiel " + std::to_string(i), "CD", "", {}, {"X.EXE"});
+  c.Write("MAPS/SPIELE.MAP", spiele);
   c.Write("LUMIROAD.INI", support::MapText({"", "", "", "", "", "", "", "", "", "@Colors", "bGr", "rgb", "",
                                             "@Map", "ALT", "3", "2", "9", ""}) +
                               "@End");
@@ -216,6 +221,11 @@ TEST(OpenMap, TheEntryIsSelectedOnItsPageThroughTheConfiguration) {
   EXPECT_NE(ini.find("@Colors\r\nbGr\r\nrgb\r\n\r\n@Map\r\nSPIELE\r\n9\r\n1\r\n22\r\n\r\n@End"),
             std::string::npos)
       << ini;
+  // Beyond the map's last entry: refused, the configuration as it was.
+  open.entry = 31;
+  EXPECT_FALSE(app::PrepareOpen(open, machine, error));
+  EXPECT_NE(error.find("the map SPIELE has 30 entries, not 31"), std::string::npos) << error;
+  EXPECT_EQ(c.Read("LUMIROAD.INI"), ini);
   open.map = "FEHLT";
   EXPECT_FALSE(app::PrepareOpen(open, machine, error));
   EXPECT_NE(error.find("no map FEHLT"), std::string::npos);

@@ -67,7 +67,7 @@ TEST(MenuCommands, BeendenAsksFirst) {
     SCOPED_TRACE(key);
     LauncherFixture f(Moves({{10, 30}, {70, 150}}) + kClick + "wait 100\nkey " + key + "\n" + support::kTail);
     ASSERT_TRUE(RunFromPointer(f, lumiroad::FileMenu));
-    EXPECT_EQ(f.l().QuitState, quits ? 5 : 0);
+    EXPECT_EQ(f.l().QuitState, quits ? lumiroad::Quit::Requested : lumiroad::Quit::Running);
     EXPECT_EQ(f.l().MenuChoice, 0);
   }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -143,6 +144,83 @@ TEST(Options, AWritableNativeDriveIsRefused) {
     EXPECT_NE(r.err.find(t.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << "nothing ran";
   }
+}
+
+// A misspelt flag is named as a flag, on the command line and in the configuration, while a directory
+// whose name holds a comma is still one; a disc image cut short is refused as scan refuses it.
+TEST(Options, AMisspeltDriveFlagAndACutShortImageAreRefusedWithTheirReason) {
+  support::TempDir c, cds;
+  support::MakeInstallation(c);
+  cds.MakeDir("Heft 1,2");
+  c.Write("machine.conf",
+          "drive.C = " + c.path().string() + "\ndrive.D = " + cds.path().string() + ", cdrom, chnager\n");
+  std::string cut;
+  if (support::HaveXorriso()) {
+    support::TempDir tree;
+    tree.Write("SPIEL/DATEN.DAT", std::string(200000, 'x'));
+    const std::filesystem::path iso = cds.path() / "cut.iso";
+    ASSERT_TRUE(support::MakeDiscImage(tree.path(), iso));
+    std::filesystem::resize_file(iso, 20 * 2048);
+    cut = iso.string();
+  }
+  const std::string flag = "unknown drive flag 'chnager' (the flags are cdrom, readonly, native and changer)";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // empty: the run goes ahead
+  };
+  std::vector<Case> cases = {
+      {{"--headless", "--drive", "C=" + c.path().string(), "--drive",
+        "D=" + cds.path().string() + ",cdrom,chnager"},
+       "--drive D: " + flag},
+      {{"--headless", "--config", (c.path() / "machine.conf").string()}, "machine.conf:2: drive D: " + flag},
+      {{"--headless", "--drive", "C=" + c.path().string(), "--drive",
+        "D=" + (cds.path() / "Heft 1,2").string() + ",cdrom"},
+       ""},
+  };
+  if (!cut.empty())
+    cases.push_back({{"--headless", "--drive", "C=" + c.path().string(), "--drive", "D=" + cut + ",cdrom"},
+                     "--drive D: " + cut + " is cut short"});
+  for (const auto& t : cases) {
+    auto r = support::RunBinary(t.args);
+    if (t.message.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 2) << t.message;
+    EXPECT_NE(r.err.find(t.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "nothing ran";
+  }
+}
+
+// --help names every subcommand, every option the command line takes and the window's own keys.
+TEST(Options, HelpListsEverySubcommandOptionAndWindowKey) {
+  auto r = support::RunBinary({"--help"});
+  ASSERT_EQ(r.status, 0);
+  for (const char* word : {"lumiroad scan DIR-OR-IMAGE --map",
+                           "lumiroad scan FOLDER-OF-IMAGES --all",
+                           "lumiroad find",
+                           "lumiroad maps",
+                           "lumiroad open MAP",
+                           "lumiroad log",
+                           "--drive",
+                           ",changer",
+                           ",native",
+                           ",readonly",
+                           "--config",
+                           "--start",
+                           "--command",
+                           "--heap",
+                           "--font",
+                           "--scale",
+                           "--fullscreen",
+                           "--headless",
+                           "--clock",
+                           "--script",
+                           "--timeout",
+                           "--version",
+                           "Alt+Enter",
+                           "Ctrl+F5"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
 TEST(Options, AScriptedRunEndsWithStatusZeroAndUtf8Console) {

@@ -40,6 +40,11 @@ desktop-file-validate "$root/usr/share/applications/lumiroad.desktop" || fail "d
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.lumiroad.lumiroad.metainfo.xml" \
   >"$out/appstream.log" 2>&1 || { cat "$out/appstream.log"; fail "AppStream metadata"; }
 gzip -t "$root/usr/share/man/man1/lumiroad.1.gz" || fail "man page"
+# The licence, GPL-3.0-or-later (libcdio and libiso9660 are linked), wherever the package states one.
+grep -qx 'License: GPL-3.0-or-later' "$root/usr/share/doc/lumiroad/copyright" || fail "copyright names no licence"
+grep -qF '<project_license>GPL-3.0-or-later</project_license>' \
+  "$root/usr/share/metainfo/org.lumiroad.lumiroad.metainfo.xml" || fail "AppStream names no licence"
+zgrep -q 'GPL-3.0-or-later' "$root/usr/share/man/man1/lumiroad.1.gz" || fail "the man page names no licence"
 
 # Unpacked anywhere, the program takes the template beside it, not the source tree's.
 export XDG_DATA_HOME=$out/data XDG_CONFIG_HOME=$out/config

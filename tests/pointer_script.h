@@ -63,9 +63,9 @@ inline const std::string kTail = kRest + "wait 10000\n";
 // it returned by itself, false when the script ran out while it was still waiting for input.
 inline bool RunFromPointer(LauncherFixture& f, const std::function<void(lumiroad::Launcher&)>& procedure) {
   return f.Run([&] {
-    lumiroad::MouseCall(f.l(), 0);
-    lumiroad::MouseCall(f.l(), 1);
-    lumiroad::MouseCall(f.l(), 3);
+    lumiroad::MouseCall(f.l(), lumiroad::MouseService::Reset);
+    lumiroad::MouseCall(f.l(), lumiroad::MouseService::Show);
+    lumiroad::MouseCall(f.l(), lumiroad::MouseService::Poll);
     procedure(f.l());
   });
 }

@@ -138,7 +138,8 @@ TEST_F(ScanMedium, WritesOneEntryPerProgramDirectoryAsTheWizardWould) {
       "----------Beschreibung----------",
       "----------Batch----------",
       "D:",
-      "CD ",
+      // Not "CD ", which would print the directory.
+      "CD \\",
       "CALL MENU.EXE",
       sep,
       "Doom Demo",
@@ -154,7 +155,8 @@ TEST_F(ScanMedium, WritesOneEntryPerProgramDirectoryAsTheWizardWould) {
       "CD \\SPIELE\\DOOM",
       "CALL DOOM.EXE",
       sep,
-      "TETRIS~1",
+      // Without a text, the directory's own name rather than its DOS alias.
+      "Tetris Clone",
       "Heft 1/96",
       "",
       "DOS",
@@ -203,7 +205,7 @@ TEST_F(ScanMedium, NeverOverwritesUnlessAskedAndAppendsAfterTheLastSeparator) {
   std::string appended = launcher.Read("MAPS/CD1.MAP");
   EXPECT_EQ(appended.substr(0, first.size()), first);
   EXPECT_EQ(appended.substr(first.size(), 5), "NEU\r\n");
-  EXPECT_NE(out.find("1 entries"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n1 entry\n"), std::string::npos) << out;
   ASSERT_EQ(Scan({"--map", "CD1", "--force", "--title", "Neu"}), 0);
   EXPECT_EQ(launcher.Read("MAPS/CD1.MAP").substr(0, 5), "Neu\r\n");
 }

@@ -27,7 +27,7 @@ std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 std::string LabelOf(int n) { return n == 1 ? "MAGAZIN_A" : n == 2 ? "MAGAZIN_B" : "CD" + Two(n) + "_SPIELE"; }
 
 // The map name `scan --all` gives disc n.
-std::string MapOf(int n) { return n == 1 ? "MAGAZIN_" : n == 2 ? "MAGAZIN2" : "CD" + Two(n) + "_SPI"; }
+std::string MapOf(int n) { return n == 1 ? "MAGAZIN_" : n == 2 ? "MAGAZI~2" : "CD" + Two(n) + "_SPI"; }
 
 // The shelf: 30 discs, each with one program SPIELnn\SPIELnn.BAT that says which disc it is on. Disc 3
 // is a BIN/CUE with an audio track, disc 4 lies in a subfolder.
@@ -133,7 +133,7 @@ TEST_F(Shelf, EveryDiscGetsAMapOfItsOwnAndARerunSkipsThemAll) {
   launcher.Write("MAPS/CD17_SPI.MAP", before + "bearbeitet\r\n");
   ASSERT_EQ(ScanAll(&out), 0) << out;
   EXPECT_NE(out.find("30 images: 0 catalogued, 30 catalogued before"), std::string::npos) << out;
-  EXPECT_NE(out.find("catalogued before as MAPS\\MAGAZIN2.MAP"), std::string::npos) << out;
+  EXPECT_NE(out.find("catalogued before as MAPS\\MAGAZI~2.MAP"), std::string::npos) << out;
   EXPECT_EQ(launcher.Read("MAPS/CD17_SPI.MAP"), before + "bearbeitet\r\n");
   // --force catalogues them again under the same names.
   ASSERT_EQ(ScanAll(&out, {"--force"}), 0) << out;

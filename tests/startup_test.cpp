@@ -175,16 +175,16 @@ TEST(Startup, LeftoversOfEarlierRuns) {
 TEST(MouseCallClock, OnlyChangedFieldsAreRedrawn) {
   support::LauncherFixture f("", (9 * 3600 + 59 * 60 + 59) * 1000);
   auto& l = f.l();
-  f.Run([&] { lumiroad::MouseCall(l, 1); });
+  f.Run([&] { lumiroad::MouseCall(l, lumiroad::MouseService::Show); });
   f.pc->vga.Pixels()[465 * 640 + 580] = 7;  // inside the hours box
   f.pc->vga.Pixels()[465 * 640 + 625] = 7;  // inside the seconds box
   f.pc->backend.WaitUntil((10 * 3600) * 1000);
-  f.Run([&] { lumiroad::MouseCall(l, 2); });
+  f.Run([&] { lumiroad::MouseCall(l, lumiroad::MouseService::Hide); });
   EXPECT_EQ(f.Pixel(580, 465), 40) << "10:00:00 redraws the hours";
   f.pc->vga.Pixels()[465 * 640 + 580] = 7;
   f.pc->vga.Pixels()[465 * 640 + 600] = 7;
   f.pc->backend.WaitUntil((10 * 3600 + 1) * 1000);
-  f.Run([&] { lumiroad::MouseCall(l, 1); });
+  f.Run([&] { lumiroad::MouseCall(l, lumiroad::MouseService::Show); });
   EXPECT_EQ(f.Pixel(580, 465), 7) << "10:00:01 leaves the hours alone";
   EXPECT_EQ(f.Pixel(600, 465), 7) << "and the minutes";
   EXPECT_EQ(f.Pixel(625, 465), 40) << "but redraws the seconds";
@@ -198,7 +198,7 @@ TEST(MouseCallClock, IdleCountRestartsOnAOnePixelMoveAndOnAKeystroke) {
   auto tick = [&](int seconds) {
     for (int i = 0; i < seconds; ++i) {
       f.pc->backend.WaitUntil(f.pc->backend.NowMs() + 1000);
-      f.Run([&] { lumiroad::MouseCall(l, 2); });
+      f.Run([&] { lumiroad::MouseCall(l, lumiroad::MouseService::Hide); });
     }
   };
   l.mouse = {0, 320, 240};

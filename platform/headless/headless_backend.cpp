@@ -1,6 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <vector>
 
@@ -10,6 +11,25 @@
 #include "platform/indexed_png.h"
 
 namespace pc::headless {
+
+namespace {
+
+std::atomic<int> switchOff{-1};
+
+void ThrowWhenSwitchedOff() {
+  if (int status = switchOff.load(); status >= 0) throw MachineOff{status};
+}
+
+}  // namespace
+
+void RequestSwitchOff(int exitStatus) {
+  int none = -1;
+  switchOff.compare_exchange_strong(none, exitStatus);
+}
+
+int SwitchOffRequested() { return switchOff.load(); }
+
+void HeadlessBackend::Service() { ThrowWhenSwitchedOff(); }
 
 HeadlessBackend::HeadlessBackend(std::vector<ScriptEvent> script, std::int64_t startMs, std::ostream& console,
                                  std::filesystem::path shotDirectory)
@@ -24,6 +44,7 @@ void HeadlessBackend::Attach(const Display& display, InputSink& input) {
 }
 
 void HeadlessBackend::Poll(bool changed) {
+  ThrowWhenSwitchedOff();
   ++polls_;
   idlePolls_ = changed ? 0 : idlePolls_ + 1;
   if (waiting_) {
@@ -67,6 +88,11 @@ void HeadlessBackend::Apply(const ScriptEvent& event) {
   } else if (auto* s = std::get_if<ShotEvent>(&event)) {
     WriteShot(*s);
   }
+}
+
+bool HeadlessBackend::KeysToCome() const {
+  return std::any_of(script_.begin() + static_cast<std::ptrdiff_t>(next_), script_.end(),
+                     [](const ScriptEvent& e) { return std::holds_alternative<KeyEvent>(e); });
 }
 
 void HeadlessBackend::TakeRemainingShots() {
@@ -117,6 +143,7 @@ void HeadlessBackend::WriteShot(const ShotEvent& shot) {
 }
 
 void HeadlessBackend::Wait(std::int64_t micros) {
+  ThrowWhenSwitchedOff();
   if (micros > 0) nowUs_ += micros;
 }
 

@@ -20,6 +20,13 @@ struct ToneEvent {
   int hertz = 0;  // 0 = silence
 };
 
+// Switches the headless machine of this process off from another thread (the time-out, a signal): at its
+// next poll, wait or moment of service the backend throws MachineOff with `exitStatus`, so that the
+// machine ends as after the script's end and what it left is settled on its own thread.
+void RequestSwitchOff(int exitStatus);
+// The exit status of a switch-off requested, or -1.
+int SwitchOffRequested();
+
 class HeadlessBackend final : public Backend {
  public:
   // `startMs`: the time of day at boot. `shotDirectory`: where relative shot names go.
@@ -31,9 +38,11 @@ class HeadlessBackend final : public Backend {
   void Poll(bool changed) override;
   void Wait(std::int64_t micros) override;
   void WaitUntil(std::int64_t ms) override;
+  void Service() override;
   void ConsoleWrite(std::string_view utf8) override;
   void Tone(int hertz) override;
   void Silence() override;
+  bool KeysToCome() const override;
 
   // Takes the shot and textshot commands left in the script (the machine calls this as it stops, so
   // that a script can look at the screen the program left behind).
@@ -42,7 +51,6 @@ class HeadlessBackend final : public Backend {
   void SetScript(std::vector<ScriptEvent> script);
 
   const std::vector<ToneEvent>& Tones() const { return tones_; }
-  std::int64_t NowMicros() const { return nowUs_; }
   std::size_t EventsLeft() const { return script_.size() - next_; }
   // A shot that could not be written, if any (reported by the app as a host-level failure).
   const std::string& ShotError() const { return shotError_; }

@@ -54,6 +54,8 @@ class SdlBackend final : public Backend {
   void Silence() override;
   bool FullScreen() const override;
   void ChildRuns(bool running) override;
+  std::optional<ChildPlace> PlaceForChild() override;
+  void ChildRunsInPlace(bool running) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -96,6 +98,13 @@ class SdlBackend final : public Backend {
   bool placing_ = false;
   Clock::time_point lastPlacingLook_{};
   std::vector<unsigned long> windowsBefore_;
+  // A child's window in our place (sdl_focus.cpp): ours hidden meanwhile, where it was and how large; and,
+  // without a window manager, looking for the child's window to give it the keyboard.
+  bool hiddenForChild_ = false;
+  int hiddenX_ = 0, hiddenY_ = 0, hiddenWidth_ = 0, hiddenHeight_ = 0;
+  bool focusingChild_ = false;
+  // Gives a child's newly mapped DOSBox window the keyboard, looking at most every 100 ms.
+  void FocusChildWindow();
   bool busyPoll_ = false;
   // A button state lasts at least a run of polls, so that a click test, which polls several times
   // between seeing the press and looking for the release, sees a short click: the program sleeps only

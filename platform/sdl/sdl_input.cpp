@@ -309,6 +309,7 @@ void SdlBackend::Service() {
   if (DisplayChanged()) pending_ = true;
   PresentIfDue();
   if (placing_) PlaceChildDesktop();
+  if (focusingChild_) FocusChildWindow();
 }
 
 void SdlBackend::WaitUntil(std::int64_t ms) {

@@ -263,36 +263,59 @@ std::string RunBat(const std::vector<std::string>& body) {
 }
 
 TEST(CommandInterpreter, TheLaunchersRunBatHandsItsDosWorkToOneSession) {
+  // All of RUN.BAT before its return lines, the header included, as the session gets it.
+  auto whole = [](std::vector<std::string> body) {
+    std::vector<std::string> lines = {"(echo on)", "@ECHO OFF", "@REM Lumiroad 10 Start-File", "@CLS",
+                                      "@ECHO."};
+    lines.insert(lines.end(), body.begin(), body.end());
+    return lines;
+  };
   struct Case {
     const char* what;
     std::vector<std::string> body;
     std::vector<std::string> session;  // empty: no session
     std::vector<std::string> ranHere;  // programs the machine ran itself, the launcher's return included
   } cases[] = {
-      {"DOS programs after the machine's own lines",
+      {"DOS programs after lines the machine could run: all of them in the session",
        {"D:", "CD \\SPIELE", "MOUSE.COM", "SPIEL.EXE /X"},
-       {"(echo off)", "MOUSE.COM", "SPIEL.EXE /X"},
+       whole({"D:", "CD \\SPIELE", "MOUSE.COM", "SPIEL.EXE /X"}),
        {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
       {"a batch file of the medium that starts a DOS program",
        {"CALL START.BAT 1"},
-       {"(echo off)", "CALL START.BAT 1"},
+       whole({"CALL START.BAT 1"}),
        {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
-      {"the machine's own commands run here; the session starts with its variables",
+      {"a host program runs here; the session from the first DOS program on starts with the variables",
        {"SET X=1", "IF NOT \"%X%\"==\"\" ECHO x > NUL", "HOST.EXE", "SPIEL.EXE"},
        {"(echo off)", "X=1", "SPIEL.EXE"},
        {"HOST.EXE|", "LUMIROAD.EXE| -RUN.BAT\xFF"}},
       {"commands only DOSBox has",
        {"ECHO x > NUL", "KEYB GR"},
-       {"(echo off)", "KEYB GR"},
+       whole({"ECHO x > NUL", "KEYB GR"}),
        {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
       {"a DOS program behind IF or FOR",
        {"IF EXIST SPIEL.EXE SPIEL.EXE"},
-       {"(echo off)", "IF EXIST SPIEL.EXE SPIEL.EXE"},
+       whole({"IF EXIST SPIEL.EXE SPIEL.EXE"}),
        {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
       {"a batch file whose parameter names the DOS program",
        {"CALL WAHL.BAT DOSPROG"},
-       {"(echo off)", "CALL WAHL.BAT DOSPROG"},
+       whole({"CALL WAHL.BAT DOSPROG"}),
        {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"a menu loop above the DOS program",
+       {":MENU", "ECHO Menue", "SPIEL.EXE", "IF ERRORLEVEL 2 GOTO MENU"},
+       whole({":MENU", "ECHO Menue", "SPIEL.EXE", "IF ERRORLEVEL 2 GOTO MENU"}),
+       {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"COMMAND /C and %COMSPEC% /C of a batch file that starts a DOS program (no COMMAND.COM file)",
+       {"COMMAND /C ECHO x", "%COMSPEC% /cSTART.BAT 1"},
+       whole({"COMMAND /C ECHO x", "%COMSPEC% /cSTART.BAT 1"}),
+       {"LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"COMMAND.COM /C of host-only lines runs in the machine's shell",
+       {"COMMAND.COM /C CALL DEMO.BAT", "command /c HOST.EXE"},
+       {},
+       {"C:\\COMMAND.COM| /C CALL DEMO.BAT", "C:\\COMMAND.COM| /c HOST.EXE", "LUMIROAD.EXE| -RUN.BAT\xFF"}},
+      {"the shell without /C is no DOS work",
+       {"COMMAND"},
+       {},
+       {"C:\\COMMAND.COM|", "LUMIROAD.EXE| -RUN.BAT\xFF"}},
       {"a batch file of the batch language and host programs stays here",
        {"CALL WAHL.BAT HOST"},
        {},

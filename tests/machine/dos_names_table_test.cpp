@@ -253,8 +253,8 @@ TEST(DosNamesTable, AScanOfAnImageWritesCheckFilesThatTheLauncherStarts) {
     lumiroad::Launcher l(pc);
     lumiroad::InstallLauncherHooks(l);
     lumiroad::StartGraphics(l);
-    lumiroad::MouseCall(l, 0);
-    lumiroad::MouseCall(l, 1);
+    lumiroad::MouseCall(l, lumiroad::MouseService::Reset);
+    lumiroad::MouseCall(l, lumiroad::MouseService::Show);
     lumiroad::LogRun(l);
     if (starts == 1) {
       auto& cat = l.catalogue;

@@ -114,7 +114,8 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
 
 // The batch files both shells run: files and directories, parameters, variables and the flow of control,
 // in the forms both speak (DOSBox's shell has no FOR and no REN with wildcards, asks no questions and
-// has no text-mode COPY).
+// has no text-mode COPY; its ECHO drops the blanks before a '>', which a session of ours puts back, see
+// tests/machine/one_pc_lines_test.cpp).
 const std::map<std::string, std::string> kFixture = {
     {"DATEN/A.TXT", "Datei A\r\n"},
     {"DATEN/B.TXT", "Datei B\r\n"},
@@ -164,11 +165,36 @@ const std::map<std::string, std::string> kFixture = {
      "GOTO NOCHMAL\r\n"
      ":ENDE\r\n"},
     {"DATEN/WEITER.BAT", "@ECHO %1 in DATEN>> C:\\ABLAUF.TXT\r\n"},
+    // The PC's PATH (DOSBox's Z:\ unless set) grown at its front, and a batch file found along it.
+    {"PFAD.BAT",
+     "@ECHO OFF\r\n"
+     "PATH C:\\DATEN;%PATH%\r\n"
+     "ECHO %PATH%> PFAD.TXT\r\n"
+     "WEITER ueber PATH\r\n"},
+    // A second shell in each of the ways a batch file names it (there is no COMMAND.COM file on C:), with
+    // a copy of the environment and the PC's current directory, and a menu that jumps back above them.
+    {"SCHALEN.BAT",
+     "@ECHO OFF\r\n"
+     "SET FARBE=gruen\r\n"
+     ":MENU\r\n"
+     "COMMAND /C KIND.BAT eins\r\n"
+     "%COMSPEC% /C KIND.BAT zwei\r\n"
+     "command.com /c CALL KIND.BAT drei\r\n"
+     "ECHO zurueck %FARBE%>> SCHALEN.TXT\r\n"
+     "IF EXIST NOCHMAL.TXT GOTO ENDE\r\n"
+     "ECHO x> NOCHMAL.TXT\r\n"
+     "GOTO MENU\r\n"
+     ":ENDE\r\n"
+     "COMMAND /C CD DATEN\r\n"},
+    {"KIND.BAT",
+     "@ECHO OFF\r\n"
+     "ECHO %1 %FARBE%>> C:\\SCHALEN.TXT\r\n"
+     "SET FARBE=rot\r\n"},
 };
 
 TEST(DosPrompt, BatchFilesLeaveTheSameFilesAndDirectoryInTheMachineAndInDosBox) {
   if (!machine::FindInPath("dosbox")) GTEST_SKIP() << "DOSBox is not installed";
-  for (const char* batch : {"DATEIEN.BAT", "ABLAUF.BAT"}) {
+  for (const char* batch : {"DATEIEN.BAT", "ABLAUF.BAT", "PFAD.BAT", "SCHALEN.BAT"}) {
     SCOPED_TRACE(batch);
     // The machine: the batch file typed at its prompt, then the directory it ended in written down.
     TempDir ours;
@@ -208,6 +234,15 @@ TEST(DosPrompt, BatchFilesLeaveTheSameFilesAndDirectoryInTheMachineAndInDosBox) 
                 "SCHLEIFE.BAT eins blau\r\neins zwei blau\r\nzwei drei blau\r\n");
       EXPECT_EQ(machineTree["ENDE.TXT"], "C:\\DATEN\r\n");
     }
+    if (std::string(batch) == "PFAD.BAT") {
+      EXPECT_EQ(machineTree["PFAD.TXT"], "C:\\DATEN;Z:\\\r\n");
+      EXPECT_EQ(machineTree["ABLAUF.TXT"], "ueber in DATEN\r\n");
+    }
+    if (std::string(batch) == "SCHALEN.BAT")
+      EXPECT_EQ(machineTree["SCHALEN.TXT"],
+                "eins gruen\r\nzwei gruen\r\ndrei gruen\r\nzurueck gruen\r\n"
+                "eins gruen\r\nzwei gruen\r\ndrei gruen\r\nzurueck gruen\r\n");
+    if (std::string(batch) == "SCHALEN.BAT") EXPECT_EQ(machineTree["ENDE.TXT"], "C:\\DATEN\r\n");
   }
 }
 

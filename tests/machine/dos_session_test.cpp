@@ -142,23 +142,33 @@ TEST(DosSession, CallRecursionAtStartEndsWithTheMachinesMessageAndNoDosBox) {
   EXPECT_EQ(run.params.size(), 2u) << "the launcher came back";
 }
 
-// The user's DOSBox configuration comes first; where it sets no keyboard layout, the desktop's is used.
+// The user's DOSBox configuration comes first; where it sets no keyboard layout, the desktop's is used,
+// with code page 437 (the launcher's text), also in a German locale, whose layout DOSBox would load
+// with 858; the user's own layout keeps the code page DOSBox gives it.
 TEST(DosSession, TheUsersDosBoxConfigurationAndTheDesktopsKeyboardLayoutReachDosPrograms) {
   if (!HaveDosBox()) GTEST_SKIP() << "DOSBox is not installed";
   struct Case {
     const char* what;
     const char* userConfig;  // nullptr: none
     const char* desktopLayout;
+    bool germanLocale;     // LANG=de_DE.UTF-8 in DOSBox's environment
     const char* codePage;  // as CODEPAGE.COM prints it
     const char* layout;    // in what DOSBox's KEYB says, or "" for none
   } cases[] = {
-      {"the user's layout and cycles", "[cpu]\ncycles=max\n[dos]\nkeyboardlayout=fr\n", "gr", "858", "fr"},
-      {"no layout of the user's: the desktop's", "[cpu]\ncycles=max\n", "gr", "858", "gr"},
-      {"no configuration, a US desktop", nullptr, "", "437", ""},
+      {"the user's layout and cycles", "[cpu]\ncycles=max\n[dos]\nkeyboardlayout=fr\n", "gr", false, "858",
+       "fr"},
+      {"no layout of the user's: the desktop's", "[cpu]\ncycles=max\n", "gr", false, "437", "gr"},
+      {"a German desktop and locale", nullptr, "gr", true, "437", "gr"},
+      {"no configuration, a US desktop", nullptr, "", false, "437", ""},
   };
   for (const Case& c : cases) {
     MachineRun run;
     TempDir home;
+    if (c.germanLocale) {
+      home.Write("dosbox-de", "#!/bin/sh\nLANG=de_DE.UTF-8 exec dosbox \"$@\"\n");
+      ::chmod((home.path() / "dosbox-de").c_str(), 0755);
+      run.config.dosbox.program = (home.path() / "dosbox-de").string();
+    }
     if (c.userConfig) {
       home.Write("dosbox.conf", c.userConfig);
       run.config.dosbox.userConfig = home.path() / "dosbox.conf";
@@ -279,19 +289,33 @@ TEST(DosBoxConfig, OurLayerMountsTheDrivesQuietlyGoesToTheirDirectoriesAndRunsTh
   plan.extraAutoexec = {"SET BLASTER=A220 I7 D1"};
   plan.keyboardLayout = "gr";
   EXPECT_EQ(machine::SessionConfig(plan),
-            "[sdl]\nfullscreen=false\n[dos]\nkeyboardlayout=gr\n[autoexec]\n@echo off\n"
+            "[sdl]\nfullscreen=false\n[autoexec]\n@echo off\n"
             "mount -u C > NUL\nmount C \"/home/u/C\" > NUL\n"
             "mount -u D > NUL\nimgmount D \"/home/u/cd.iso\" -t iso > NUL\n"
             "mount -u Y > NUL\nmount Y \"/tmp/s\" > NUL\n"
-            "SET BLASTER=A220 I7 D1\n"
+            "SET BLASTER=A220 I7 D1\nkeyb gr 437 > NUL\n"
             "C:\ncd \\SPIELE\nD:\ncd \\\nconfig -securemode > NUL\nD:\ncls\ncall Y:\\SESSION.BAT\nexit\n");
   plan.fullScreen = true;
   plan.keyboardLayout.clear();
   EXPECT_NE(machine::SessionConfig(plan).find("[sdl]\nfullscreen=true\n[autoexec]"), std::string::npos);
+  EXPECT_EQ(machine::SessionConfig(plan).find("keyb"), std::string::npos);
+  // A layout that DOSBox has for no code page 437 is loaded with its own.
+  plan.keyboardLayout = "dk";
+  EXPECT_NE(machine::SessionConfig(plan).find("\nkeyb dk > NUL\n"), std::string::npos);
+  plan.keyboardLayout.clear();
+  // The DOS shell with a window: DOSBox's prompt after the session batch, echo on, no exit.
+  plan.shell = true;
+  EXPECT_TRUE(machine::SessionConfig(plan).ends_with("call Y:\\SESSION.BAT\n@echo on\n"));
   EXPECT_EQ(machine::SessionBatch({{"D:", "SPIEL"}, false}), "@ECHO OFF\r\nD:\r\nSPIEL\r\n");
   // The machine's variables come first: DOSBox's own COMSPEC stays, its Z:\ stays in PATH, % is doubled.
   EXPECT_EQ(machine::SessionBatch({{"SPIEL"}, true, {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS", "X=50%"}}),
             "@ECHO ON\r\n@SET PATH=C:\\DOS;Z:\\\r\n@SET X=50%%\r\nSPIEL\r\n");
+  // PATH without empty elements, Z:\ once and last unless the machine's PATH has it already.
+  for (auto [machinePath, session] : {std::pair{"D:\\TOOLS;", "D:\\TOOLS;Z:\\"}, std::pair{";;", "Z:\\"},
+                                      std::pair{"D:\\TOOLS;;Z:\\;C:\\", "D:\\TOOLS;Z:\\;C:\\"}})
+    EXPECT_EQ(machine::SessionBatch({{}, false, {std::string("PATH=") + machinePath}}),
+              std::string("@ECHO OFF\r\n@SET PATH=") + session + "\r\n")
+        << machinePath;
 }
 
 TEST(DosBoxConfig, TheScreenDumpIsTheAssembledProgram) {

@@ -50,8 +50,8 @@ struct MachineRun {
       params.push_back(p.ParamStr(1));
       startMs.push_back(p.backend.NowMs());
       lumiroad::StartGraphics(l);
-      lumiroad::MouseCall(l, 0);
-      lumiroad::MouseCall(l, 1);
+      lumiroad::MouseCall(l, lumiroad::MouseService::Reset);
+      lumiroad::MouseCall(l, lumiroad::MouseService::Show);
       lumiroad::LogRun(l);
       if (body) body(l);
       p.graph.CloseGraph();
