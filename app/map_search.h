@@ -19,7 +19,8 @@ struct FindOptions {
 extern const char* const kFindUsage;
 bool ParseFindOptions(const std::vector<std::string>& args, FindOptions& options, std::string& error);
 // Prints map, entry number, name and medium of every entry whose name, description, medium or kind
-// holds the text. Exit status 0 when something was found, 1 when nothing was.
+// holds the text (umlauts and ß in either spelling: lumiroad::TextPattern). Exit status 0 when something was
+// found, 1 when nothing was.
 int RunFind(const FindOptions& options, std::ostream& out, std::ostream& err);
 
 struct MapsOptions {
@@ -27,11 +28,12 @@ struct MapsOptions {
 };
 extern const char* const kMapsUsage;
 bool ParseMapsOptions(const std::vector<std::string>& args, MapsOptions& options, std::string& error);
-// Prints every map with its title, its number of entries and the discs it was made from.
+// Prints every map with its title, its number of entries and the disc it was made from ("missing"
+// after it when that disc's image is no longer where it was scanned).
 int RunMaps(const MapsOptions& options, std::ostream& out, std::ostream& err);
 
-// CP437 text folded for searching: lower case, and the umlauts and accented letters as their base
-// letter (Ä and ä as a), so that "Rätsel" finds "RÄTSEL" and "Ratsel".
+// CP437 text folded for searching (lumiroad::FoldForSearch): lower case, Ä Ö Ü as ä ö ü, the other
+// accented letters as their base letter. "Rätsel" finds "RÄTSEL", "Ratsel" and "Raetsel".
 std::string FoldForSearch(std::string_view cp437);
 
 // One entry found.

@@ -2,12 +2,14 @@
 // design makes over it, measured in the same run on the same files. A view change reads the map twice
 // (a counting pass over the whole file and a reading pass up to the last row shown, counted as the part
 // of the file it reads); an insert or a delete copies the map to the working copy (`cat MAP > COPY`),
-// copies that back (`cat COPY > MAP` and a sync of it, as the commit of a map syncs) and then reads the
-// new map as a view change does.
+// copies that back (`cat COPY > MAP` over a file of the map's size and a sync of it, as the commit of a
+// map syncs) and then reads the new map as a view change does.
 //
-// The time cat takes to start (cat of an empty file) is taken off each yardstick.
+// The time cat takes to start (cat of an empty file) is taken off each yardstick. The yardstick is taken
+// in every iteration right after the operation (on a small map, its read as one cat of the map fifty
+// times over), and the iteration with the median ratio is reported.
 //
-// Counters: op_ms (the operation, best of the runs), cat_ms (the yardstick), ratio. Arguments: entries.
+// Counters: op_ms (the operation), cat_ms (the yardstick beside it), ratio. Arguments: entries.
 //   BM_FirstMainScreen   the map opened and the whole main screen painted, list at the top
 //   BM_PageDownTop       one page down from the top of the list
 //   BM_PageDownEnd       one page down to the last page
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,6 +36,7 @@
 #include "catalogue/map_file.h"
 #include "graphics/main_screen.h"
 #include "shell/entry_list.h"
+#include "state/launcher.h"
 #include "tests/support/harness.h"
 
 extern char** environ;
@@ -44,22 +48,24 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// `cat from` with its output into `to` (created anew; /dev/null for a read), synced when `sync`; the
-// time it takes, best of three.
-double CatMs(const fs::path& from, const fs::path& to, bool sync) {
+// `cat from` (named `times` over in one process) with its output into `to` (created anew; /dev/null for
+// a read), synced when `sync`; the time it takes, best of `runs`.
+double CatMs(const fs::path& from, const fs::path& to, bool sync, int runs = 3, int times = 1) {
   double best = 1e300;
-  for (int run = 0; run < 3; ++run) {
+  std::string path = from.string();
+  std::vector<char*> argv = {const_cast<char*>("cat")};
+  for (int i = 0; i < times; ++i) argv.push_back(path.data());
+  argv.push_back(nullptr);
+  for (int run = 0; run < runs; ++run) {
     auto start = Clock::now();
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) return 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
-    std::string path = from.string();
-    char* argv[] = {const_cast<char*>("cat"), path.data(), nullptr};
     pid_t pid = 0;
     int status = 0;
-    bool ok = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) == 0 &&
+    bool ok = posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ) == 0 &&
               ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (sync) ::fsync(out);
@@ -75,7 +81,6 @@ struct BigMap {
   support::LauncherFixture f{"wait 2000000000\n"};
   std::vector<std::uint64_t> blockEnd;  // [0] the title block, [k] entry k
   fs::path map;
-  double readMs = 0, copyMs = 0, durableCopyMs = 0;  // each without the start of a process
 
   explicit BigMap(int entries) {
     f.drive.MakeDir("MAPS");
@@ -102,16 +107,34 @@ struct BigMap {
       }
     }
     l().catalogue.MapName = "BENCH";
-    // What starting cat costs, measured on an empty file, is not the hardware's: it is taken off.
+    // As the launcher's start does: its scratch files (the working copy) are committed without a sync.
+    if (!f.pc->dos.SetScratchDirectory(lumiroad::ScratchPath(l(), "."))) std::abort();
+  }
+
+  // The yardstick's parts, measured now: a read of the map (`times` over in one cat, for a small map
+  // whose single read would be lost beside the start of cat), a copy and a durable copy of it. What
+  // starting cat costs, measured on an empty file, is not the hardware's: it is taken off each.
+  struct Hardware {
+    double readMs = 0, copyMs = 0, durableCopyMs = 0;
+  };
+  Hardware TimeCat(int runs, int times = 1, bool copies = true) const {
     const fs::path empty = f.drive.path() / "TEMPORY" / "EMPTY.TMP";
     std::ofstream{empty};
-    const double start = CatMs(empty, "/dev/null", false);
+    const double start = CatMs(empty, "/dev/null", false, runs);
     fs::remove(empty);
-    readMs = std::max(0.0, CatMs(map, "/dev/null", false) - start);
-    copyMs = std::max(0.0, CatMs(map, f.drive.path() / "TEMPORY" / "CAT.TMP", false) - start);
-    durableCopyMs = std::max(0.0, CatMs(map, f.drive.path() / "MAPS" / "CAT.MAP", true) - start);
-    fs::remove(f.drive.path() / "TEMPORY" / "CAT.TMP");
-    fs::remove(f.drive.path() / "MAPS" / "CAT.MAP");
+    Hardware h;
+    h.readMs = std::max(0.0, CatMs(map, "/dev/null", false, runs, times) - start) / times;
+    if (copies) {
+      h.copyMs = std::max(0.0, CatMs(map, f.drive.path() / "TEMPORY" / "CAT.TMP", false, runs) - start);
+      // The copy back goes over a synced file of the map's size, as the commit replaces the map: what
+      // the disk does with the blocks it frees belongs to the yardstick too.
+      const fs::path back = f.drive.path() / "MAPS" / "CAT.MAP";
+      CatMs(map, back, true, 1);
+      h.durableCopyMs = std::max(0.0, CatMs(map, back, true, runs) - start);
+      fs::remove(f.drive.path() / "TEMPORY" / "CAT.TMP");
+      fs::remove(f.drive.path() / "MAPS" / "CAT.MAP");
+    }
+    return h;
   }
   lumiroad::Launcher& l() { return f.l(); }
   int Entries() const { return static_cast<int>(blockEnd.size()) - 1; }
@@ -137,22 +160,31 @@ BigMap& MapOf(int entries) {
   return *m;
 }
 
-// Runs `op` (after `before`, untimed) for every iteration; reports the best time against `passes`
-// reads and the copies of the yardstick.
+// Runs `op` (after `before`, untimed) for every iteration, and right after it the yardstick: `passes`
+// reads and the copies of the map. Reports the iteration whose ratio is the median, so that one slow
+// moment of the disk on either side does not decide the row.
 template <typename Before, typename Op>
-void Measure(benchmark::State& state, BigMap& m, Before before, Op op, double passes, int copies) {
-  double best = 1e300;
+void Measure(benchmark::State& state, BigMap& m, Before before, Op op, double passes, int copies,
+             int readTimes = 1) {
+  struct Run {
+    double op, yard;
+  };
+  std::vector<Run> runs;
   for (auto _ : state) {
     before();
     auto start = Clock::now();
     m.f.Run(op);
-    best = std::min(best, Ms(Clock::now() - start));
+    const double took = Ms(Clock::now() - start);
+    const BigMap::Hardware h = m.TimeCat(3, readTimes, copies > 0);
+    runs.push_back({took, h.readMs * passes + h.copyMs + h.durableCopyMs});
   }
-  double yard = m.readMs * passes + (copies > 0 ? m.copyMs + m.durableCopyMs : 0);
-  state.counters["op_ms"] = best;
-  state.counters["cat_ms"] = yard;
+  std::sort(runs.begin(), runs.end(),
+            [](const Run& a, const Run& b) { return a.op * b.yard < b.op * a.yard; });
+  const Run median = runs[runs.size() / 2];
+  state.counters["op_ms"] = median.op;
+  state.counters["cat_ms"] = median.yard;
   state.counters["passes"] = passes;
-  state.counters["ratio"] = yard > 0 ? best / yard : 0;
+  state.counters["ratio"] = median.yard > 0 ? median.op / median.yard : 0;
 }
 
 void BM_FirstMainScreen(benchmark::State& state) {
@@ -239,7 +271,7 @@ void BM_PageThrough(benchmark::State& state) {
           lumiroad::ListPageDown(m.l());
         }
       },
-      passes, 0);
+      passes, 0, 50);
 }
 
 }  // namespace
@@ -247,6 +279,6 @@ void BM_PageThrough(benchmark::State& state) {
 BENCHMARK(BM_FirstMainScreen)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageDownTop)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageDownEnd)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InsertEntry)->Arg(100000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteEntry)->Arg(100000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageThrough)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertEntry)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteEntry)->Arg(100000)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageThrough)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -43,6 +43,7 @@ std::string Escape(std::string_view s) {
 }
 
 std::string Unescape(std::string_view s) {
+  if (s.find('%') == std::string_view::npos) return std::string(s);
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     unsigned value = 0;

@@ -10,6 +10,15 @@
 
 namespace lumiroad {
 
+// One map file of a maps directory: its DOS name without ".MAP" and its host path.
+struct MapFile {
+  std::string name;
+  std::filesystem::path host;
+};
+// The *.MAP files DOS sees in the host directory `mapsDirectory` (the MAPS folder at the root of a
+// drive: its parent is the drive's root), sorted by name, from one listing of the directory.
+std::vector<MapFile> ListMapFiles(const std::filesystem::path& mapsDirectory);
+
 struct ShelfMap {
   std::string name;          // without ".MAP", upper case (CP437): what LoadMap takes
   std::string title;         // the map's title, CP437, as the launcher shows it
@@ -24,6 +33,8 @@ class Shelf {
   static Shelf Read(const std::filesystem::path& mapsDirectory);
 
   const std::vector<ShelfMap>& maps() const { return maps_; }
+  // Where the disc index says the disc of maps()[i] is; empty when it has none.
+  const std::filesystem::path& image(std::size_t i) const { return images_[i]; }
 
   // The places in maps() (ascending) of the maps whose name, title, disc label or one entry's name holds
   // `query` (CP437): case folded, umlauts and ß matched to either spelling ("raetsel" and "ratsel" find
@@ -32,7 +43,11 @@ class Shelf {
 
  private:
   std::vector<ShelfMap> maps_;
-  std::vector<std::string> searched_;  // per map, the text Matching looks in
+  std::vector<std::filesystem::path> images_;
+  // What Matching looks in, folded (FoldForSearch): of every map in turn its name, title, label and
+  // entry names, each on a line of its own; and where each map's part begins.
+  std::string searched_;
+  std::vector<std::size_t> searchedFrom_;
 };
 
 }  // namespace lumiroad

@@ -126,6 +126,68 @@ TEST(MapSearch, FindsOneEntryAmongAThousandMaps) {
   EXPECT_EQ(app::RunFind(o, out, err), 1);
 }
 
+TEST(MapSearch, FindTakesUmlautsAndSharpSInEitherSpelling) {
+  support::TempDir c;
+  support::MakeInstallation(c);
+  c.Write("MAPS/RAETSEL.MAP", support::MapText({"Denksport", lumiroad::kSeparator}) +
+                                  Entry("Das R\x84tsel", "CD 1", "Denkspiel", {}, {}) +
+                                  Entry("Raetsel der Pyramide", "CD 1", "Denkspiel", {}, {}) +
+                                  Entry("Ratten", "CD 1", "Action", {"Ein Rattenspiel"}, {}) +
+                                  Entry("Gro\xE1"
+                                        "e Stra\xE1"
+                                        "e",
+                                        "CD 1", "Rennen", {}, {}));
+  c.Write("MAPS/SPASS.MAP", support::MapText({"Spa\xE1", lumiroad::kSeparator}) +
+                                Entry("Spa\xE1 mit Zahlen", "CD 2", "Lernen", {}, {}) +
+                                Entry("Spass am Lesen", "CD 2", "Lernen", {}, {}) +
+                                Entry("Spa\xE1", "CD 2", "SPASS F\x9AR ALLE", {}, {}) +
+                                Entry("Der Spatz", "CD 2", "Tiere",
+                                      {"\x9A"
+                                       "ber V\x94gel"},
+                                      {}));
+  struct Case {
+    const char* query;
+    const char* found;  // map:entry, blank-separated
+  };
+  const Case cases[] = {
+      {"raetsel", "RAETSEL:1 RAETSEL:2"},
+      {"ratsel", "RAETSEL:1"},
+      {"Rätsel", "RAETSEL:1 RAETSEL:2"},
+      {"RAETSEL", "RAETSEL:1 RAETSEL:2"},
+      {"spass", "SPASS:1 SPASS:2 SPASS:3"},
+      {"Spass", "SPASS:1 SPASS:2 SPASS:3"},
+      {"SPASS", "SPASS:1 SPASS:2 SPASS:3"},
+      {"spaß", "SPASS:1 SPASS:2 SPASS:3"},
+      {"strasse", "RAETSEL:4"},
+      {"grosse strasse", "RAETSEL:4"},
+      {"fuer alle", "SPASS:3"},
+      {"ueber voegel", "SPASS:4"},
+      {"über vögel", "SPASS:4"},
+      {"spas", "SPASS:1 SPASS:2 SPASS:3"},
+      {"spa", "SPASS:1 SPASS:2 SPASS:3 SPASS:4"},
+      {"ratt", "RAETSEL:3"},
+      {"raet", "RAETSEL:1 RAETSEL:2"},
+  };
+  for (const Case& k : cases) {
+    app::FindOptions o;
+    o.text = k.query;
+    o.launcher = c.path().string();
+    o.csv = true;
+    std::ostringstream out, err;
+    app::RunFind(o, out, err);
+    std::string got;
+    std::istringstream lines(out.str());
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+      const auto comma = line.find(',');
+      got += (got.empty() ? "" : " ") + line.substr(0, comma) + ":" +
+             line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
+    }
+    EXPECT_EQ(got, k.found) << k.query << "\n" << err.str();
+  }
+}
+
 TEST(OpenMap, TheEntryIsSelectedOnItsPageThroughTheConfiguration) {
   const std::pair<long, std::pair<int, int>> places[] = {
       {1, {1, 1}}, {21, {1, 21}}, {22, {22, 1}}, {50, {43, 8}}};
