@@ -41,17 +41,8 @@ struct Dialog {
 
   bool HasField() const { return kind.field; }
 
-  Rect Home() const {
-    const DialogRect r = ComputeDialogRect(title, text1, text2, kind);
-    return {r.x1, r.y1, r.x2, r.y2};
-  }
-  void Place() {
-    const Rect r = Home();
-    w.X1 = S16(r.x1);
-    w.Y1 = S16(r.y1);
-    w.X2 = S16(r.x2);
-    w.Y2 = S16(r.y2);
-  }
+  Rect Home() const { return ComputeDialogRect(title, text1, text2, kind); }
+  void Place() { w.SetArea(Home()); }
 
   // The button row and the three button places.
   Rect RowButton(int x1, int x2) const { return {x1, w.Y2 - 25, x2, w.Y2 - 5}; }
@@ -130,7 +121,7 @@ struct Dialog {
       g.Bar3D(w.X1 + 5, w.Y2 - 50, w.X2 - 5, w.Y2 - 31, 0, false);
       g.SetColor(Dim(l) + 120);
       for (int k = 0; k < count; ++k)
-        DrawClippedText(l, S16(w.X1 + 7 + 8 * k), S16(w.Y2 - 48), std::string_view(&field[k], 1));
+        DrawClippedText(l, w.X1 + 7 + 8 * k, w.Y2 - 48, std::string_view(&field[k], 1));
       cursor = w.X1 + 7 + 8 * count;
     }
     MouseCall(l, MouseService::Show);
@@ -153,7 +144,7 @@ struct Dialog {
       field[count++] = static_cast<char>(c);
       MouseCall(l, MouseService::Hide);
       g.SetColor(Dim(l) + 120);
-      DrawClippedText(l, S16(cursor), S16(w.Y2 - 48), std::string_view(&field[count - 1], 1));
+      DrawClippedText(l, cursor, w.Y2 - 48, std::string_view(&field[count - 1], 1));
       MouseCall(l, MouseService::Show);
       cursor += 8;
     } else if (c == 8) {
@@ -213,8 +204,8 @@ struct Dialog {
 
 }  // namespace
 
-DialogRect ComputeDialogRect(std::string_view title, std::string_view text1, std::string_view text2,
-                             DialogKind kind) {
+Rect ComputeDialogRect(std::string_view title, std::string_view text1, std::string_view text2,
+                       DialogKind kind) {
   int w = 8 * static_cast<int>(title.size()) + 48;
   int lines = 0;
   for (std::string_view text : {text1, text2}) {
@@ -244,7 +235,7 @@ DialogRect ComputeDialogRect(std::string_view title, std::string_view text1, std
     if (x1 > 162) x1 = 162;
     if (x2 < 478) x2 = 478;
   }
-  return {S16(x1), S16(y1), S16(x2), S16(y2)};
+  return {x1, y1, x2, y2};
 }
 
 DialogAnswer RunDialog(Launcher& l, const DialogRequest& request) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "graphics/screen_rect.h"
+
 namespace lumiroad {
 
 struct Launcher;
@@ -71,12 +73,8 @@ inline constexpr char kCR = '\r';
 // The dialog's rectangle as its texts and kind size and place it (also used again for "Zentrieren"):
 // width from the title and the longest line, height from the lines, centred on the screen, at least
 // 210..430 wide, and for the input kinds 13 pixels taller at each end and at least 162..478 wide.
-struct DialogRect {
-  std::int16_t x1, y1, x2, y2;
-  bool operator==(const DialogRect&) const = default;
-};
-DialogRect ComputeDialogRect(std::string_view title, std::string_view text1, std::string_view text2,
-                             DialogKind kind);
+Rect ComputeDialogRect(std::string_view title, std::string_view text1, std::string_view text2,
+                       DialogKind kind);
 // The capacity of the field: 80 slots.
 inline constexpr int kDialogFieldSlots = 80;
 

@@ -166,10 +166,7 @@ void DrawWindowFrame(Launcher& l, const DialogWindow& w, std::string_view title)
 
 void PlaceWindow(Launcher& l, DialogWindow& w, std::string_view file, const Rect& to) {
   RestoreBackground(l, w, file);
-  w.X1 = static_cast<std::int16_t>(to.x1);
-  w.Y1 = static_cast<std::int16_t>(to.y1);
-  w.X2 = static_cast<std::int16_t>(to.x2);
-  w.Y2 = static_cast<std::int16_t>(to.y2);
+  w.SetArea(to);
   SaveBackground(l, w, file);
 }
 
@@ -226,10 +223,7 @@ void DragWindow(Launcher& l, DialogWindow& w, std::string_view file) {
   EraseOutline(l, outline);
   RestoreBackground(l, w, file);
   MouseCall(l, MouseService::Show);
-  w.X1 = S16(left);
-  w.X2 = S16(right);
-  w.Y1 = S16(top);
-  w.Y2 = S16(bottom);
+  w.SetArea({left, top, right, bottom});
 }
 
 WindowMenuChoice WindowMenu(Launcher& l, DialogWindow& w, const std::function<void()>& centre) {

@@ -47,6 +47,14 @@ struct DialogWindow {
   SavedArea background;              // only while transferring, or while held in memory
   bool heldInMemory = false;         // the background file could not be written
   std::int16_t state = 0;
+
+  Rect Area() const { return {X1, Y1, X2, Y2}; }
+  void SetArea(const Rect& r) {
+    X1 = static_cast<std::int16_t>(r.x1);
+    Y1 = static_cast<std::int16_t>(r.y1);
+    X2 = static_cast<std::int16_t>(r.x2);
+    Y2 = static_cast<std::int16_t>(r.y2);
+  }
 };
 
 // False when the image of the rectangle is above 65300 bytes, 0, or larger than the largest free heap

@@ -80,15 +80,15 @@ void DrawCaption(Launcher& l, const Box& b, std::string_view caption, int o) {
     g.Line(x1 + 4, y1 + 4, a, y2 - 4);
     g.Line(x2 - 4, y1 + 4, a, y2 - 4);
   } else if (caption == "OK" || caption == "Ja") {
-    DrawClippedText(l, static_cast<std::int16_t>(x1 + 41), static_cast<std::int16_t>(y1 + 3), caption);
+    DrawClippedText(l, x1 + 41, y1 + 3, caption);
   } else if (caption == "Nein") {
     g.OutTextXY(x1 + 35, y1 + 3, caption);
   } else if (caption == "Suche") {
     g.OutTextXY(x1 + 30, y1 + 3, caption);
   } else if (caption == "Abbrechen") {
-    DrawClippedText(l, static_cast<std::int16_t>(x1 + 15), static_cast<std::int16_t>(y1 + 3), caption);
+    DrawClippedText(l, x1 + 15, y1 + 3, caption);
   } else {
-    DrawClippedText(l, static_cast<std::int16_t>(x1 + 5), static_cast<std::int16_t>(y1 + 3), caption);
+    DrawClippedText(l, x1 + 5, y1 + 3, caption);
   }
 }
 
@@ -133,7 +133,7 @@ void DrawButtonFrame(Launcher& l, const Rect& box, int shade, bool lit) {
     DrawFrame(l, b, RaisedFrame(shade), shade);
 }
 
-void DrawClippedText(Launcher& l, std::int16_t x, std::int16_t y, std::string_view text) {
+void DrawClippedText(Launcher& l, int x, int y, std::string_view text) {
   auto& g = l.pc.graph;
   g.MoveTo(x, y);
   for (char c : text)

@@ -24,6 +24,6 @@ bool ButtonClicked(Launcher& l, const Rect& box, int shade, std::string_view cap
 void LightWhileHovered(Launcher& l, const Rect& box, int shade);
 
 // Text from (x, y) one character at a time, stopping at the right screen edge.
-void DrawClippedText(Launcher& l, std::int16_t x, std::int16_t y, std::string_view text);
+void DrawClippedText(Launcher& l, int x, int y, std::string_view text);
 
 }  // namespace lumiroad

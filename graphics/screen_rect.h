@@ -1,6 +1,5 @@
 // Screen rectangles and the small conversions every painter shares: the inclusive rectangle of a box,
-// the pointer test on it, the 16-bit coordinates the drawing calls take and the shade of the dimmed
-// palette.
+// the pointer test on it and the shade of the dimmed palette.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +14,6 @@ struct Rect {
   constexpr bool Contains(int x, int y) const { return x1 <= x && x <= x2 && y1 <= y && y <= y2; }
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
-
-// A coordinate as the drawing calls take it.
-constexpr std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
 
 // True while the pointer (as the last MouseCall(Poll) read it) is on the rectangle.
 bool PointerIn(const Launcher& l, const Rect& r);

@@ -29,7 +29,7 @@ void DiscardKey(Launcher& l) {
 void OpenMenu(Launcher& l, const PullDownMenu& menu) {
   PointerHidden hidden(l);
   Rect c = menu.Column();
-  StashArea(l, S16(c.x1), S16(c.y1), S16(c.x2), S16(c.y2), menu.identifier);
+  StashArea(l, c, menu.identifier);
   DrawButton(l, menu.anchor, menu.anchorCaption, true);
   for (std::size_t k = 0; k < menu.items.size(); ++k)
     DrawButton(l, menu.Item(k), menu.items[k].caption, false);
@@ -38,7 +38,7 @@ void OpenMenu(Launcher& l, const PullDownMenu& menu) {
 void CloseMenu(Launcher& l, const PullDownMenu& menu) {
   PointerHidden hidden(l);
   Rect c = menu.Column();
-  UnstashArea(l, S16(c.x1), S16(c.y1), S16(c.x2), S16(c.y2), menu.identifier);
+  UnstashArea(l, c, menu.identifier);
   DrawButton(l, menu.anchor, menu.anchorCaption, false);
 }
 
@@ -72,8 +72,8 @@ void RunPullDownMenu(Launcher& l, const PullDownMenu& menu) {
   CloseMenu(l, menu);
 }
 
-void StashArea(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-               std::string_view name) {
+void StashArea(Launcher& l, const Rect& area, std::string_view name) {
+  const auto [x1, y1, x2, y2] = area;
   auto& g = l.pc.graph;
   std::uint16_t size = g.ImageSize(x1, y1, x2, y2);
   auto buffer = l.pc.heap.Allocate(size);
@@ -85,8 +85,8 @@ void StashArea(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, s
   file.Close();
 }
 
-void UnstashArea(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                 std::string_view name) {
+void UnstashArea(Launcher& l, const Rect& area, std::string_view name) {
+  const auto [x1, y1, x2, y2] = area;
   pc::BinaryFile file(l.pc.dos, StashPath(name));
   if (!file.Reset(1, pc::BinaryFile::Mode::Read)) return;
   auto& g = l.pc.graph;

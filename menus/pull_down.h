@@ -54,10 +54,8 @@ Rect HotArea(const Rect& column);
 void RunPullDownMenu(Launcher& l, const PullDownMenu& menu);
 
 // Saves the rectangle's pixels to TEMPORY\<name>.TMP; a file that cannot be written saves nothing.
-void StashArea(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-               std::string_view name);
-// Puts the rectangle saved under `name` back at (x1, y1); without a readable stash the screen stays.
-void UnstashArea(Launcher& l, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                 std::string_view name);
+void StashArea(Launcher& l, const Rect& area, std::string_view name);
+// Puts the rectangle saved under `name` back at its top left; without a readable stash the screen stays.
+void UnstashArea(Launcher& l, const Rect& area, std::string_view name);
 
 }  // namespace lumiroad

@@ -119,7 +119,7 @@ void DrawField(Launcher& l, const ShelfView& v) {
   g.SetColor(Dim(l) + 90);
   g.Bar3D(f.x1, f.y1, f.x2, f.y2, 0, false);
   g.SetColor(Dim(l) + 120);
-  DrawClippedText(l, S16(f.x1 + 3), S16(f.y1 + 2), v.query);
+  DrawClippedText(l, f.x1 + 3, f.y1 + 2, v.query);
 }
 
 void DrawListBody(Launcher& l, const ShelfView& v) {

@@ -19,7 +19,7 @@
 namespace {
 
 using lumiroad::ComputeDialogRect;
-using lumiroad::DialogRect;
+using DialogRect = lumiroad::Rect;
 using lumiroad::ShowDialog;
 using support::Click;
 using support::LauncherFixture;

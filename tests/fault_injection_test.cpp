@@ -391,10 +391,10 @@ std::vector<Writer> Writers() {
       "menu stash",
       [](LauncherFixture& f) { f.drive.Write("MAPS/KEEP.MAP", "title\r\n"); },
       [](LauncherFixture& f) {
-        lumiroad::StashArea(f.l(), 20, 40, 220, 240, "MMENU");
+        lumiroad::StashArea(f.l(), {20, 40, 220, 240}, "MMENU");
         f.pc->graph.SetFillStyle(1, 3);
         f.pc->graph.Bar(20, 40, 220, 240);
-        lumiroad::UnstashArea(f.l(), 20, 40, 220, 240, "MMENU");
+        lumiroad::UnstashArea(f.l(), {20, 40, 220, 240}, "MMENU");
       },
       {},
       {},
@@ -524,8 +524,8 @@ TEST(FaultInjection, StashOfAnAreaTooLargeForOneImage) {
   LauncherFixture f;
   f.pc->graph.SetFillStyle(1, 5);
   f.pc->graph.Bar(0, 0, 639, 479);
-  lumiroad::StashArea(f.l(), 0, 0, 639, 479, "HUGE");
-  lumiroad::UnstashArea(f.l(), 0, 0, 639, 479, "HUGE");
+  lumiroad::StashArea(f.l(), {0, 0, 639, 479}, "HUGE");
+  lumiroad::UnstashArea(f.l(), {0, 0, 639, 479}, "HUGE");
   EXPECT_EQ(f.Pixel(320, 240), 5);
 }
 
