@@ -1,8 +1,9 @@
 // The switches of DIR, COPY and DEL as their commands read them: one row per command line, split into
 // arguments as the interpreter splits a tail.
+#include "machine/interpreter/command_switches.h"
+
 #include <gtest/gtest.h>
 
-#include "machine/interpreter/command_switches.h"
 #include "machine/interpreter/command_text.h"
 #include "platform/cp437.h"
 
@@ -42,8 +43,8 @@ TEST(CommandSwitches, Dir) {
     SCOPED_TRACE(r.tail);
     DirSwitches d = ParseDirSwitches(Arguments(r.tail));
     std::string flags;
-    for (auto [on, letter] : {std::pair{d.wide, 'W'}, {d.pause, 'P'}, {d.bare, 'B'}, {d.recurse, 'S'},
-                              {d.lower, 'L'}})
+    for (auto [on, letter] :
+         {std::pair{d.wide, 'W'}, {d.pause, 'P'}, {d.bare, 'B'}, {d.recurse, 'S'}, {d.lower, 'L'}})
       flags += on ? letter : '.';
     std::string paths;
     for (const std::string& p : d.paths) paths += (paths.empty() ? "" : ",") + p;
