@@ -554,15 +554,10 @@ bool MakeLayerFolders(const fs::path& upper, const fs::path& work) {
   return fs::is_directory(upper, ec) && fs::is_directory(work, ec);
 }
 
-}  // namespace
-
-SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const WineRequest& request,
-                              const std::function<void(std::string_view)>& write,
-                              const std::function<void()>& idle, int& errorlevel, std::string& why) {
-  why.clear();
-  auto programs = FindWinePrograms(settings);
-  if (!programs) return SessionOutcome::NoWine;
-  // The read-only base and the title's layer need the sandbox's overlay: no start without one.
+// Why a session cannot start before anything is looked at: no sandbox (the read-only base and the
+// title's layer need its overlay), no data folder, a program on C: (the title's own Windows drive).
+std::optional<SessionOutcome> RefusedBeforeStart(const WineSettings& settings, const WineRequest& request,
+                                                 std::string& why) {
   if (!SandboxAvailable(settings.sandbox.program)) {
     why = kNoSandbox;
     return SessionOutcome::Refused;
@@ -575,6 +570,28 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
     why = request.windowsProgram + std::string(kProgramOnC);
     return SessionOutcome::NotStarted;
   }
+  return std::nullopt;
+}
+
+// SESSION.BAT in the session's folder, NAME.BAT and NAME.CMD of the PC's drives taken as batch files.
+bool WriteSessionBatch(pc::Pc& pc, const SessionRequest& session, const std::vector<WineDrive>& drives,
+                       const fs::path& folder) {
+  auto isBatch = [&](std::string_view name) {
+    std::string n(name);
+    return pc.dos.GetAttributes(n + ".BAT").has_value() || pc.dos.GetAttributes(n + ".CMD").has_value();
+  };
+  return WriteFile(folder / "SESSION.BAT", WineBatch(session, drives, pc.dos.CurrentDrive(), isBatch));
+}
+
+}  // namespace
+
+SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const WineRequest& request,
+                              const std::function<void(std::string_view)>& write,
+                              const std::function<void()>& idle, int& errorlevel, std::string& why) {
+  why.clear();
+  auto programs = FindWinePrograms(settings);
+  if (!programs) return SessionOutcome::NoWine;
+  if (auto refused = RefusedBeforeStart(settings, request, why)) return *refused;
   std::vector<WineDrive> drives;
   if (!CollectWineDrives(pc, settings, write, drives, why)) return SessionOutcome::NotStarted;
   std::string described;  // what the title's note says of its medium
@@ -589,12 +606,7 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
   const fs::path session = temp.path() / "session";
   std::error_code ec;
   if (!fs::create_directory(session, ec)) return SessionOutcome::NotStarted;
-  auto isBatch = [&](std::string_view name) {
-    std::string n(name);
-    return pc.dos.GetAttributes(n + ".BAT").has_value() || pc.dos.GetAttributes(n + ".CMD").has_value();
-  };
-  if (!WriteFile(session / "SESSION.BAT", WineBatch(request.session, drives, pc.dos.CurrentDrive(), isBatch)))
-    return SessionOutcome::NotStarted;
+  if (!WriteSessionBatch(pc, request.session, drives, session)) return SessionOutcome::NotStarted;
 
   auto base = BasePrefix(settings, *programs, write, idle, why);
   if (!base) return SessionOutcome::NotStarted;
