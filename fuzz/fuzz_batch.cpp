@@ -64,7 +64,7 @@ class Host final : public machine::DosCommandHost {
     Tick();
     return DosCommandHost::List(pattern);
   }
-  bool RunProgram(std::string_view, std::string_view) override {
+  bool StartProgram(std::string_view, std::string_view, const machine::ProgramStart&) override {
     Tick();
     return true;
   }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/batch.h"
+#include "machine/interpreter/command_interpreter.h"
 #include "platform/dos.h"
 
 namespace machine {

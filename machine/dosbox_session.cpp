@@ -497,7 +497,133 @@ bool LinkDrives(const pc::Dos& dos, const fs::path& media, std::vector<SessionDr
   return true;
 }
 
+// The machine's drives as DOSBox mounts them.
+std::vector<SessionDrive> PlanDrives(const pc::Dos& dos) {
+  std::vector<SessionDrive> drives;
+  for (char letter : dos.Drives()) {
+    const pc::DriveMapping* d = dos.Drive(letter);
+    // A CD-ROM drive without a disc (its tray open, an empty changer) is not mounted: DOS finds no
+    // medium there, as on the PC.
+    if (!dos.HasMedium(letter)) continue;
+    SessionDrive drive;
+    drive.letter = letter;
+    std::error_code ec;
+    drive.image = dos.IsImageDrive(letter);
+    // A disc with audio tracks is mounted by its cue sheet, so that CD audio plays.
+    drive.host = fs::absolute(drive.image ? dos.CueSheet(letter).value_or(d->hostRoot) : d->hostRoot, ec);
+    // DOSBox's MOUNT knows no read-only hard drive: a native drive goes in as a CD-ROM, so that DOSBox
+    // cannot write to it even where it runs without a sandbox.
+    drive.cdrom = d->cdrom || d->native;
+    std::string dir = dos.CurrentDirectory(letter);
+    drive.currentDirectory = dir.size() > 2 ? dir.substr(2) : std::string("\\");
+    drives.push_back(std::move(drive));
+  }
+  return drives;
+}
+
+// The user's own DOSBox configuration: where it is and its text, both nothing where there is none or it
+// cannot be read.
+struct UserConfig {
+  std::optional<fs::path> path;
+  std::optional<std::string> text;
+};
+UserConfig ReadUserConfig(const DosBoxSettings& settings) {
+  UserConfig user{settings.userConfig, std::nullopt};
+  if (!user.path) {
+    const char* home = ::getenv("HOME");
+    const char* xdg = ::getenv("XDG_CONFIG_HOME");
+    user.path = DefaultDosBoxConfig(home ? home : "", xdg ? xdg : "");
+  }
+  if (user.path && user.path->empty()) user.path.reset();
+  if (user.path) user.text = pc::ReadUserFile(*user.path, pc::kMaxConfigurationBytes, "DOSBox configuration");
+  if (!user.text) user.path.reset();
+  return user;
+}
+
+// The session's files: our configuration layer, the session batch, the files its ECHO lines read their
+// bytes from (where DOSBox would write otherwise than MS-DOS), and the screen dump program.
+bool WriteSessionFiles(const SessionPlan& plan, const SessionRequest& request, const fs::path& ours) {
+  SessionRequest session = request;
+  bool written = true;
+  for (std::string& line : session.lines) {
+    const std::string name = "E" + std::to_string(&line - session.lines.data()) + ".TXT";
+    if (auto echo = EchoAsFile(line, plan.sessionDrive, name)) {
+      written = written && WriteFile(plan.sessionDirectory / name, echo->bytes);
+      line = std::move(echo->line);
+    }
+  }
+  written = written && WriteFile(ours, SessionConfig(plan)) &&
+            WriteFile(plan.sessionDirectory / std::string(kSessionBatch), SessionBatch(session));
+  if (plan.captureScreen)
+    written = written && WriteFile(plan.sessionDirectory / std::string(kScreenDumpName), ScreenDumpProgram());
+  return written;
+}
+
+// DOSBox with the user's configuration and ours on top, in the kept folder where there is one.
+HostCommand DosBoxCommand(const fs::path& dosbox, const DosBoxSettings& settings, const UserConfig& user,
+                          const fs::path& ours, const fs::path& folder, const fs::path& home, bool fromHome) {
+  HostCommand command;
+  command.program = dosbox;
+  if (user.path) command.arguments = {"-conf", user.path->string()};
+  command.arguments.insert(command.arguments.end(), {"-conf", ours.string()});
+  command.captureOutput = false;
+  command.workingDirectory = folder;
+  std::error_code ec;
+  if (!settings.keptDirectory.empty() &&
+      (fs::is_directory(settings.keptDirectory, ec) || fs::create_directories(settings.keptDirectory, ec)))
+    command.workingDirectory = settings.keptDirectory;
+  if (settings.headless) command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  // SDL 1.2 opens DOSBox's window there (the launcher's window is hidden meanwhile).
+  else if (settings.place)
+    command.environment.push_back("SDL_VIDEO_WINDOW_POS=" + std::to_string(settings.place->x) + "," +
+                                  std::to_string(settings.place->y));
+  // DOSBox expands the user's "~" with the host's home directory, as it would outside the sandbox.
+  if (fromHome) command.environment.push_back("HOME=" + home.string());
+  return command;
+}
+
+// The sandbox of a session: the user's mounts, the machine's drives, the session's folder, DOSBox's
+// working folder and the user's configuration.
+SandboxSpec DosBoxBox(const DosBoxSettings& settings, const pc::Dos& dos,
+                      const std::vector<UserMount>& userMounts, const fs::path& folder,
+                      const HostCommand& command, const UserConfig& user) {
+  SandboxSpec box = settings.sandbox;
+  box.binds.clear();
+  // The user's mounts first: a drive of ours inside one keeps its own (read-only) bind on top.
+  for (const UserMount& m : userMounts) {
+    box.binds.push_back({m.path, m.writable});
+    if (!m.writable && Lower(m.path.extension().string()) == ".cue")
+      if (auto files = pc::disc::CueSheetFiles(m.path))
+        for (const pc::disc::CueSheetFile& f : *files) box.binds.push_back({f.file, false});
+  }
+  for (const SandboxBind& b : DriveBinds(dos)) box.binds.push_back(b);
+  box.binds.push_back({folder, true});
+  box.binds.push_back({command.workingDirectory, true});
+  if (user.path) box.binds.push_back({*user.path, false});
+  box.display = box.sound = !settings.headless;
+  box.folder = folder;  // DOSBox's own X authorization
+  return box;
+}
+
+// The screen the session left, as text to the console (headless) and to the machine (leftScreen). The
+// capture lies on the session's writable drive, where a program may have put anything instead: only a
+// regular file of a screen's size is read.
+void TakeLeftScreen(const SessionPlan& plan, const DosBoxSettings& settings,
+                    const std::function<void(std::string_view)>& write) {
+  auto screen = pc::ReadUserFile(plan.sessionDirectory / std::string(kScreenCapture), kScreenCaptureBytes,
+                                 "screen capture");
+  if (!screen) return;
+  if (settings.headless) write(ScreenText(*screen));
+  if (settings.leftScreen) *settings.leftScreen = ScreenText(*screen);
+}
+
 }  // namespace
+
+char FreeDriveLetter(const pc::Dos& dos) {
+  for (char c = 'Y'; c > 'C'; --c)
+    if (!dos.HasDrive(c)) return c;
+  return 0;
+}
 
 SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, const SessionRequest& request,
                                 const std::function<void(std::string_view)>& write,
@@ -511,31 +637,9 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   plan.extraAutoexec = settings.autoexec;
   plan.shell = request.shell;
   plan.currentDrive = pc.dos.CurrentDrive();
-  for (char letter : pc.dos.Drives()) {
-    const pc::DriveMapping* d = pc.dos.Drive(letter);
-    // A CD-ROM drive without a disc (its tray open, an empty changer) is not mounted: DOS finds no
-    // medium there, as on the PC.
-    if (!pc.dos.HasMedium(letter)) continue;
-    SessionDrive drive;
-    drive.letter = letter;
-    std::error_code ec;
-    drive.image = pc.dos.IsImageDrive(letter);
-    // A disc with audio tracks is mounted by its cue sheet, so that CD audio plays.
-    drive.host = fs::absolute(drive.image ? pc.dos.CueSheet(letter).value_or(d->hostRoot) : d->hostRoot, ec);
-    // DOSBox's MOUNT knows no read-only hard drive: a native drive goes in as a CD-ROM, so that DOSBox
-    // cannot write to it even where it runs without a sandbox.
-    drive.cdrom = d->cdrom || d->native;
-    std::string dir = pc.dos.CurrentDirectory(letter);
-    drive.currentDirectory = dir.size() > 2 ? dir.substr(2) : std::string("\\");
-    plan.drives.push_back(std::move(drive));
-  }
+  plan.drives = PlanDrives(pc.dos);
   // The session's own files go on a letter that no mapped drive uses (Z: is DOSBox's).
-  plan.sessionDrive = 0;
-  for (char c = 'Y'; c > 'C'; --c)
-    if (!pc.dos.HasDrive(c)) {
-      plan.sessionDrive = c;
-      break;
-    }
+  plan.sessionDrive = FreeDriveLetter(pc.dos);
   if (!plan.sessionDrive) return SessionOutcome::NotStarted;
 
   // Removed with everything in it, also when the machine is switched off and every child ended.
@@ -546,94 +650,32 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
   if (!fs::create_directory(plan.sessionDirectory, ec)) return SessionOutcome::NotStarted;
   if (!LinkDrives(pc.dos, temp.path() / "media", plan.drives)) return SessionOutcome::NotStarted;
 
-  std::optional<fs::path> userConfig = settings.userConfig;
-  if (!userConfig) {
-    const char* home = ::getenv("HOME");
-    const char* xdg = ::getenv("XDG_CONFIG_HOME");
-    userConfig = DefaultDosBoxConfig(home ? home : "", xdg ? xdg : "");
-  }
-  if (userConfig && userConfig->empty()) userConfig.reset();
-  std::optional<std::string> userText =
-      userConfig ? pc::ReadUserFile(*userConfig, pc::kMaxConfigurationBytes, "DOSBox configuration")
-                 : std::nullopt;
-  if (!userText) userConfig.reset();
-  if (!userText || !ConfigSetsKeyboardLayout(*userText)) plan.keyboardLayout = settings.desktopLayout;
+  UserConfig user = ReadUserConfig(settings);
+  if (!user.text || !ConfigSetsKeyboardLayout(*user.text)) plan.keyboardLayout = settings.desktopLayout;
   plan.place = settings.place;
   plan.captureScreen = settings.headless || settings.leftScreen != nullptr;
-  if (userText) {
-    plan.userWindowSize = ConfigSetsOwnValue(*userText, "sdl", "windowresolution", "original");
-    plan.userOutput = ConfigSetsOwnValue(*userText, "sdl", "output", "surface");
+  if (user.text) {
+    plan.userWindowSize = ConfigSetsOwnValue(*user.text, "sdl", "windowresolution", "original");
+    plan.userOutput = ConfigSetsOwnValue(*user.text, "sdl", "output", "surface");
   }
   // The folders and images the user's own [autoexec] (and machine.conf's lines) mount.
   const char* hostHome = ::getenv("HOME");
   fs::path home = hostHome && fs::path(hostHome).is_absolute() ? fs::path(hostHome) : fs::path();
-  std::string userAutoexec = userText.value_or("") + "\n[autoexec]\n";
+  std::string userAutoexec = user.text.value_or("") + "\n[autoexec]\n";
   for (const std::string& line : settings.autoexec) userAutoexec += line + "\n";
   std::vector<UserMount> userMounts = UserMounts(userAutoexec, home);
 
-  // The lines whose ECHO DOSBox would write otherwise than MS-DOS read their bytes from files of ours.
-  SessionRequest session = request;
-  bool written = true;
-  for (std::string& line : session.lines) {
-    const std::string name = "E" + std::to_string(&line - session.lines.data()) + ".TXT";
-    if (auto echo = EchoAsFile(line, plan.sessionDrive, name)) {
-      written = written && WriteFile(plan.sessionDirectory / name, echo->bytes);
-      line = std::move(echo->line);
-    }
-  }
   fs::path ours = temp.path() / "lumiroad.conf";
-  written = written && WriteFile(ours, SessionConfig(plan)) &&
-            WriteFile(plan.sessionDirectory / std::string(kSessionBatch), SessionBatch(session));
-  if (plan.captureScreen)
-    written = written && WriteFile(plan.sessionDirectory / std::string(kScreenDumpName), ScreenDumpProgram());
-  if (!written) return SessionOutcome::NotStarted;
-
-  HostCommand command;
-  command.program = *dosbox;
-  if (userConfig) command.arguments = {"-conf", userConfig->string()};
-  command.arguments.insert(command.arguments.end(), {"-conf", ours.string()});
-  command.captureOutput = false;
-  command.workingDirectory = temp.path();
-  if (!settings.keptDirectory.empty() &&
-      (fs::is_directory(settings.keptDirectory, ec) || fs::create_directories(settings.keptDirectory, ec)))
-    command.workingDirectory = settings.keptDirectory;
-  if (settings.headless) command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  // SDL 1.2 opens DOSBox's window there (the launcher's window is hidden meanwhile).
-  else if (settings.place)
-    command.environment.push_back("SDL_VIDEO_WINDOW_POS=" + std::to_string(settings.place->x) + "," +
-                                  std::to_string(settings.place->y));
-  // DOSBox expands the user's "~" with the host's home directory, as it would outside the sandbox.
-  if (std::any_of(userMounts.begin(), userMounts.end(), [](const UserMount& m) { return m.fromHome; }))
-    command.environment.push_back("HOME=" + home.string());
-
-  SandboxSpec box = settings.sandbox;
-  box.binds.clear();
-  // The user's mounts first: a drive of ours inside one keeps its own (read-only) bind on top.
-  for (const UserMount& m : userMounts) {
-    box.binds.push_back({m.path, m.writable});
-    if (!m.writable && Lower(m.path.extension().string()) == ".cue")
-      if (auto files = pc::disc::CueSheetFiles(m.path))
-        for (const pc::disc::CueSheetFile& f : *files) box.binds.push_back({f.file, false});
-  }
-  for (const SandboxBind& b : DriveBinds(pc.dos)) box.binds.push_back(b);
-  box.binds.push_back({temp.path(), true});
-  box.binds.push_back({command.workingDirectory, true});
-  if (userConfig) box.binds.push_back({*userConfig, false});
-  box.display = box.sound = !settings.headless;
-  box.folder = temp.path();  // DOSBox's own X authorization
-  auto boxed = Sandboxed(command, box, why);
+  if (!WriteSessionFiles(plan, request, ours)) return SessionOutcome::NotStarted;
+  bool fromHome =
+      std::any_of(userMounts.begin(), userMounts.end(), [](const UserMount& m) { return m.fromHome; });
+  HostCommand command = DosBoxCommand(*dosbox, settings, user, ours, temp.path(), home, fromHome);
+  auto boxed = Sandboxed(command, DosBoxBox(settings, pc.dos, userMounts, temp.path(), command, user), why);
   if (!boxed) return SessionOutcome::Refused;
   auto status = RunHostProcess(
       *boxed, [](std::string_view) {}, idle);
   if (!status) return SessionOutcome::NotStarted;
-  if (plan.captureScreen)
-    // The capture lies on the session's writable drive, where a program may have put anything instead:
-    // only a regular file of a screen's size is read.
-    if (auto screen = pc::ReadUserFile(plan.sessionDirectory / std::string(kScreenCapture),
-                                       kScreenCaptureBytes, "screen capture")) {
-      if (settings.headless) write(ScreenText(*screen));
-      if (settings.leftScreen) *settings.leftScreen = ScreenText(*screen);
-    }
+  if (plan.captureScreen) TakeLeftScreen(plan, settings, write);
   return SessionOutcome::Ran;
 }
 

@@ -75,6 +75,9 @@ SessionOutcome RunDosBoxSession(pc::Pc& pc, const DosBoxSettings& settings, cons
                                 const std::function<void(std::string_view)>& write,
                                 const std::function<void()>& idle, std::string& why);
 
+// A drive letter that no mapped drive uses, from Y: down, for a session's own files; 0 for none.
+char FreeDriveLetter(const pc::Dos& dos);
+
 // --- The pure parts, exposed for tests ---------------------------------------------------------------
 
 // DOSBox's own primary configuration of this user: the newest ~/.dosbox/dosbox-*.conf, else

@@ -138,70 +138,22 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return out;
 }
 
-}  // namespace
-
-std::optional<int> RunHostProcess(const HostCommand& command,
-                                  const std::function<void(std::string_view)>& output,
-                                  const std::function<void()>& idle) {
-  // Everything the child needs is made before the fork: after it, only async-signal-safe calls.
-  std::vector<std::string> argStrings = {command.program.string()};
-  argStrings.insert(argStrings.end(), command.arguments.begin(), command.arguments.end());
-  std::vector<std::string> envStrings = EnvironmentWith(command.environment, command.inheritEnvironment);
-  std::vector<char*> argv = Pointers(argStrings);
-  std::vector<char*> envp = Pointers(envStrings);
-  std::string program = command.program.string();
-  std::string directory = command.workingDirectory.string();
-
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-  Fd readEnd(fds[0]), writeEnd(fds[1]);
-  Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (devNull.get() < 0) return std::nullopt;
-  // Standard input from memory: a file of its own that the child reads from the start.
-  Fd input(command.input ? ::memfd_create("lumiroad-input", MFD_CLOEXEC) : -1);
-  if (command.input) {
-    if (input.get() < 0) return std::nullopt;
-    std::string_view bytes = *command.input;
-    while (!bytes.empty()) {
-      ssize_t n = ::write(input.get(), bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return std::nullopt;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::lseek(input.get(), 0, SEEK_SET) != 0) return std::nullopt;
+// Standard input from memory: a file of its own that the child reads from the start.
+bool FillInput(const Fd& input, std::string_view bytes) {
+  if (input.get() < 0) return false;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(input.get(), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return ::lseek(input.get(), 0, SEEK_SET) == 0;
+}
 
-  Registry& registry = TheRegistry();
-  pid_t pid;
-  {
-    std::lock_guard lock(registry.mutex);
-    if (registry.closing) return std::nullopt;
-    pid = ::fork();
-    if (pid < 0) return std::nullopt;
-    if (pid == 0) {
-      // A session and group of its own (and no controlling terminal), the signals as a fresh program has
-      // them.
-      ::setsid();
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP}) ::signal(sig, SIG_DFL);
-      int out = command.captureOutput ? writeEnd.get() : devNull.get();
-      ::dup2(command.input ? input.get() : devNull.get(), 0);
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-      if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(127);
-      ::execve(program.c_str(), argv.data(), envp.data());
-      ::_exit(127);
-    }
-    registry.children.push_back(pid);
-  }
-  ChildGuard guard(pid);
-  writeEnd.Reset();
-  devNull.Reset();
-  input.Reset();
-  ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
-
+// Passes on what the child writes into the pipe and calls `idle` until the group's leader has ended;
+// its wait status.
+int WaitForLeader(pid_t pid, const Fd& readEnd, ChildGuard& guard,
+                  const std::function<void(std::string_view)>& output, const std::function<void()>& idle) {
   char buffer[4096];
   bool open = true;
   // Reads what the pipe holds now; false once every writer has closed it.
@@ -244,7 +196,63 @@ std::optional<int> RunHostProcess(const HostCommand& command,
     }
     idle();
   }
-  return StatusOf(status);
+  return status;
+}
+
+}  // namespace
+
+std::optional<int> RunHostProcess(const HostCommand& command,
+                                  const std::function<void(std::string_view)>& output,
+                                  const std::function<void()>& idle) {
+  // Everything the child needs is made before the fork: after it, only async-signal-safe calls.
+  std::vector<std::string> argStrings = {command.program.string()};
+  argStrings.insert(argStrings.end(), command.arguments.begin(), command.arguments.end());
+  std::vector<std::string> envStrings = EnvironmentWith(command.environment, command.inheritEnvironment);
+  std::vector<char*> argv = Pointers(argStrings);
+  std::vector<char*> envp = Pointers(envStrings);
+  std::string program = command.program.string();
+  std::string directory = command.workingDirectory.string();
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  Fd readEnd(fds[0]), writeEnd(fds[1]);
+  Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (devNull.get() < 0) return std::nullopt;
+  Fd input(command.input ? ::memfd_create("lumiroad-input", MFD_CLOEXEC) : -1);
+  if (command.input && !FillInput(input, *command.input)) return std::nullopt;
+
+  Registry& registry = TheRegistry();
+  pid_t pid;
+  {
+    std::lock_guard lock(registry.mutex);
+    if (registry.closing) return std::nullopt;
+    pid = ::fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+      // A session and group of its own (and no controlling terminal), the signals as a fresh program has
+      // them.
+      ::setsid();
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP}) ::signal(sig, SIG_DFL);
+      int out = command.captureOutput ? writeEnd.get() : devNull.get();
+      ::dup2(command.input ? input.get() : devNull.get(), 0);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(127);
+      ::execve(program.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    registry.children.push_back(pid);
+  }
+  ChildGuard guard(pid);
+  writeEnd.Reset();
+  devNull.Reset();
+  input.Reset();
+  ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
+
+  return StatusOf(WaitForLeader(pid, readEnd, guard, output, idle));
 }
 
 void EndAllChildrenAndExit(int status) {

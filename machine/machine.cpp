@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "machine/batch.h"
 #include "machine/dos_command_host.h"
 #include "machine/executable.h"
 #include "machine/host_process.h"
+#include "machine/interpreter/command_interpreter.h"
 #include "machine/sandbox.h"
 #include "platform/cp437.h"
 
@@ -65,7 +65,6 @@ class Machine::Host final : public DosCommandHost {
     pc_.console.ClearScreen();
   }
   std::uint8_t ReadKey() override { return pc_.keyboard.ReadKey(); }
-  bool RunProgram(std::string_view path, std::string_view tail) override { return m_.RunProgram(path, tail); }
   bool StartProgram(std::string_view path, std::string_view tail, const ProgramStart& start) override {
     return m_.RunProgram(path, tail, start);
   }
@@ -81,9 +80,6 @@ class Machine::Host final : public DosCommandHost {
       default:
         return SessionProgram::None;
     }
-  }
-  bool RunDosSession(const std::vector<std::string>& lines, bool echo) override {
-    return m_.RunDosSession(lines, echo, {});
   }
   bool StartDosSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start) override {
     return m_.RunSession(lines, echo, start);

@@ -3,9 +3,9 @@
 // buffer, as DOS would. When the launcher ends with nothing typed, the machine stops; when any other
 // program does (the file manager, a program typed at the prompt), the machine offers its prompt.
 //
-// The interpreter (machine/batch.h) keeps the environment; DOS programs and sessions get it, a second
-// COMMAND.COM a copy. A host program's exit status becomes ERRORLEVEL, and its redirected output is
-// written through DOS. DATE and TIME set the PC's clock only.
+// The interpreter (machine/interpreter/command_interpreter.h) keeps the environment; DOS programs and
+// sessions get it, a second COMMAND.COM a copy. A host program's exit status becomes ERRORLEVEL, and its
+// redirected output is written through DOS. DATE and TIME set the PC's clock only.
 //
 // Programs it runs: LUMIROAD.EXE (the launcher, where that file is present), COMMAND.COM (a second
 // interactive command interpreter), host executables on a drive marked native (scripts and ELF files
@@ -36,8 +36,8 @@
 #include <string>
 #include <string_view>
 
-#include "machine/batch.h"
 #include "machine/dosbox_session.h"
+#include "machine/interpreter/command_interpreter.h"
 #include "machine/wine_session.h"
 #include "platform/pc.h"
 

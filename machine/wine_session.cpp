@@ -360,39 +360,52 @@ std::string WineBatch(const SessionRequest& request, const std::vector<WineDrive
   return text;
 }
 
-}  // namespace
-
-SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const WineRequest& request,
-                              const std::function<void(std::string_view)>& write,
-                              const std::function<void()>& idle, int& errorlevel, std::string& why) {
-  why.clear();
-  if (settings.program.empty()) return SessionOutcome::NoWine;
+// Wine and its server, found along PATH (the server also beside Wine); nothing without both.
+std::optional<WinePrograms> FindWinePrograms(const WineSettings& settings) {
+  if (settings.program.empty()) return std::nullopt;
   auto wine = FindInPath(settings.program);
-  if (!wine) return SessionOutcome::NoWine;
+  if (!wine) return std::nullopt;
   WinePrograms programs{*wine, {}};
   if (auto server = FindInPath("wineserver"))
     programs.server = *server;
   else if (std::error_code ec; fs::exists(wine->parent_path() / "wineserver", ec))
     programs.server = wine->parent_path() / "wineserver";
   else
-    return SessionOutcome::NoWine;
-  // The read-only base and the title's layer need the sandbox's overlay: no start without one.
-  if (!SandboxAvailable(settings.sandbox.program)) {
-    why = kNoSandbox;
-    return SessionOutcome::Refused;
-  }
-  if (settings.dataDirectory.empty()) {
-    why = kNoDataFolder;
-    return SessionOutcome::NotStarted;
-  }
-  if (Upper(request.windowsProgram).rfind("C:", 0) == 0) {
-    why = request.windowsProgram + std::string(kProgramOnC);
-    return SessionOutcome::NotStarted;
-  }
+    return std::nullopt;
+  return programs;
+}
 
-  // The drives: C: is the title's Windows drive; the others keep their letters. A disc image is
-  // extracted, as Wine cannot read one.
-  std::vector<WineDrive> drives;
+// An image drive's disc extracted for Wine, which cannot read an image; a large one shows its progress.
+std::optional<fs::path> ExtractForWine(pc::Pc& pc, char letter, const WineSettings& settings,
+                                       const std::function<void(std::string_view)>& write, std::string& why) {
+  fs::path image = pc.dos.CueSheet(letter).value_or(pc.dos.Drive(letter)->hostRoot);
+  bool shown = false;
+  int lastQuarter = 0;
+  auto progress = [&](std::uint64_t done, std::uint64_t total) {
+    if (total < kLargeDisc) return;
+    if (!shown) {
+      write(std::string("Die CD in ") + letter +
+            std::string(": wird für Windows ausgepackt (einmalig) ...\r\n"_cp));
+      shown = true;
+    }
+    int quarter = static_cast<int>(done * 4 / total);
+    if (quarter > lastQuarter && quarter < 4) write("  " + std::to_string(quarter * 25) + " %\r\n");
+    if (quarter > lastQuarter) lastQuarter = quarter;
+  };
+  std::string error;
+  auto extracted =
+      pc::disc::ExtractedDisc(image, settings.discCache, settings.discCacheBytes, progress, &error);
+  if (!extracted)
+    why = std::string("Die CD in ") + letter + std::string(": kann nicht für Windows ausgepackt werden"_cp) +
+          (error.empty() ? "" : ": " + error) + ".\r\n";
+  return extracted;
+}
+
+// The drives of the session: C: is the title's Windows drive; the others keep their letters. False when
+// a disc image cannot be extracted (`why` says so).
+bool CollectWineDrives(pc::Pc& pc, const WineSettings& settings,
+                       const std::function<void(std::string_view)>& write, std::vector<WineDrive>& drives,
+                       std::string& why) {
   for (char letter : pc.dos.Drives()) {
     if (letter == 'C' || !pc.dos.HasMedium(letter)) continue;
     const pc::DriveMapping* d = pc.dos.Drive(letter);
@@ -400,29 +413,8 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
     drive.cdrom = d->cdrom || pc.dos.IsImageDrive(letter);
     drive.writable = !d->cdrom && !d->readOnly && !d->native && !pc.dos.IsImageDrive(letter);
     if (pc.dos.IsImageDrive(letter)) {
-      fs::path image = pc.dos.CueSheet(letter).value_or(d->hostRoot);
-      bool shown = false;
-      int lastQuarter = 0;
-      auto progress = [&](std::uint64_t done, std::uint64_t total) {
-        if (total < kLargeDisc) return;
-        if (!shown) {
-          write(std::string("Die CD in ") + letter +
-                std::string(": wird für Windows ausgepackt (einmalig) ...\r\n"_cp));
-          shown = true;
-        }
-        int quarter = static_cast<int>(done * 4 / total);
-        if (quarter > lastQuarter && quarter < 4) write("  " + std::to_string(quarter * 25) + " %\r\n");
-        if (quarter > lastQuarter) lastQuarter = quarter;
-      };
-      std::string error;
-      auto extracted =
-          pc::disc::ExtractedDisc(image, settings.discCache, settings.discCacheBytes, progress, &error);
-      if (!extracted) {
-        why = std::string("Die CD in ") + letter +
-              std::string(": kann nicht für Windows ausgepackt werden"_cp) +
-              (error.empty() ? "" : ": " + error) + ".\r\n";
-        return SessionOutcome::NotStarted;
-      }
+      auto extracted = ExtractForWine(pc, letter, settings, write, why);
+      if (!extracted) return false;
       drive.host = *extracted;
     }
     std::error_code ec;
@@ -431,14 +423,18 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
     drive.currentDirectory = dir.size() > 2 ? dir.substr(2) : std::string("\\");
     drives.push_back(std::move(drive));
   }
+  return true;
+}
 
-  // The title: the medium of the Windows program and its directory.
-  std::string program = Upper(request.windowsProgram);
+// What names a title: the medium of the Windows program and its directory. `described` is what the
+// title's note says of the medium.
+std::string TitleName(pc::Pc& pc, const std::string& windowsProgram, std::string& described) {
+  std::string program = Upper(windowsProgram);
   char programDrive = program.size() >= 2 && program[1] == ':' ? program[0] : pc.dos.CurrentDrive();
   std::string programDir = program.size() >= 2 && program[1] == ':' ? program.substr(2) : program;
   programDir = programDir.substr(
       0, programDir.find_last_of('\\') == std::string::npos ? 0 : programDir.find_last_of('\\'));
-  std::string medium, described;  // what names the title; what the title's note says of it
+  std::string medium;
   if (const pc::DriveMapping* d = pc.dos.Drive(programDrive)) {
     if (pc.dos.IsImageDrive(programDrive)) {
       fs::path image = pc.dos.CueSheet(programDrive).value_or(d->hostRoot);
@@ -453,52 +449,12 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
       medium = described = "folder " + fs::absolute(d->hostRoot, ec).string();
     }
   }
-  const fs::path title = settings.dataDirectory / "titles" / Fingerprint(medium + "\n" + programDir);
+  return medium + "\n" + programDir;
+}
 
-  // The session's own files (the batch, the X authorization) on a letter no mapped drive uses.
-  char sessionDrive = 0;
-  for (char c = 'Y'; c > 'C'; --c)
-    if (!pc.dos.HasDrive(c)) {
-      sessionDrive = c;
-      break;
-    }
-  if (!sessionDrive) return SessionOutcome::NotStarted;
-  TempFolder temp("wine");
-  if (temp.path().empty()) return SessionOutcome::NotStarted;
-  const fs::path session = temp.path() / "session";
-  std::error_code ec;
-  if (!fs::create_directory(session, ec)) return SessionOutcome::NotStarted;
-  auto isBatch = [&](std::string_view name) {
-    std::string n(name);
-    return pc.dos.GetAttributes(n + ".BAT").has_value() || pc.dos.GetAttributes(n + ".CMD").has_value();
-  };
-  if (!WriteFile(session / "SESSION.BAT", WineBatch(request.session, drives, pc.dos.CurrentDrive(), isBatch)))
-    return SessionOutcome::NotStarted;
-
-  auto base = BasePrefix(settings, programs, write, idle, why);
-  if (!base) return SessionOutcome::NotStarted;
-
-  // The title's layer, with a note that names it for whoever looks into the folder.
-  const fs::path upper = title / "upper", work = title / "work";
-  if (!fs::is_directory(upper, ec)) fs::create_directories(upper, ec);
-  if (!fs::is_directory(work, ec)) fs::create_directories(work, ec);
-  if (!fs::is_directory(upper, ec) || !fs::is_directory(work, ec)) {
-    why = kNoDataFolder;
-    return SessionOutcome::NotStarted;
-  }
-  // One session at a time over a layer.
-  FileLock titleLock(title / "lock", idle, false);
-  if (!titleLock.locked()) {
-    why = kTitleRunning;
-    return SessionOutcome::NotStarted;
-  }
-  if (!fs::exists(title / "title.txt", ec))
-    WriteFile(title / "title.txt",
-              "Windows drive C: of one title (remove this folder to reset it)\n"
-              "Medium: " +
-                  described + "\nProgram: " + request.windowsProgram + "\n");
-
-  // The drive types and the virtual desktop, written into the layer's registry before Wine reads it.
+// The drive types and the virtual desktop, written into the layer's registry before Wine reads it.
+bool WriteLayerRegistry(const WineSettings& settings, const std::vector<WineDrive>& drives,
+                        const fs::path& base, const fs::path& upper) {
   std::vector<std::pair<std::string, std::string>> cdroms;
   for (const WineDrive& d : drives)
     if (d.cdrom)
@@ -514,20 +470,19 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
                                                        std::to_string(settings.desktopHeight)}}}}) {
     // Written only when it changes (the files are large, a start should not copy them each time).
     auto text = LayerFile(upper / file);
-    if (!text) text = LayerFile(*base / file);
-    if (!text) {
-      why = kNoDataFolder;
-      return SessionOutcome::NotStarted;
-    }
+    if (!text) text = LayerFile(base / file);
+    if (!text) return false;
     std::string changed = WithRegistrySection(*text, key, values);
-    if (changed != *text && !ReplaceLayerFile(upper / file, changed)) {
-      why = kNoDataFolder;
-      return SessionOutcome::NotStarted;
-    }
+    if (changed != *text && !ReplaceLayerFile(upper / file, changed)) return false;
   }
+  return true;
+}
 
-  // The shell starts with the switch-off signals at their defaults, to trap them (bubblewrap gets them
-  // ignored, see below).
+// The shell that runs the session batch in Wine's cmd: the drives by their letters, the session's own
+// folder on `sessionDrive`. It starts with the switch-off signals at their defaults, to trap them
+// (bubblewrap gets them ignored, see RunWineLeader).
+HostCommand WineCommand(const WinePrograms& programs, const std::vector<WineDrive>& drives, char sessionDrive,
+                        const fs::path& session, const fs::path& folder, bool headless) {
   HostCommand command;
   command.program = "/usr/bin/env";
   command.arguments = {"--default-signal=TERM,INT,HUP", "/bin/sh", "-c",
@@ -542,33 +497,44 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
   command.arguments.insert(command.arguments.end(),
                            {"--", "cmd", "/c", std::string(1, sessionDrive) + ":\\SESSION.BAT"});
   command.environment = WineEnvironment(programs, fs::path(kPrefixInside));
-  command.workingDirectory = temp.path();
-  command.captureOutput = settings.headless;
+  command.workingDirectory = folder;
+  command.captureOutput = headless;
+  return command;
+}
 
+// The sandbox of a session: the drives, the session's folder, the read-only base under the title's layer.
+SandboxSpec WineBox(const WineSettings& settings, const std::vector<WineDrive>& drives,
+                    const fs::path& folder, const fs::path& base, const fs::path& upper,
+                    const fs::path& work) {
   SandboxSpec box = settings.sandbox;
   box.binds.clear();
   for (const WineDrive& d : drives) box.binds.push_back({d.host, d.writable});
-  box.binds.push_back({temp.path(), true});
-  box.overlays = {{*base, upper, work, fs::path(kPrefixInside)}};
+  box.binds.push_back({folder, true});
+  box.overlays = {{base, upper, work, fs::path(kPrefixInside)}};
   box.display = box.sound = !settings.headless;
-  box.folder = temp.path();  // Wine's own X authorization
+  box.folder = folder;  // Wine's own X authorization
   box.allowUnsandboxed = false;
-  auto boxed = Sandboxed(command, box, why);
-  if (!boxed) return SessionOutcome::Refused;
-  // The machine ends a session by SIGTERM to its process group, and SIGKILL when the group's leader is
-  // gone or after a grace: bubblewrap, the leader, ignores it and stays until the shell inside has
-  // ended the wineserver (which writes the registry), since its end would take the sandbox with it.
-  HostCommand leader = *boxed;
+  return box;
+}
+
+// Runs the sandboxed session to its end; its exit status, or nothing when it could not start. The
+// machine ends a session by SIGTERM to its process group, and SIGKILL when the group's leader is gone or
+// after a grace: bubblewrap, the leader, ignores it and stays until the shell inside has ended the
+// wineserver (which writes the registry), since its end would take the sandbox with it.
+std::optional<int> RunWineLeader(const HostCommand& boxed, bool headless,
+                                 const std::function<void(std::string_view)>& write,
+                                 const std::function<void()>& idle) {
+  HostCommand leader = boxed;
   leader.program = "/bin/sh";
-  leader.arguments = {"-c", "trap '' TERM INT HUP; exec \"$0\" \"$@\"", boxed->program.string()};
-  leader.arguments.insert(leader.arguments.end(), boxed->arguments.begin(), boxed->arguments.end());
+  leader.arguments = {"-c", "trap '' TERM INT HUP; exec \"$0\" \"$@\"", boxed.program.string()};
+  leader.arguments.insert(leader.arguments.end(), boxed.arguments.begin(), boxed.arguments.end());
   // Wine's cmd writes into a pipe in the Windows code page (1252), and so do most programs: turned into
   // CP437, a bare LF (Wine's own messages) made CR LF.
   bool lastWasCr = false;
-  auto status = RunHostProcess(
+  return RunHostProcess(
       leader,
       [&](std::string_view piece) {
-        if (!settings.headless) return;
+        if (!headless) return;
         std::string text;
         for (char c : piece) {
           if (c == '\n' && !lastWasCr) text += '\r';
@@ -578,6 +544,99 @@ SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const Wi
         write(text);
       },
       idle);
+}
+
+// The title's layer, made where it is not there yet; false when it cannot be.
+bool MakeLayerFolders(const fs::path& upper, const fs::path& work) {
+  std::error_code ec;
+  if (!fs::is_directory(upper, ec)) fs::create_directories(upper, ec);
+  if (!fs::is_directory(work, ec)) fs::create_directories(work, ec);
+  return fs::is_directory(upper, ec) && fs::is_directory(work, ec);
+}
+
+// Why a session cannot start before anything is looked at: no sandbox (the read-only base and the
+// title's layer need its overlay), no data folder, a program on C: (the title's own Windows drive).
+std::optional<SessionOutcome> RefusedBeforeStart(const WineSettings& settings, const WineRequest& request,
+                                                 std::string& why) {
+  if (!SandboxAvailable(settings.sandbox.program)) {
+    why = kNoSandbox;
+    return SessionOutcome::Refused;
+  }
+  if (settings.dataDirectory.empty()) {
+    why = kNoDataFolder;
+    return SessionOutcome::NotStarted;
+  }
+  if (Upper(request.windowsProgram).rfind("C:", 0) == 0) {
+    why = request.windowsProgram + std::string(kProgramOnC);
+    return SessionOutcome::NotStarted;
+  }
+  return std::nullopt;
+}
+
+// SESSION.BAT in the session's folder, NAME.BAT and NAME.CMD of the PC's drives taken as batch files.
+bool WriteSessionBatch(pc::Pc& pc, const SessionRequest& session, const std::vector<WineDrive>& drives,
+                       const fs::path& folder) {
+  auto isBatch = [&](std::string_view name) {
+    std::string n(name);
+    return pc.dos.GetAttributes(n + ".BAT").has_value() || pc.dos.GetAttributes(n + ".CMD").has_value();
+  };
+  return WriteFile(folder / "SESSION.BAT", WineBatch(session, drives, pc.dos.CurrentDrive(), isBatch));
+}
+
+}  // namespace
+
+SessionOutcome RunWineSession(pc::Pc& pc, const WineSettings& settings, const WineRequest& request,
+                              const std::function<void(std::string_view)>& write,
+                              const std::function<void()>& idle, int& errorlevel, std::string& why) {
+  why.clear();
+  auto programs = FindWinePrograms(settings);
+  if (!programs) return SessionOutcome::NoWine;
+  if (auto refused = RefusedBeforeStart(settings, request, why)) return *refused;
+  std::vector<WineDrive> drives;
+  if (!CollectWineDrives(pc, settings, write, drives, why)) return SessionOutcome::NotStarted;
+  std::string described;  // what the title's note says of its medium
+  const fs::path title =
+      settings.dataDirectory / "titles" / Fingerprint(TitleName(pc, request.windowsProgram, described));
+
+  // The session's own files (the batch, the X authorization) on a letter no mapped drive uses.
+  char sessionDrive = FreeDriveLetter(pc.dos);
+  if (!sessionDrive) return SessionOutcome::NotStarted;
+  TempFolder temp("wine");
+  if (temp.path().empty()) return SessionOutcome::NotStarted;
+  const fs::path session = temp.path() / "session";
+  std::error_code ec;
+  if (!fs::create_directory(session, ec)) return SessionOutcome::NotStarted;
+  if (!WriteSessionBatch(pc, request.session, drives, session)) return SessionOutcome::NotStarted;
+
+  auto base = BasePrefix(settings, *programs, write, idle, why);
+  if (!base) return SessionOutcome::NotStarted;
+
+  // The title's layer, with a note that names it for whoever looks into the folder.
+  const fs::path upper = title / "upper", work = title / "work";
+  if (!MakeLayerFolders(upper, work)) {
+    why = kNoDataFolder;
+    return SessionOutcome::NotStarted;
+  }
+  // One session at a time over a layer.
+  FileLock titleLock(title / "lock", idle, false);
+  if (!titleLock.locked()) {
+    why = kTitleRunning;
+    return SessionOutcome::NotStarted;
+  }
+  if (!fs::exists(title / "title.txt", ec))
+    WriteFile(title / "title.txt",
+              "Windows drive C: of one title (remove this folder to reset it)\n"
+              "Medium: " +
+                  described + "\nProgram: " + request.windowsProgram + "\n");
+  if (!WriteLayerRegistry(settings, drives, *base, upper)) {
+    why = kNoDataFolder;
+    return SessionOutcome::NotStarted;
+  }
+
+  HostCommand command = WineCommand(*programs, drives, sessionDrive, session, temp.path(), settings.headless);
+  auto boxed = Sandboxed(command, WineBox(settings, drives, temp.path(), *base, upper, work), why);
+  if (!boxed) return SessionOutcome::Refused;
+  auto status = RunWineLeader(*boxed, settings.headless, write, idle);
   if (!status) return SessionOutcome::NotStarted;
   errorlevel = *status & 0xff;
   return SessionOutcome::Ran;

@@ -1,13 +1,13 @@
 // The command interpreter from memory: batch files, internal commands and the program search over a
 // fake PC that keeps its files in a map and records what it was asked to run.
-#include "machine/batch.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
 #include <map>
 #include <set>
+
+#include "machine/interpreter/command_interpreter.h"
 
 namespace machine {
 namespace {
@@ -63,7 +63,7 @@ class FakeHost final : public CommandHost {
     ++idles;
     if (onIdle) onIdle();
   }
-  bool RunProgram(std::string_view path, std::string_view tail) override {
+  bool StartProgram(std::string_view path, std::string_view tail, const ProgramStart&) override {
     ran.push_back(std::string(path) + "|" + std::string(tail));
     return pc::dospath::Upper(path) != "README.TXT";
   }
@@ -75,7 +75,7 @@ class FakeHost final : public CommandHost {
   }
   bool sessionsAvailable = true;
   std::vector<std::vector<std::string>> sessions;
-  bool RunDosSession(const std::vector<std::string>& lines, bool echo) override {
+  bool RunDosSession(const std::vector<std::string>& lines, bool echo) {
     if (!sessionsAvailable) return false;
     sessions.push_back(lines);
     sessions.back().insert(sessions.back().begin(), echo ? "(echo on)" : "(echo off)");

@@ -9,8 +9,8 @@
 #include <map>
 #include <regex>
 
-#include "machine/batch.h"
 #include "machine/dos_command_host.h"
+#include "machine/interpreter/command_interpreter.h"
 #include "platform/cp437.h"
 #include "tests/support/harness.h"
 
@@ -38,7 +38,6 @@ class TestHost final : public DosCommandHost {
     keys.pop_front();
     return k;
   }
-  bool RunProgram(std::string_view, std::string_view) override { return false; }
   bool StartProgram(std::string_view path, std::string_view tail, const ProgramStart& start) override {
     ran.push_back(std::string(path) + "|" + std::string(tail) + "|" + start.redirection.input + "<>" +
                   start.redirection.output);

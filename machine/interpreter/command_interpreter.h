@@ -17,6 +17,13 @@
 // those before it here. The return lines run here again. COMMAND, COMMAND.COM and the COMSPEC path run
 // the machine's own shell (a second interpreter) where no file of that name is found. EXIT ends the batch
 // file it stands in (its caller goes on), or, typed at the prompt, the prompt.
+//
+// One class, its members in rooms of their own in machine/interpreter/: the line (command_line.cpp:
+// redirection, expansion, dispatch), the console (console.cpp: output, redirected input, questions, the
+// prompt's keyboard), the batch language (batch_language.cpp: frames, IF, GOTO, FOR, CALL, SHIFT, ECHO),
+// the internal commands' table (command_table.cpp), the file commands (file_commands.cpp) with their
+// switches (command_switches.cpp), the environment and the clock (environment_commands.cpp), the search
+// for programs (program_search.cpp) and the hand-over to programs and DOS sessions (sessions.cpp).
 #pragma once
 
 #include <cstdint>
@@ -28,188 +35,13 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/interpreter/command_host.h"
+#include "machine/interpreter/command_table.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 
 namespace machine {
-
-// Where a command's standard input and output go, as its line's <, > and >> say: DOS paths ("NUL"
-// included), empty for the keyboard and the console.
-struct Redirection {
-  std::string input;
-  std::string output;
-  bool append = false;
-};
-
-// What a program file is to a DOS session: nothing of one (the machine runs it), a DOS program, a
-// Windows program, a 64-bit Windows program.
-enum class SessionProgram { None, Dos, Windows, Windows64 };
-
-// What the DOS work of batch lines starts, as the look-ahead at their start finds it. The programs are
-// full DOS paths (CP437), the first one of each kind.
-struct DosWork {
-  bool commands = false;  // a command only DOSBox has, a pipe, or a line the look-ahead cannot know
-  std::string dosProgram;
-  std::string windowsProgram;
-  std::string windows64Program;
-  bool Any() const {
-    return commands || !dosProgram.empty() || !windowsProgram.empty() || !windows64Program.empty();
-  }
-  void Add(const DosWork& other) {
-    commands = commands || other.commands;
-    for (auto [mine, theirs] :
-         {std::pair{&dosProgram, &other.dosProgram}, std::pair{&windowsProgram, &other.windowsProgram},
-          std::pair{&windows64Program, &other.windows64Program}})
-      if (mine->empty()) *mine = *theirs;
-  }
-};
-
-// What a program or a DOS session starts with beside its command line.
-struct ProgramStart {
-  std::vector<std::string> environment;  // "NAME=value", CP437
-  Redirection redirection;
-  // For a DOS session: what its lines start.
-  DosWork work;
-};
-
-// A drive's volume as DIR and VOL show it.
-struct VolumeInfo {
-  std::string label;  // empty: none
-  std::uint32_t serial = 0;
-  std::uint64_t freeBytes = 0;
-};
-
-// A batch file read line by line, as DOS reads it: CR LF, LF or CR ends a line, a Ctrl-Z ends the file,
-// and a line is kept whole however long it is.
-class BatchLines {
- public:
-  virtual ~BatchLines() = default;
-  // The next line without its end, valid until the next call; nothing at the end of the file.
-  virtual std::optional<std::string_view> NextView() = 0;
-  // The same, kept.
-  std::optional<std::string> Next() {
-    auto line = NextView();
-    if (!line) return std::nullopt;
-    return std::string(*line);
-  }
-};
-
-// Batch lines over a reader of bytes: `read` fills up to `size` bytes and returns how many, 0 at the end.
-// Only a block of the file is held at a time.
-std::unique_ptr<BatchLines> ReadBatchLines(std::function<std::size_t(char* buffer, std::size_t size)> read);
-
-// What the interpreter needs from the PC. Texts and paths are CP437.
-class CommandHost {
- public:
-  virtual ~CommandHost() = default;
-  // Console output; lines end in CR LF.
-  virtual void Write(std::string_view text) = 0;
-  virtual void ClearScreen() = 0;
-  // Waits for a key and returns its character (0 for an extended key, whose scan code follows).
-  virtual std::uint8_t ReadKey() = 0;
-
-  virtual char CurrentDrive() = 0;
-  // "C:\", "C:\SPIELE".
-  virtual std::string CurrentDirectory(char drive) = 0;
-  virtual bool HasDrive(char drive) = 0;
-  // As DOS's ChDir: a path, "\", "..", or a bare drive "D:" that only makes the drive current.
-  virtual bool ChangeDirectory(std::string_view path) = 0;
-  virtual bool IsFile(std::string_view path) = 0;
-  virtual bool IsDirectory(std::string_view path) = 0;
-  // The whole file, or nothing when it cannot be read.
-  virtual std::optional<std::string> ReadFile(std::string_view path) = 0;
-  // A batch file opened to be read line by line, or nothing when it cannot be read. This one reads it
-  // whole (ReadFile); a host over files reads it block by block as its lines are taken.
-  virtual std::unique_ptr<BatchLines> OpenBatch(std::string_view path);
-  // The entries matching a pattern ("*.*", "SPIELE\*.*"), directories included; nothing when the
-  // directory does not exist.
-  virtual std::optional<std::vector<pc::DirEntry>> List(std::string_view pattern) = 0;
-  // Runs a program file (not a batch file) with its command tail (the bytes after the name, leading
-  // blank included). False when the file is nothing this PC can run.
-  virtual bool RunProgram(std::string_view path, std::string_view tail) = 0;
-  // Whether a program file is a DOS program (one that runs in DOSBox rather than in the machine).
-  virtual bool IsDosProgram(std::string_view path) {
-    (void)path;
-    return false;
-  }
-  // What a program file starts in a DOS session; by default a DOS program where IsDosProgram says so.
-  virtual SessionProgram SessionProgramOf(std::string_view path) {
-    return IsDosProgram(path) ? SessionProgram::Dos : SessionProgram::None;
-  }
-  // Runs batch lines as written in one DOS session, starting with the echo state given, and returns
-  // when it has ended. False when no session can be had; the interpreter then runs the lines itself.
-  virtual bool RunDosSession(const std::vector<std::string>& lines, bool echo) {
-    (void)lines, (void)echo;
-    return false;
-  }
-  // A program could not be started; its message is on the screen.
-  virtual void StartFailed() {}
-  // Called before every line the interpreter runs, so that the host can keep up with its own events
-  // (a window that is closed, redrawn) while batch files run; may throw to switch everything off.
-  virtual void Idle() {}
-
-  // Runs a program file as RunProgram does, with the interpreter's environment and the line's redirection.
-  virtual bool StartProgram(std::string_view path, std::string_view tail, const ProgramStart& start) {
-    (void)start;
-    return RunProgram(path, tail);
-  }
-  // Runs batch lines in one DOS session as RunDosSession does, with the interpreter's environment and
-  // what the look-ahead found the lines start (start.work). Its ExitStatus is the session's.
-  virtual bool StartDosSession(const std::vector<std::string>& lines, bool echo, const ProgramStart& start) {
-    (void)start;
-    return RunDosSession(lines, echo);
-  }
-  // The DOS shell handed over: a line typed at the prompt that starts DOS work (start.work), and with it
-  // the rest of the shell session, runs in one DOS session. True when it ran; the prompt then ends as
-  // after EXIT. False when no session can be had; the interpreter then runs the line itself.
-  virtual bool StartShellSession(const std::string& line, const ProgramStart& start) {
-    (void)line, (void)start;
-    return false;
-  }
-  // The exit status of the program run last (ERRORLEVEL); 0 where it is not known.
-  virtual int ExitStatus() { return 0; }
-
-  // Writes: false when DOS refuses (a read-only drive, a missing directory, an existing target).
-  virtual bool WriteFile(std::string_view path, std::string_view bytes, bool append) {
-    (void)path, (void)bytes, (void)append;
-    return false;
-  }
-  virtual bool MakeDirectory(std::string_view path) {
-    (void)path;
-    return false;
-  }
-  virtual bool RemoveDirectory(std::string_view path) {
-    (void)path;
-    return false;
-  }
-  virtual bool Erase(std::string_view path) {
-    (void)path;
-    return false;
-  }
-  virtual bool Rename(std::string_view from, std::string_view to) {
-    (void)from, (void)to;
-    return false;
-  }
-  // A DOS path made absolute ("C:\SPIELE\X.TXT"), or nothing when it names no drive.
-  virtual std::optional<std::string> FullPath(std::string_view path) { return std::string(path); }
-  virtual VolumeInfo Volume(char drive) {
-    (void)drive;
-    return {};
-  }
-
-  // The machine's clock, which DATE and TIME show and set (never the host's).
-  virtual pc::Date Today() { return {}; }
-  virtual pc::TimeOfDay Now() { return {}; }
-  virtual bool SetDate(int year, int month, int day) {
-    (void)year, (void)month, (void)day;
-    return false;
-  }
-  virtual bool SetTime(const pc::TimeOfDay& time) {
-    (void)time;
-    return false;
-  }
-};
 
 // The line at which a batch file's return to the launcher begins: a batch file that ends by starting
 // LUMIROAD.EXE, after "@ECHO OFF" and the lines that go back to the launcher's directory, as the
@@ -289,6 +121,17 @@ class CommandInterpreter {
   // here line by line (no DOS work, a Windows or host program, no session to be had); the frame then
   // goes on at `first`.
   bool RunLaunchSession(Frame& frame, const std::string& first);
+  // A line of the frame before its return lines (`index` its number) that starts DOS work: it and the
+  // lines after it up to the return lines run in one DOS session. False where the line starts none, or
+  // no session can be had (the lines read for it then run here, from the next one on).
+  bool RunSessionFrom(Frame& frame, std::size_t index, const std::string& first);
+  // Batch lines of the frame (the first one read last) to one DOS session that starts `work`. False when
+  // no session can be had: the frame then runs them itself, the first one now, and its line number goes
+  // on at `resume`.
+  bool HandToSession(Frame& frame, const std::vector<std::string>& lines, DosWork work, std::size_t resume);
+  // A line typed at the prompt that starts DOS work and no Windows program: it and the rest of the shell
+  // session run in the host's DOS session. True when it ran there.
+  bool RunShellSession(const std::string& line);
   // A command word that names the machine's shell though no file of that name is found: COMMAND,
   // COMMAND.COM or the COMSPEC path itself. The COMSPEC path, or nothing.
   std::optional<std::string> ShellNamed(std::string_view name) const;
@@ -335,10 +178,24 @@ class CommandInterpreter {
   void Line(std::string_view text);
   void SetVariable(std::string_view name, std::string_view value);
   ProgramStart Start(const Redirection& redirection) const;
+  // The internal commands, as the table of command_table.cpp calls them.
+  friend std::span<const InternalCommand> InternalCommands();
+  void CallCommand(std::string_view tail, bool fromBatch);
+  void PauseCommand();
+  void ExitCommand(bool fromBatch);
+  void ShiftCommand(bool fromBatch);
+  void VerCommand();
   void EchoCommand(std::string_view tail);
   void ChangeDirectoryCommand(std::string_view tail);
+  // DIR's listing and COPY's files (dir_command.cpp, copy_command.cpp).
+  struct DirListing;
+  struct CopyJob;
+  // The pattern DIR lists for its path: a directory's entries, NAME.* for a NAME without extension.
+  std::string DirPattern(const std::string& arg);
   void DirCommand(std::string_view tail);
   void TypeCommand(std::string_view tail);
+  // What one of the prompt's $ codes (in upper case) shows.
+  std::string PromptCode(char code);
   void SetCommand(std::string_view tail);
   void PathCommand(std::string_view tail);
   void PromptCommand(std::string_view tail);
@@ -351,6 +208,10 @@ class CommandInterpreter {
   void MdCommand(std::string_view tail);
   void RdCommand(std::string_view tail);
   void VolCommand(std::string_view tail);
+  // DATE and TIME: sets the clock from the tail, or shows `current` and asks until a valid answer or an
+  // empty line.
+  void SetClockCommand(std::string_view tail, const std::string& current, std::string_view question,
+                       std::string_view invalid, const std::function<bool(std::string_view)>& set);
   void DateCommand(std::string_view tail);
   void TimeCommand(std::string_view tail);
   void VolumeLines(char drive);
