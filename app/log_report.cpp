@@ -10,6 +10,7 @@
 
 #include "app/data_dir.h"
 #include "platform/cp437.h"
+#include "platform/text.h"
 
 namespace app {
 
@@ -57,9 +58,7 @@ std::string CsvField(const std::string& utf8) {
 std::filesystem::path FindLog(const std::filesystem::path& dir) {
   std::error_code ec;
   for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    std::string n = e.path().filename().string();
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (n == "INSPECT.LOG") return e.path();
+    if (pc::text::UpperAscii(e.path().filename().string()) == "INSPECT.LOG") return e.path();
   }
   return {};
 }

@@ -11,6 +11,7 @@
 #include <future>
 #include <iomanip>
 #include <iostream>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "app/scan_steps.h"
 #include "catalogue/disc_index.h"
 #include "platform/cp437.h"
+#include "platform/text.h"
 #include "state/catalogue.h"
 
 namespace app {
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 std::string MapNameFromLabel(const std::string& label, const std::set<std::string>& taken) {
   std::string base;
   for (unsigned char c : label) {
-    const char u = static_cast<char>(std::toupper(c));
+    const char u = pc::text::UpperAscii(static_cast<char>(c));
     if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-') base += u;
     if (base.size() == lumiroad::kMapNameWidth) break;
   }
@@ -132,6 +134,86 @@ struct Prepared {
   MediumScan scan;
 };
 
+// The bytes of each image, a cue sheet's by the files it names: the estimate of the time left goes by
+// the bytes still to be read.
+std::vector<std::uintmax_t> ImageSizes(const std::vector<fs::path>& images) {
+  std::vector<std::uintmax_t> sizes(images.size());
+  std::error_code ec;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    sizes[i] = fs::file_size(images[i], ec);
+    if (ec) sizes[i] = 0;
+    if (pc::text::LowerAscii(images[i].extension().string()) == ".cue")
+      if (auto files = pc::disc::CueSheetFiles(images[i]))
+        for (const auto& f : *files)
+          if (const std::uintmax_t size = fs::file_size(f.file, ec); !ec) sizes[i] += size;
+  }
+  return sizes;
+}
+
+// The next few discs identified and walked ahead, each on a thread of its own with a DOS of its own,
+// taken in order. A disc in `known` (fingerprints) is identified only.
+class DiscsAhead {
+ public:
+  DiscsAhead(const ScanOptions& o, const std::vector<fs::path>& images, std::set<std::string> known)
+      : o_(o), images_(images), known_(std::move(known)) {}
+
+  Prepared Next() {
+    Launch();
+    Prepared p = ahead_.front().get();
+    ahead_.pop_front();
+    Launch();
+    return p;
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 4;
+
+  void Launch() {
+    while (launched_ < images_.size() && ahead_.size() < kAhead)
+      ahead_.push_back(std::async(std::launch::async, [this, i = launched_++] { return Prepare(i); }));
+  }
+  Prepared Prepare(std::size_t i) const {
+    Prepared p;
+    const fs::path& image = images_[i];
+    p.readable = IdentifySource(image.string(), p.disc, p.error);
+    if (!p.readable || known_.count(p.disc->fingerprint)) return p;
+    p.text = LabelText(*p.disc, image);
+    p.mediumName = SafeMapLine(p.text, lumiroad::kFieldWidth);
+    p.walked = WalkMedium(image.string(), o_.driveLetter, p.mediumName, p.scan, p.error);
+    return p;
+  }
+
+  const ScanOptions& o_;
+  const std::vector<fs::path>& images_;
+  const std::set<std::string> known_;
+  std::deque<std::future<Prepared>> ahead_;
+  std::size_t launched_ = 0;
+};
+
+// " (about 4.2 s left)": two figures while under ten seconds are left.
+std::string AboutLeft(double seconds) {
+  std::ostringstream about;
+  if (seconds < 0.995)
+    about << std::fixed << std::setprecision(2) << seconds;
+  else if (seconds < 9.95)
+    about << std::fixed << std::setprecision(1) << seconds;
+  else
+    about << static_cast<long>(seconds + 0.5);
+  return " (about " + about.str() + " s left)";
+}
+
+// A disc's map and its record in the index: the record begun before the map is written and ended after,
+// so that a killed scan leaves it unfinished. A map the installation had is written through its DOS.
+bool WriteDisc(Installation& inst, std::optional<lumiroad::DiscIndexAppender>& appender, bool hadMap,
+               const lumiroad::IndexedDisc& record, const std::vector<std::string>& lines,
+               std::string& error) {
+  if (appender && !appender->Begin(record, error)) return false;
+  const bool mapWritten = hadMap || inst.maps.empty()
+                              ? WriteMap(inst, MapDosPath(record.map), lines, false, error)
+                              : WriteNewMap(inst.maps, record.map, lines, error);
+  return mapWritten && (!appender || appender->End(record, error));
+}
+
 }  // namespace
 
 int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
@@ -159,45 +241,15 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
   for (const auto& d : index.discs) taken.insert(d.map);
   for (const auto& d : index.unfinished) taken.insert(d.map);
   const std::vector<fs::path> images = pc::disc::ListImages(o.source);
-  // The estimate of the time left goes by the bytes of the images still to be read.
-  std::vector<std::uintmax_t> sizes(images.size());
-  std::uintmax_t bytesLeft = 0, bytesDone = 0;
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    sizes[i] = fs::file_size(images[i], ec);
-    if (ec) sizes[i] = 0;
-    // A cue sheet by the files it names.
-    std::string extension = images[i].extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".cue")
-      if (auto files = pc::disc::CueSheetFiles(images[i]))
-        for (const auto& f : *files)
-          if (const std::uintmax_t size = fs::file_size(f.file, ec); !ec) sizes[i] += size;
-    bytesLeft += sizes[i];
-  }
+  const std::vector<std::uintmax_t> sizes = ImageSizes(images);
+  std::uintmax_t bytesLeft = std::accumulate(sizes.begin(), sizes.end(), std::uintmax_t{0}), bytesDone = 0;
 
-  // The next few discs are identified and walked ahead, each on a thread of its own with a DOS of its
-  // own; what is written and said happens here, disc by disc in order. A disc the index knew when the
-  // scan began is not walked (unless --force).
+  // Discs are walked ahead; what is written and said happens here, disc by disc in order. A disc the
+  // index knew when the scan began is not walked (unless --force).
   std::set<std::string> knownAtStart;
   if (!o.force)
     for (const auto& d : index.discs) knownAtStart.insert(d.fingerprint);
-  auto prepare = [&o, &images, &knownAtStart](std::size_t i) {
-    Prepared p;
-    const fs::path& image = images[i];
-    p.readable = IdentifySource(image.string(), p.disc, p.error);
-    if (!p.readable || knownAtStart.count(p.disc->fingerprint)) return p;
-    p.text = LabelText(*p.disc, image);
-    p.mediumName = SafeMapLine(p.text, lumiroad::kFieldWidth);
-    p.walked = WalkMedium(image.string(), o.driveLetter, p.mediumName, p.scan, p.error);
-    return p;
-  };
-  constexpr std::size_t kAhead = 4;
-  std::deque<std::future<Prepared>> ahead;
-  std::size_t launched = 0;
-  auto launch = [&] {
-    while (launched < images.size() && ahead.size() < kAhead)
-      ahead.push_back(std::async(std::launch::async, prepare, launched++));
-  };
+  DiscsAhead ahead(o, images, std::move(knownAtStart));
 
   std::set<std::string> seen;  // fingerprints met in this run
   std::vector<std::string> unreadable;
@@ -209,10 +261,7 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
     bytesLeft -= sizes[i];
     bytesDone += sizes[i];
     out << "[" << i + 1 << "/" << images.size() << "] " << image.string() << ": " << std::flush;
-    launch();
-    Prepared p = ahead.front().get();
-    ahead.pop_front();
-    launch();
+    Prepared p = ahead.Next();
     std::optional<pc::disc::DiscIdentity>& disc = p.disc;
     MediumScan& scan = p.scan;
     std::string name;
@@ -248,11 +297,8 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
     }
     lumiroad::IndexedDisc record =
         DiscRecord(name, o.driveLetter, image.string(), *disc, mediumName, scan.entries);
-    if ((appender && !appender->Begin(record, error)) ||
-        !(existing.count(name) || inst.maps.empty()
-              ? WriteMap(inst, MapDosPath(name), MapLines(text, scan.entries, false), false, error)
-              : WriteNewMap(inst.maps, name, MapLines(text, scan.entries, false), error)) ||
-        (appender && !appender->End(record, error))) {
+    if (!WriteDisc(inst, appender, existing.count(name) > 0, record, MapLines(text, scan.entries, false),
+                   error)) {
       out << "not catalogued\n";
       unreadable.push_back(error);
       continue;
@@ -266,18 +312,7 @@ int RunScanAll(const ScanOptions& o, std::ostream& out, std::ostream& err) {
     const double left = bytesDone
                             ? spent / static_cast<double>(bytesDone) * static_cast<double>(bytesLeft)
                             : spent / static_cast<double>(i + 1) * static_cast<double>(images.size() - i - 1);
-    if (i + 1 < images.size()) {
-      // Two figures while under ten seconds are left.
-      std::ostringstream about;
-      if (left < 0.995)
-        about << std::fixed << std::setprecision(2) << left;
-      else if (left < 9.95)
-        about << std::fixed << std::setprecision(1) << left;
-      else
-        about << static_cast<long>(left + 0.5);
-      out << " (about " << about.str() << " s left)";
-    }
-    out << "\n";
+    out << (i + 1 < images.size() ? AboutLeft(left) : std::string()) << "\n";
   }
   if (appender && !appender->Close(error)) unreadable.push_back("the disc index: " + error);
   // Records replaced or left unfinished are dropped by writing the index whole, once.

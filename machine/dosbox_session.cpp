@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/disc_images.h"
 #include "platform/host_file.h"
+#include "platform/text.h"
 
 namespace machine {
 
@@ -32,18 +33,10 @@ constexpr std::string_view kScreenDumpName = "SCRDUMP.COM";
 // What SCRDUMP.COM writes: 25 rows of 80 characters and CR LF.
 constexpr std::size_t kScreenCaptureBytes = 25 * 82;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string Lower(std::string_view s) { return pc::text::LowerAscii(s); }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+// A configuration line without its blanks and the CR of a DOS line end.
+std::string_view Trim(std::string_view s) { return pc::text::Trim(s, " \t\r"); }
 
 bool WriteFile(const fs::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary);

@@ -10,6 +10,7 @@
 #include "machine/interpreter/command_interpreter.h"
 #include "machine/sandbox.h"
 #include "platform/cp437.h"
+#include "platform/text.h"
 
 namespace machine {
 
@@ -23,18 +24,6 @@ std::string FileName(std::string_view path) {
 std::string Extension(std::string_view name) {
   std::size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? std::string() : pc::dospath::Upper(name.substr(dot));
-}
-
-std::vector<std::string> SplitArguments(std::string_view tail) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
-    std::size_t start = i;
-    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
-    if (i > start) out.emplace_back(tail.substr(start, i - start));
-  }
-  return out;
 }
 
 // What the machine says of a 64-bit Windows program (after its path), and of a launch of DOS and Windows
@@ -307,7 +296,7 @@ void Machine::RunHostProgram(const std::filesystem::path& file, std::string_view
                              const ProgramStart& start) {
   HostCommand command;
   command.program = file;
-  for (const std::string& a : SplitArguments(tail)) command.arguments.push_back(pc::Cp437ToUtf8(a));
+  for (std::string_view a : pc::text::Words(tail)) command.arguments.push_back(pc::Cp437ToUtf8(a));
   if (auto dir = pc_.dos.HostPath(pc_.dos.CurrentDirectory())) command.workingDirectory = *dir;
   // Input redirected from a file (read through DOS, as the interpreter checked it).
   const std::string& from = start.redirection.input;

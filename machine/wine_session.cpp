@@ -21,6 +21,7 @@
 #include "platform/disc_cache.h"
 #include "platform/disc_images.h"
 #include "platform/host_file.h"
+#include "platform/text.h"
 
 namespace machine {
 
@@ -90,13 +91,6 @@ status=$?
 ended
 exit $status
 )";
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 bool WriteFile(const fs::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -268,9 +262,8 @@ struct WineDrive {
 // The registry key of a section of a Wine registry file ("[Software\\Wine\\Drives] 1234"), lower case.
 std::string SectionKey(std::string_view header) {
   std::size_t end = header.find(']');
-  std::string key(header.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key;
+  return pc::text::LowerAscii(
+      header.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
 }
 
 }  // namespace
@@ -315,14 +308,14 @@ std::string WithRegistrySection(std::string_view registry, std::string_view key,
 std::string WineBatchLine(std::string_view line, const std::function<bool(std::string_view)>& isBatch) {
   std::size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '@')) ++i;
-  if (line.size() < i + 5 || Upper(line.substr(i, 4)) != "CALL" ||
+  if (line.size() < i + 5 || pc::text::UpperAscii(line.substr(i, 4)) != "CALL" ||
       (line[i + 4] != ' ' && line[i + 4] != '\t'))
     return std::string(line);
   std::size_t start = i + 5;
   while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
   std::size_t end = start;
   while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-  std::string target = Upper(line.substr(start, end - start));
+  std::string target = pc::text::UpperAscii(line.substr(start, end - start));
   if (target.empty() || target.front() == ':' || target.find('%') != std::string::npos)
     return std::string(line);
   std::size_t name = target.find_last_of("\\:");
@@ -344,11 +337,11 @@ std::string WineBatch(const SessionRequest& request, const std::vector<WineDrive
   for (const std::string& entry : request.environment) {
     std::size_t eq = entry.find('=');
     if (eq == std::string::npos || eq == 0) continue;
-    std::string name = Upper(entry.substr(0, eq)), value = entry.substr(eq + 1);
+    std::string name = pc::text::UpperAscii(entry.substr(0, eq)), value = entry.substr(eq + 1);
     if (name == "COMSPEC") continue;
     std::erase_if(value, [](char c) { return c == '\r' || c == '\n'; });
     // Wine's own programs (cmd's helpers, reg, start) stay reachable.
-    if (name == "PATH" && Upper(value).find("C:\\WINDOWS\\SYSTEM32") == std::string::npos)
+    if (name == "PATH" && pc::text::UpperAscii(value).find("C:\\WINDOWS\\SYSTEM32") == std::string::npos)
       value += (value.empty() ? "" : ";") + std::string("C:\\WINDOWS\\SYSTEM32;C:\\WINDOWS");
     text += "@SET " + entry.substr(0, eq) + "=" + BatchLiteral(value) + "\r\n";
   }
@@ -429,7 +422,7 @@ bool CollectWineDrives(pc::Pc& pc, const WineSettings& settings,
 // What names a title: the medium of the Windows program and its directory. `described` is what the
 // title's note says of the medium.
 std::string TitleName(pc::Pc& pc, const std::string& windowsProgram, std::string& described) {
-  std::string program = Upper(windowsProgram);
+  std::string program = pc::text::UpperAscii(windowsProgram);
   char programDrive = program.size() >= 2 && program[1] == ':' ? program[0] : pc.dos.CurrentDrive();
   std::string programDir = program.size() >= 2 && program[1] == ':' ? program.substr(2) : program;
   programDir = programDir.substr(
@@ -566,7 +559,7 @@ std::optional<SessionOutcome> RefusedBeforeStart(const WineSettings& settings, c
     why = kNoDataFolder;
     return SessionOutcome::NotStarted;
   }
-  if (Upper(request.windowsProgram).rfind("C:", 0) == 0) {
+  if (pc::text::UpperAscii(request.windowsProgram).rfind("C:", 0) == 0) {
     why = request.windowsProgram + std::string(kProgramOnC);
     return SessionOutcome::NotStarted;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/text.h"
 
 namespace machine::command_text {
 
@@ -16,20 +17,12 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // What separates the parameters of a batch file and the items of FOR's set.
 inline bool IsDelimiter(char c) { return IsBlank(c) || c == ',' || c == ';' || c == '='; }
 
-inline std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-inline std::string_view Trim(std::string_view s) {
-  s = TrimLeft(s);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+using pc::text::Trim;
+using pc::text::TrimLeft;
 
 inline bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-inline char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char UpperChar(char c) { return pc::text::UpperAscii(c); }
 
 inline std::string Upper(std::string_view s) { return pc::dospath::Upper(s); }
 

@@ -6,6 +6,7 @@
 #include "machine/interpreter/command_switches.h"
 #include "machine/interpreter/command_text.h"
 #include "platform/cp437.h"
+#include "platform/text.h"
 
 namespace machine {
 
@@ -97,12 +98,7 @@ struct CommandInterpreter::DirListing {
       c.PauseCommand();
     }
   }
-  std::string Shown(std::string name) const {
-    if (s.lower)
-      for (char& ch : name)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return name;
-  }
+  std::string Shown(std::string name) const { return s.lower ? pc::text::LowerAscii(name) : name; }
   void Heading(const std::string& full) {
     Row("");
     Row(" Verzeichnis von " + full);
