@@ -1,3 +1,4 @@
+// The batch language: running a frame's lines, IF, GOTO, FOR, CALL, SHIFT, PAUSE, EXIT and ECHO.
 #include "machine/interpreter/batch_language.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Batch files read a block at a time, so that a file of any size runs in bounded memory.
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// One command line: its expansion, its redirections, and the choice of an internal command or a program.
 #include "machine/interpreter/command_line.h"
 
 #include "machine/interpreter/command_interpreter.h"

@@ -1,3 +1,4 @@
+// The console: what commands write (or a redirection captures), the prompt, and what is typed at it.
 #include "machine/interpreter/command_interpreter.h"
 #include "machine/interpreter/command_text.h"
 

@@ -1,3 +1,4 @@
+// The environment and the clock: variables, SET, PATH, PROMPT, VER, VOL, DATE and TIME.
 #include <algorithm>
 #include <array>
 #include <cstdio>

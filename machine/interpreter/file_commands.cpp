@@ -1,3 +1,4 @@
+// The smaller file commands: CD, TYPE, DEL, REN, MD and RD.
 #include <algorithm>
 
 #include "machine/interpreter/command_interpreter.h"

@@ -1,3 +1,4 @@
+// The search for a program: the name as given, then along PATH; COMMAND as %COMSPEC%.
 #include "machine/interpreter/command_interpreter.h"
 #include "machine/interpreter/command_text.h"
 

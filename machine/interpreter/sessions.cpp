@@ -1,3 +1,4 @@
+// The hand-over to sessions: the look-ahead for DOS work and the lines given to one DOS or Wine session.
 #include <array>
 #include <cctype>
 #include <map>
