@@ -154,6 +154,11 @@ class CommandInterpreter {
   // kMaxBatchNesting is refused by the machine (no DOS work).
   struct LookAhead;
   bool StartsDosWork(std::string_view line, std::size_t level, bool inFor, LookAhead& look);
+  // The program a looked-into line names: from the directory its CDs led to, else as the machine finds it.
+  std::optional<std::string> LookFindProgram(const std::string& name, const LookAhead& look);
+  // What a found program starts: a second shell's /C command, a batch file's lines, or the program.
+  bool ProgramStartsDosWork(const std::string& path, std::string_view tail, std::size_t level, bool inFor,
+                            LookAhead& look);
   // A CD in the lines looked into: where it leads, when that is a directory on the current drive.
   void LookChangeDirectory(std::string_view target, LookAhead& look);
   // A batch file called with `tail`, looked into line by line.

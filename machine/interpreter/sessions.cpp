@@ -134,7 +134,7 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
   while (!rest.empty() && rest.front() == '@') rest = TrimLeft(rest.substr(1));
   if (rest.empty() || rest.front() == ':') return false;
   if (IsBareDrive(rest)) {
-    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+    const char drive = UpperChar(rest[0]);
     if (host_.HasDrive(drive)) look.directory = host_.CurrentDirectory(drive);
     return false;
   }
@@ -169,25 +169,36 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
   if (FindInternal(upper)) return false;
   if (std::find(kDosOnly.begin(), kDosOnly.end(), upper) != kDosOnly.end()) return other();
   if (split.name.find('%') != std::string::npos) return other();  // a command the machine cannot know
-  std::optional<std::string> path;
-  if (look.directory && !split.name.empty()) {
-    if (split.name.find_first_of("\\/:") == std::string::npos)
-      path = FindExecutable(Join(*look.directory, split.name));
-    else if (split.name.front() == '\\' || split.name.front() == '/')
-      path = FindExecutable(look.directory->substr(0, 2) + split.name);
-  }
-  if (!path) path = FindExecutable(split.name);
-  if (!path) path = ShellNamed(split.name);
+  std::optional<std::string> path = LookFindProgram(split.name, look);
   if (!path) return false;  // the machine says that it is not found
-  if (Upper(LastComponent(*path)) == "COMMAND.COM") {
+  return ProgramStartsDosWork(*path, split.tail, level, inFor, look);
+}
+
+std::optional<std::string> CommandInterpreter::LookFindProgram(const std::string& name,
+                                                               const LookAhead& look) {
+  std::optional<std::string> path;
+  if (look.directory && !name.empty()) {
+    if (name.find_first_of("\\/:") == std::string::npos)
+      path = FindExecutable(Join(*look.directory, name));
+    else if (name.front() == '\\' || name.front() == '/')
+      path = FindExecutable(look.directory->substr(0, 2) + name);
+  }
+  if (!path) path = FindExecutable(name);
+  if (!path) path = ShellNamed(name);
+  return path;
+}
+
+bool CommandInterpreter::ProgramStartsDosWork(const std::string& path, std::string_view tail,
+                                              std::size_t level, bool inFor, LookAhead& look) {
+  if (Upper(LastComponent(path)) == "COMMAND.COM") {
     // A second shell: what it runs with /C is looked into as CALL's command is, one level deeper.
-    std::string_view rest = TrimLeft(split.tail);
+    std::string_view rest = TrimLeft(tail);
     if (rest.size() < 2 || rest[0] != '/' || UpperChar(rest[1]) != 'C') return false;
     return StartsDosWork(rest.substr(2), level + 1, inFor, look);
   }
-  if (Extension(*path) == ".BAT") return BatchStartsDosWork(*path, split.tail, level + 1, look);
+  if (Extension(path) == ".BAT") return BatchStartsDosWork(path, tail, level + 1, look);
   std::string* first = nullptr;
-  switch (host_.SessionProgramOf(*path)) {
+  switch (host_.SessionProgramOf(path)) {
     case SessionProgram::None:
       look.machineProgram = true;
       return false;
@@ -201,7 +212,7 @@ bool CommandInterpreter::StartsDosWork(std::string_view line, std::size_t level,
       first = &look.work.windows64Program;
       break;
   }
-  if (first->empty()) *first = host_.FullPath(*path).value_or(*path);
+  if (first->empty()) *first = host_.FullPath(path).value_or(path);
   return true;
 }
 
@@ -211,8 +222,7 @@ void CommandInterpreter::LookChangeDirectory(std::string_view target, LookAhead&
   std::string path;
   if (target.size() >= 2 && target[1] == ':') {
     // Another drive's directory does not change the current one; a drive-relative one is not followed.
-    if (std::toupper(static_cast<unsigned char>(target[0])) != current[0] || target.size() < 3 ||
-        (target[2] != '\\' && target[2] != '/'))
+    if (UpperChar(target[0]) != current[0] || target.size() < 3 || (target[2] != '\\' && target[2] != '/'))
       return;
     path = std::string(target);
   } else if (target.front() == '\\' || target.front() == '/') {
