@@ -18,8 +18,6 @@ namespace lumiroad {
 namespace {
 
 constexpr std::string_view kTitle = "Eine Datei suchen";
-constexpr std::string_view kUp = "\x1E";
-constexpr std::string_view kDown = "\x1F";
 
 // The home rectangle, used at opening and by "Zentrieren"; the window's size never changes.
 constexpr int kHomeX1 = 180, kHomeY1 = 148, kWidth = 280, kHeight = 203;
@@ -109,9 +107,9 @@ void DrawListBody(Launcher& l, Finder& f, const ListGeometry& g) {
 }
 
 void DrawList(Launcher& l, Finder& f, const ListGeometry& g) {
-  DrawBox(l, ListUp(f, g), ShadeD(l), kUp, false);
+  DrawBox(l, ListUp(f, g), ShadeD(l), kArrowUp, false);
   DrawListBody(l, f, g);
-  DrawBox(l, ListDown(f, g), ShadeD(l), kDown, false);
+  DrawBox(l, ListDown(f, g), ShadeD(l), kArrowDown, false);
 }
 
 void RedrawList(Launcher& l, Finder& f, const ListGeometry& g) {
@@ -131,9 +129,9 @@ std::string DriveCaption(const Finder& f) {
 void DrawFinder(Launcher& l, Finder& f) {
   PointerHidden hidden(l);
   DrawWindowFrame(l, f.w, kTitle);
-  DrawBox(l, PreviousDrive(f), ShadeD(l), kUp, false);
+  DrawBox(l, PreviousDrive(f), ShadeD(l), kArrowUp, false);
   DrawBox(l, DriveButton(f), ShadeD(l), DriveCaption(f), false);
-  DrawBox(l, NextDrive(f), ShadeD(l), kDown, false);
+  DrawBox(l, NextDrive(f), ShadeD(l), kArrowDown, false);
   DrawBox(l, BlankField(f), ShadeF(l), "", true);
   DrawBox(l, FileHeader(f), ShadeF(l), "Dateien", false);
   DrawList(l, f, kFileList);
@@ -239,11 +237,11 @@ void ThumbStep(Launcher& l, Finder& f, const ListGeometry& g, int last) {
 
 void ScrollButtons(Launcher& l, Finder& f, const ListGeometry& g) {
   std::uint8_t& top = TopOf(f, g);
-  if (ButtonClicked(l, ListUp(f, g), ShadeD(l), kUp)) {
+  if (ButtonClicked(l, ListUp(f, g), ShadeD(l), kArrowUp)) {
     if (top > 1) top = static_cast<std::uint8_t>(std::max(top - 5, 1));
     RedrawList(l, f, g);
   }
-  if (ButtonClicked(l, ListDown(f, g), ShadeD(l), kDown)) {
+  if (ButtonClicked(l, ListDown(f, g), ShadeD(l), kArrowDown)) {
     if (top < g.buttonsLast) top = static_cast<std::uint8_t>(std::min(top + 5, g.buttonsLast));
     RedrawList(l, f, g);
   }
@@ -262,9 +260,9 @@ void LoopPass(Launcher& l, Finder& f) {
   ScreenSaverButtonStep(l);
   TitleBarStep(l, f.w, kTitle, f.backgroundFile, [&] { DrawFinder(l, f); });
 
-  if (ButtonClicked(l, PreviousDrive(f), ShadeD(l), kUp)) DriveArrow(l, f, -1);
+  if (ButtonClicked(l, PreviousDrive(f), ShadeD(l), kArrowUp)) DriveArrow(l, f, -1);
   if (ButtonClicked(l, DriveButton(f), ShadeD(l), DriveCaption(f))) DriveDialog(l, f);
-  if (ButtonClicked(l, NextDrive(f), ShadeD(l), kDown)) DriveArrow(l, f, +1);
+  if (ButtonClicked(l, NextDrive(f), ShadeD(l), kArrowDown)) DriveArrow(l, f, +1);
   ButtonClicked(l, FileHeader(f), ShadeF(l), "Dateien");
   ButtonClicked(l, DirectoryHeader(f), ShadeF(l), "Verzeichnisse");
 

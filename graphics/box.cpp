@@ -71,11 +71,11 @@ void DrawCaption(Launcher& l, const Box& b, std::string_view caption, int o) {
   } else if (caption == "-") {
     const int m = b.y1 + (b.y2 - b.y1) / 2 + o;
     g.Rectangle(x1 + 4, m - 2, x2 - 4, m + 2);
-  } else if (caption == "\x1E") {
+  } else if (caption == kArrowUp) {
     g.Line(a, y1 + 4, x1 + 4, y2 - 4);
     g.Line(a, y1 + 4, x2 - 4, y2 - 4);
     g.Line(x1 + 4, y2 - 4, x2 - 4, y2 - 4);
-  } else if (caption == "\x1F") {
+  } else if (caption == kArrowDown) {
     g.Line(x1 + 4, y1 + 4, x2 - 4, y1 + 4);
     g.Line(x1 + 4, y1 + 4, a, y2 - 4);
     g.Line(x2 - 4, y1 + 4, a, y2 - 4);
@@ -93,9 +93,9 @@ void DrawCaption(Launcher& l, const Box& b, std::string_view caption, int o) {
 }
 
 bool IsGlyphOrFixedCaption(std::string_view caption) {
-  return caption == "x" || caption == "o" || caption == "O" || caption == "-" || caption == "\x1E" ||
-         caption == "\x1F" || caption == "OK" || caption == "Ja" || caption == "Nein" || caption == "Suche" ||
-         caption == "Abbrechen";
+  return caption == "x" || caption == "o" || caption == "O" || caption == "-" || caption == kArrowUp ||
+         caption == kArrowDown || caption == "OK" || caption == "Ja" || caption == "Nein" ||
+         caption == "Suche" || caption == "Abbrechen";
 }
 
 bool Inside(const MouseState& m, int x1, int y1, int x2, int y2) {

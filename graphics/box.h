@@ -11,6 +11,10 @@ namespace lumiroad {
 
 struct Launcher;
 
+// The captions that draw an arrow up and down (the CP437 triangles).
+inline constexpr std::string_view kArrowUp = "\x1E";
+inline constexpr std::string_view kArrowDown = "\x1F";
+
 // The caller hides the pointer around these drawing calls.
 void DrawBox(Launcher& l, const Rect& box, int shade, std::string_view caption, bool pressed);
 void DrawButtonFrame(Launcher& l, const Rect& box, int shade, bool lit);

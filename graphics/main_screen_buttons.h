@@ -43,10 +43,10 @@ inline constexpr ScreenButton kLogInspectorButton{{123, 460, 347, 479}, 10, "Lum
 inline constexpr ScreenButton kCommanderButton{{362, 460, 554, 479}, 10, "Lumiroad Commander 10.2"};
 
 // The list's arrows and the batch pane's.
-inline constexpr ScreenButton kListUp{{0, 40, 19, 59}, 0, "\x1E"};
-inline constexpr ScreenButton kListDown{{0, 440, 19, 459}, 0, "\x1F"};
-inline constexpr ScreenButton kBatchUp{{620, 80, 639, 99}, 0, "\x1E"};
-inline constexpr ScreenButton kBatchDown{{620, 380, 639, 399}, 0, "\x1F"};
+inline constexpr ScreenButton kListUp{{0, 40, 19, 59}, 0, kArrowUp};
+inline constexpr ScreenButton kListDown{{0, 440, 19, 459}, 0, kArrowDown};
+inline constexpr ScreenButton kBatchUp{{620, 80, 639, 99}, 0, kArrowUp};
+inline constexpr ScreenButton kBatchDown{{620, 380, 639, 399}, 0, kArrowDown};
 
 // The tabs (DetailTab 1 to 3), "Neu", and the labels shown under every tab (each with its value box).
 inline constexpr ScreenButton kTabs[3] = {{{320, 40, 424, 59}, 0, "Beschreibung"},

@@ -19,8 +19,6 @@ namespace lumiroad {
 namespace {
 
 constexpr std::string_view kTitle = "Regal";
-constexpr std::string_view kUp = "\x1E";
-constexpr std::string_view kDown = "\x1F";
 
 // The home rectangle, used at opening and by "Zentrieren". 400 × 163 pixels keep the background image
 // within the room check's 65300 bytes.
@@ -134,8 +132,8 @@ void DrawShelf(Launcher& l, const ShelfView& v) {
   DrawWindowFrame(l, v.w, kTitle);
   DrawBox(l, QueryLabel(v), ShadeF(l), "Suche:", false);
   DrawField(l, v);
-  DrawBox(l, UpButton(v), ShadeD(l), kUp, false);
-  DrawBox(l, DownButton(v), ShadeD(l), kDown, false);
+  DrawBox(l, UpButton(v), ShadeD(l), kArrowUp, false);
+  DrawBox(l, DownButton(v), ShadeD(l), kArrowDown, false);
   DrawBox(l, OpenButton(v), ShadeD(l), OpenCaption(), false);
   DrawListBody(l, v);
 }
@@ -253,8 +251,8 @@ void LoopPass(Launcher& l, ShelfView& v) {
   TitleBarStep(l, v.w, kTitle, v.backgroundFile, [&] { DrawShelf(l, v); });
 
   ButtonClicked(l, QueryLabel(v), ShadeF(l), "Suche:");
-  if (ButtonClicked(l, UpButton(v), ShadeD(l), kUp)) ScrollTo(l, v, v.top - kRows);
-  if (ButtonClicked(l, DownButton(v), ShadeD(l), kDown)) ScrollTo(l, v, v.top + kRows);
+  if (ButtonClicked(l, UpButton(v), ShadeD(l), kArrowUp)) ScrollTo(l, v, v.top - kRows);
+  if (ButtonClicked(l, DownButton(v), ShadeD(l), kArrowDown)) ScrollTo(l, v, v.top + kRows);
   ThumbStep(l, v);
   // A click selects a map; a click on the selected one (the second of a double click) opens it.
   for (int k = 0; k < kRows && v.top + k < Count(v); ++k) {
