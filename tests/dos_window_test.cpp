@@ -21,7 +21,7 @@
 #include "machine/host_process.h"
 #include "machine/sandbox.h"
 #include "tests/support/harness.h"
-#include "tests/support/x_server.h"
+#include "tests/support/screen_test.h"
 
 namespace {
 
@@ -32,38 +32,14 @@ using support::FileText;
 using support::OnPath;
 using support::WaitFor;
 
-class DosWindow : public ::testing::TestWithParam<bool> {
+class DosWindow : public support::ScreenTest {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xauth", "xdotool", "xwininfo", "dosbox"})
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (GetParam() && !OnPath("openbox")) GTEST_SKIP() << "openbox is not installed";
     if (!machine::SandboxAvailable("bwrap")) GTEST_SKIP() << "no sandbox can be made here";
-    cookie_ = scratch_.path() / "cookie";
-    support::WriteCookie(cookie_);
-    display_ = support::StartXvfb({"-auth", cookie_.string(), "-noreset", "-screen", "0", "1600x1200x24"},
-                                  scratch_.path() / "xvfb.log", xvfb_);
-    if (display_.empty()) GTEST_SKIP() << "no virtual X server: " << FileText(scratch_.path() / "xvfb.log");
-    if (GetParam()) {
-      wm_ = std::make_unique<Child>(std::vector<std::string>{"openbox"}, X(), scratch_.path() / "wm.log");
-      std::this_thread::sleep_for(500ms);
-    }
+    if (std::string why = StartScreen("1600x1200x24"); !why.empty()) GTEST_SKIP() << why;
   }
-
-  std::vector<std::string> X() const {
-    return {"DISPLAY=" + display_, "XAUTHORITY=" + cookie_.string(), "WAYLAND_DISPLAY="};
-  }
-
-  std::string Run(const std::string& command) const { return Tools().Run(command); }
-  std::string FirstWindow(const std::string& name) const { return Tools().FirstWindow(name); }
-  std::array<int, 4> Geometry(const std::string& window) const { return Tools().Geometry(window); }
-  bool Shown(const std::string& window) const { return Tools().Shown(window); }
-  support::XTools Tools() const { return {display_, cookie_}; }
-
-  support::TempDir scratch_;
-  fs::path cookie_;
-  std::string display_;
-  std::unique_ptr<Child> xvfb_, wm_;
 };
 
 TEST_P(DosWindow, DosBoxTakesTheLaunchersPlaceAndTheKeyboardAndTheLauncherComesBackWhereItWas) {
@@ -72,18 +48,7 @@ TEST_P(DosWindow, DosBoxTakesTheLaunchersPlaceAndTheKeyboardAndTheLauncherComesB
   drive.Write("KEYWAIT.COM", support::DosProgram("KEYWAIT"));
   // PAUSE holds the machine until the window has settled where the window manager put it.
   drive.Write("TASTE.BAT", "@ECHO OFF\r\nPAUSE\r\nKEYWAIT.COM C:\\TASTE.TXT\r\n");
-  std::vector<std::string> env = X();
-  for (const auto& [name, dir] : {std::pair{"HOME", "home"},
-                                  {"XDG_CONFIG_HOME", "config"},
-                                  {"XDG_DATA_HOME", "data"},
-                                  {"XDG_CACHE_HOME", "cache"}}) {
-    fs::create_directories(scratch_.path() / dir);
-    env.push_back(std::string(name) + "=" + (scratch_.path() / dir).string());
-  }
-  // In a sanitizer build, what the desktop's libraries keep until the process ends is not our leak.
-  scratch_.Write("lsan.supp", "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n");
-  env.push_back("LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() +
-                ":print_suppressions=0");
+  const std::vector<std::string> env = AppEnvironment();
   const fs::path log = scratch_.path() / "app.log";
   Child app(
       {LUMIROAD_BINARY, "--drive", "C=" + drive.path().string(), "--scale", "1", "--command", "TASTE.BAT"},

@@ -27,7 +27,7 @@
 
 #include "tests/support/disc_image.h"
 #include "tests/support/harness.h"
-#include "tests/support/x_server.h"
+#include "tests/support/screen_test.h"
 
 namespace {
 
@@ -72,25 +72,16 @@ std::string ProgramAuthority(const std::string& display) {
   return "";
 }
 
-class WineWindow : public ::testing::TestWithParam<bool> {
+class WineWindow : public support::ScreenTest {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xauth", "xdotool", "xwininfo", "wine", "wineserver", "bwrap"})
       if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (GetParam() && !OnPath("openbox")) GTEST_SKIP() << "openbox is not installed";
     if (!support::HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
 #ifndef LUMIROAD_WIN_PROGRAM_DIR
     GTEST_SKIP() << "the Windows programs are not built (no MinGW)";
 #else
-    cookie_ = scratch_.path() / "cookie";
-    support::WriteCookie(cookie_);
-    display_ = support::StartXvfb({"-auth", cookie_.string(), "-noreset", "-screen", "0", "1280x1024x24"},
-                                  scratch_.path() / "xvfb.log", xvfb_);
-    if (display_.empty()) GTEST_SKIP() << "no virtual X server: " << FileText(scratch_.path() / "xvfb.log");
-    if (GetParam()) {
-      wm_ = std::make_unique<Child>(std::vector<std::string>{"openbox"}, X(), scratch_.path() / "wm.log");
-      std::this_thread::sleep_for(500ms);
-    }
+    if (std::string why = StartScreen("1280x1024x24"); !why.empty()) GTEST_SKIP() << why;
 
     // The disc (its label tells the two cases' titles apart) and a launcher installation with its map.
     support::TempDir tree;
@@ -106,17 +97,6 @@ class WineWindow : public ::testing::TestWithParam<bool> {
 #endif
   }
 
-  // The environment of a client of the display, trusted.
-  std::vector<std::string> X() const {
-    return {"DISPLAY=" + display_, "XAUTHORITY=" + cookie_.string(), "WAYLAND_DISPLAY="};
-  }
-
-  std::string Run(const std::string& command) const { return Tools().Run(command); }
-  std::string FirstWindow(const std::string& name) const { return Tools().FirstWindow(name); }
-  std::array<int, 4> Geometry(const std::string& window) const { return Tools().Geometry(window); }
-  bool Shown(const std::string& window) const { return Tools().Shown(window); }
-  support::XTools Tools() const { return {display_, cookie_}; }
-
   // Catalogues the disc into a new launcher installation, opens the map in the launcher's window, starts
   // its entry ("Start!", then "Ja" to the Windows question) and waits for the Windows program's window;
   // `window` is the launcher's.
@@ -128,18 +108,7 @@ class WineWindow : public ::testing::TestWithParam<bool> {
                              (scratch_.path() / "scan.log").string() + "' 2>&1";
     ASSERT_EQ(std::system(scan.c_str()), 0) << FileText(scratch_.path() / "scan.log");
     const fs::path log = scratch_.path() / "app.log";
-    std::vector<std::string> env = X();
-    for (const auto& [name, dir] : {std::pair{"HOME", "home"},
-                                    {"XDG_CONFIG_HOME", "config"},
-                                    {"XDG_DATA_HOME", "data"},
-                                    {"XDG_CACHE_HOME", "cache"}}) {
-      fs::create_directories(scratch_.path() / dir);
-      env.push_back(std::string(name) + "=" + (scratch_.path() / dir).string());
-    }
-    // In a sanitizer build, what the desktop's libraries keep until the process ends is not our leak.
-    std::ofstream(scratch_.path() / "lsan.supp") << "leak:libdbus-1.so\nleak:libX11.so\nleak:libSDL2\n";
-    env.push_back("LSAN_OPTIONS=suppressions=" + (scratch_.path() / "lsan.supp").string() +
-                  ":print_suppressions=0");
+    const std::vector<std::string> env = AppEnvironment();
     app = std::make_unique<Child>(std::vector<std::string>{LUMIROAD_BINARY, "open", "WINTEST", "1", "--drive",
                                                            "C=" + drive.path().string(), "--drive",
                                                            "D=" + disc_.string() + ",cdrom", "--scale", "1"},
@@ -159,10 +128,7 @@ class WineWindow : public ::testing::TestWithParam<bool> {
     std::this_thread::sleep_for(1000ms);
   }
 
-  support::TempDir scratch_;
-  fs::path cookie_, disc_;
-  std::string display_;
-  std::unique_ptr<Child> xvfb_, wm_;
+  fs::path disc_;
 };
 
 TEST_P(WineWindow, TheProgramTakesKeysInItsDesktopAndTheLauncherComesBackOrEndsItAll) {
