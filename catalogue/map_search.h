@@ -62,11 +62,6 @@ struct FoundEntry {
 // the launcher shows them) hold the pattern.
 std::vector<FoundEntry> SearchMapText(std::string_view map, const TextPattern& pattern);
 
-// The end of the line that starts at `pos` of a map's text (at a CR, an LF, or the end), and the start
-// of the line after it.
-std::size_t MapLineEnd(std::string_view text, std::size_t pos);
-std::size_t NextMapLine(std::string_view text, std::size_t end);
-
 // A whole file into `buffer` (its memory reused from call to call); false when it cannot be opened.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& buffer);
 
