@@ -89,17 +89,24 @@ bool MapBlockLines::Next(Line& line) {
   return true;
 }
 
-bool SeparatorLineAt(std::string_view text, std::size_t at) {
-  if (at > 0 && !IsLineBreak(text[at - 1])) return false;
-  if (text.compare(at, kSeparator.size(), kSeparator) != 0) return false;
+namespace {
+
+// Whether the separator's bytes at `at` stand on a line of their own.
+bool AloneOnItsLine(std::string_view text, std::size_t at) {
   const std::size_t end = at + kSeparator.size();
-  return end == text.size() || IsLineBreak(text[end]);
+  return (at == 0 || IsLineBreak(text[at - 1])) && (end == text.size() || IsLineBreak(text[end]));
+}
+
+}  // namespace
+
+bool SeparatorLineAt(std::string_view text, std::size_t at) {
+  return text.compare(at, kSeparator.size(), kSeparator) == 0 && AloneOnItsLine(text, at);
 }
 
 std::size_t NextSeparatorLine(std::string_view text, std::size_t from) {
   for (std::size_t at = text.find(kSeparator, from); at != std::string_view::npos;
        at = text.find(kSeparator, at + 1))
-    if (SeparatorLineAt(text, at)) return at;
+    if (AloneOnItsLine(text, at)) return at;
   return std::string_view::npos;
 }
 

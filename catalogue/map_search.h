@@ -1,7 +1,8 @@
 // The search over the text of maps that `lumiroad find` and the shelf share: CP437 text compared without
 // regard to case or accents, umlauts and ß matched to either spelling ("raetsel", "ratsel" and "rätsel"
 // find "Rätsel"; "spass" finds "Spaß"), and the entries of a map file a text is found in, read as the
-// launcher reads them (fields cut to the widths it keeps, Ctrl-Z the end).
+// launcher reads them (MapBlockLines, catalogue/map_block.h: fields cut to the widths it keeps, Ctrl-Z
+// the end).
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // The one reading of a map's blocks: what `lumiroad find` reads of a map (its entries, their names, media
-// and description lines, their count) is what the launcher reads of it through its DOS files, for maps
-// cut short, overlong, ended early by a Ctrl-Z or written with any line end.
+// and description lines, their count) and what the shelf reads (title, count, names) is what the launcher
+// reads of it through its DOS files, for maps cut short, overlong, ended early by a Ctrl-Z or written with
+// any line end.
 #include "catalogue/map_block.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 #include "catalogue/map_search.h"
+#include "catalogue/shelf.h"
 #include "state/catalogue.h"
 #include "tests/catalogue_fixture.h"
 
@@ -28,6 +30,7 @@ struct ReadEntry {
 };
 
 struct Reading {
+  std::string title;
   std::vector<ReadEntry> entries;
   int count = 0;
 };
@@ -65,6 +68,7 @@ Reading LauncherReading(const std::string& bytes) {
   m.WriteMap(bytes);
   m.Load();
   Reading r;
+  r.title = m.cat().MapTitle;
   r.count = m.cat().BlockCount - 1;
   for (int k = 1; k <= r.count; ++k) {
     m.Load(k, 1);
@@ -74,6 +78,13 @@ Reading LauncherReading(const std::string& bytes) {
     r.entries.push_back(std::move(e));
   }
   return r;
+}
+
+// The map as the shelf reads it, with the entry names its search finds the map by.
+lumiroad::Shelf ShelfOf(const std::string& bytes) {
+  support::TempDir maps;
+  maps.Write("TEST.MAP", bytes);
+  return lumiroad::Shelf::Read(maps.path());
 }
 
 bool FindReports(const std::string& bytes, const std::string& text, int entry, const ReadEntry& e) {
@@ -143,6 +154,10 @@ TEST(MapBlock, FindReadsTheEntriesTheLauncherReads) {
     const Reading find = FindReading(c.bytes);
     EXPECT_EQ(launcher.count, c.count);
     ASSERT_EQ(find.count, launcher.count);
+    const lumiroad::Shelf shelf = ShelfOf(c.bytes);
+    ASSERT_EQ(shelf.maps().size(), 1u);
+    EXPECT_EQ(shelf.maps()[0].entries, launcher.count);
+    EXPECT_EQ(shelf.maps()[0].title, launcher.title);
     ASSERT_EQ(find.entries.size(), launcher.entries.size());
     for (int k = 1; k <= find.count; ++k) {
       SCOPED_TRACE("entry " + std::to_string(k));
@@ -157,7 +172,10 @@ TEST(MapBlock, FindReadsTheEntriesTheLauncherReads) {
       EXPECT_EQ(f.medium, shown.medium);
       EXPECT_EQ(f.description, shown.description);
       // And find reports the entry for what the launcher shows of it.
-      if (!f.name.empty()) EXPECT_TRUE(FindReports(c.bytes, f.name, k, f)) << f.name;
+      if (!f.name.empty()) {
+        EXPECT_TRUE(FindReports(c.bytes, f.name, k, f)) << f.name;
+        EXPECT_EQ(shelf.Matching(f.name).size(), 1u) << f.name;
+      }
       for (const std::string& line : f.description)
         if (!line.empty()) EXPECT_TRUE(FindReports(c.bytes, line, k, f)) << line;
     }
