@@ -109,7 +109,14 @@ Entry Named(const std::string& name, std::vector<std::string> description) {
   return e;
 }
 
-TEST(MapBlock, FindReadsTheEntriesTheLauncherReads) {
+struct HostileMap {
+  const char* what;
+  std::string bytes;
+  int count;
+  int readsOn = 0;  // the entry whose description the launcher reads on into the next block
+};
+
+std::vector<HostileMap> HostileMaps() {
   const std::string wellFormed = MapOf(
       {Named("Alpha", {"erste Zeile", "", "dritte Zeile"}), Named("Beta", {}), Named("Gamma", {"nur eine"})});
   // Beta has no batch header: the launcher reads its description on into Gamma's block.
@@ -123,14 +130,7 @@ TEST(MapBlock, FindReadsTheEntriesTheLauncherReads) {
   std::string stopped = MapOf({Named("Alpha", {"vorher"}), Named("Beta", {"halb"})});
   stopped.insert(stopped.find("halb") + 2, "\x1A");
   const std::string open = MapOf({Named("Alpha", {"eins"})}) + MapText({"Rest", "CD 9", "Art", "DOS", "*"});
-
-  struct Case {
-    const char* what;
-    std::string bytes;
-    int count;
-    int readsOn = 0;  // the entry whose description the launcher reads on into the next block
-  };
-  const Case cases[] = {
+  return {
       {"well formed", wellFormed, 3},
       {"LF line ends", Replace(wellFormed, "\r\n", "\n"), 3},
       {"CR line ends", Replace(wellFormed, "\r\n", "\r"), 3},
@@ -147,38 +147,47 @@ TEST(MapBlock, FindReadsTheEntriesTheLauncherReads) {
       {"a title only", "Nur ein Titel", 0},
       {"an empty file", "", 0},
   };
+}
+
+// Entry k as find reads it (f) against the launcher's reading of it (shown), and find and the shelf
+// finding it by what the launcher shows.
+void ExpectSameEntry(const HostileMap& map, const lumiroad::Shelf& shelf, int k, const ReadEntry& f,
+                     ReadEntry shown) {
+  SCOPED_TRACE("entry " + std::to_string(k));
+  // Where the launcher reads on, its lines from the separator on are the next blocks' own.
   const std::string cutSeparator = Cut(kSeparator, lumiroad::kDescriptionWidth);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Reading launcher = LauncherReading(c.bytes);
-    const Reading find = FindReading(c.bytes);
-    EXPECT_EQ(launcher.count, c.count);
+  auto on = std::find(shown.description.begin(), shown.description.end(), cutSeparator);
+  EXPECT_EQ(on != shown.description.end(), k == map.readsOn);
+  shown.description.erase(on, shown.description.end());
+  DropEmptyEnd(shown.description);
+  EXPECT_EQ(f.name, shown.name);
+  EXPECT_EQ(f.medium, shown.medium);
+  EXPECT_EQ(f.description, shown.description);
+  if (!f.name.empty()) {
+    EXPECT_TRUE(FindReports(map.bytes, f.name, k, f)) << f.name;
+    EXPECT_EQ(shelf.Matching(f.name).size(), 1u) << f.name;
+  }
+  for (const std::string& line : f.description) {
+    if (!line.empty()) {
+      EXPECT_TRUE(FindReports(map.bytes, line, k, f)) << line;
+    }
+  }
+}
+
+TEST(MapBlock, FindAndTheShelfReadTheEntriesTheLauncherReads) {
+  for (const HostileMap& map : HostileMaps()) {
+    SCOPED_TRACE(map.what);
+    const Reading launcher = LauncherReading(map.bytes);
+    const Reading find = FindReading(map.bytes);
+    EXPECT_EQ(launcher.count, map.count);
     ASSERT_EQ(find.count, launcher.count);
-    const lumiroad::Shelf shelf = ShelfOf(c.bytes);
+    const lumiroad::Shelf shelf = ShelfOf(map.bytes);
     ASSERT_EQ(shelf.maps().size(), 1u);
     EXPECT_EQ(shelf.maps()[0].entries, launcher.count);
     EXPECT_EQ(shelf.maps()[0].title, launcher.title);
     ASSERT_EQ(find.entries.size(), launcher.entries.size());
-    for (int k = 1; k <= find.count; ++k) {
-      SCOPED_TRACE("entry " + std::to_string(k));
-      const ReadEntry& f = find.entries[k - 1];
-      ReadEntry shown = launcher.entries[k - 1];
-      // Where the launcher reads on, its lines from the separator on are the next blocks' own.
-      auto on = std::find(shown.description.begin(), shown.description.end(), cutSeparator);
-      EXPECT_EQ(on != shown.description.end(), k == c.readsOn);
-      shown.description.erase(on, shown.description.end());
-      DropEmptyEnd(shown.description);
-      EXPECT_EQ(f.name, shown.name);
-      EXPECT_EQ(f.medium, shown.medium);
-      EXPECT_EQ(f.description, shown.description);
-      // And find reports the entry for what the launcher shows of it.
-      if (!f.name.empty()) {
-        EXPECT_TRUE(FindReports(c.bytes, f.name, k, f)) << f.name;
-        EXPECT_EQ(shelf.Matching(f.name).size(), 1u) << f.name;
-      }
-      for (const std::string& line : f.description)
-        if (!line.empty()) EXPECT_TRUE(FindReports(c.bytes, line, k, f)) << line;
-    }
+    for (int k = 1; k <= find.count; ++k)
+      ExpectSameEntry(map, shelf, k, find.entries[k - 1], launcher.entries[k - 1]);
   }
 }
 
