@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "app/data_dir.h"
 #include "app/machine_config.h"
@@ -16,6 +17,7 @@
 #include "catalogue/config.h"
 #include "catalogue/disc_index.h"
 #include "catalogue/entry_lines.h"
+#include "catalogue/map_block.h"
 #include "catalogue/map_file.h"
 #include "machine/dosbox_session.h"
 #include "machine/executable.h"
@@ -645,16 +647,14 @@ MapFacts ReadMapFacts(pc::Dos& dos, const std::string& path) {
   MapFacts facts;
   pc::TextFile in(dos, path);
   if (!in.Reset()) return facts;
-  bool titleBlock = true;
-  int lineInBlock = 0;
+  // The blocks after each separator line, the title's left out.
+  std::optional<lumiroad::EntryReading> entry;
   while (!in.Eof()) {
     facts.lastLine = in.ReadLine();
-    if (facts.lastLine == lumiroad::kSeparator) {
-      titleBlock = false;
-      lineInBlock = 0;
-    } else if (++lineInBlock == 6 && !titleBlock) {
+    if (facts.lastLine == lumiroad::kSeparator)
+      entry.emplace();
+    else if (entry && entry->Take(facts.lastLine).kind == lumiroad::BlockLine::Pruefdatei)
       facts.checkFiles.insert(facts.lastLine);
-    }
   }
   in.Close();
   return facts;

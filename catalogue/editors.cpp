@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalogue/map_block.h"
 #include "catalogue/map_file.h"
 #include "dialogs/dialog.h"
 #include "graphics/main_screen.h"
@@ -26,7 +27,7 @@ struct FieldEditor {
   std::string_view title, line1, line2;
   DialogKind kind;
   std::size_t width;
-  int linesAhead;
+  BlockLine line;
   std::string& (*field)(Catalogue&);
 };
 
@@ -43,7 +44,7 @@ void EditField(Launcher& l, const FieldEditor& e) {
   DialogAnswer answer = RunDialog(l, {e.title, e.line1, e.line2, e.kind, value});
   if (!answer.confirmed) return;
   value = Cut(answer.text, e.width);
-  if (RewriteField(l, e.linesAhead, value)) RepaintMainScreen(l);
+  if (RewriteField(l, LinesAhead(e.line), value)) RepaintMainScreen(l);
 }
 
 // The pointer inside a pane of lines 15 pixels high from y 82 to 396; the line's index from 0.
@@ -67,7 +68,7 @@ bool RewriteField(Launcher& l, int linesAhead, std::string_view value) {
 bool RewriteDescription(Launcher& l, int line) {
   const Catalogue& c = l.catalogue;
   return RewriteSelected(l, [&](MapFiles& f) {
-    for (int i = 0; i < 7; ++i) CopyLine(f);  // the six fields and the description header
+    for (int i = 0; i < kHeadLines; ++i) CopyLine(f);  // the fields and the description header
     for (int i = 1; i <= kDescriptionLines; ++i)
       if (i <= line || !c.Beschreibung[i].empty()) PutLine(f, c.Beschreibung[i]);
     while (!f.MapIn->Eof())
@@ -93,33 +94,34 @@ bool RewriteBatch(Launcher& l) {
 
 void EditName(Launcher& l) {
   EditField(l, {"Den Namen des Programmes ändern"_cp, "Geben Sie den Namen ein:", "", kInputKind, kNameWidth,
-                0, [](Catalogue& c) -> std::string& { return c.RowNames[c.SelectedRow]; }});
+                BlockLine::Name, [](Catalogue& c) -> std::string& { return c.RowNames[c.SelectedRow]; }});
 }
 
 void EditMedium(Launcher& l) {
   EditField(l, {"Das Medium ändern"_cp, "Geben Sie den Mediumname", "des Programmes ein:", kInputKind,
-                kFieldWidth, 1, [](Catalogue& c) -> std::string& { return c.Medium; }});
+                kFieldWidth, BlockLine::Medium, [](Catalogue& c) -> std::string& { return c.Medium; }});
 }
 
 void EditArt(Launcher& l) {
-  EditField(l, {"Die Art ändern"_cp, "Geben Sie die Art des", "Programmes ein:", kInputKind, kFieldWidth, 2,
-                [](Catalogue& c) -> std::string& { return c.Art; }});
+  EditField(l, {"Die Art ändern"_cp, "Geben Sie die Art des", "Programmes ein:", kInputKind, kFieldWidth,
+                BlockLine::Art, [](Catalogue& c) -> std::string& { return c.Art; }});
 }
 
 void EditSystem(Launcher& l) {
   EditField(l, {"Das System ändern"_cp, "Geben Sie das Betriebssystem", "des Programmes ein:", kInputKind,
-                kFieldWidth, 3, [](Catalogue& c) -> std::string& { return c.System; }});
+                kFieldWidth, BlockLine::System, [](Catalogue& c) -> std::string& { return c.System; }});
 }
 
 void EditBewertung(Launcher& l) {
-  EditField(l, {"Die Bewertung ändern"_cp, "Geben Sie die Bewertung in", "Sternen (max. 5) ein:", kInputKind,
-                kBewertungWidth, 4, [](Catalogue& c) -> std::string& { return c.Bewertung; }});
+  EditField(
+      l, {"Die Bewertung ändern"_cp, "Geben Sie die Bewertung in", "Sternen (max. 5) ein:", kInputKind,
+          kBewertungWidth, BlockLine::Bewertung, [](Catalogue& c) -> std::string& { return c.Bewertung; }});
 }
 
 void EditPruefdatei(Launcher& l) {
   static const std::string line1 = PadTo("Geben Sie die Prüfungsdatei mit vollem Pfad an:"_cp, 78);
-  EditField(l, {"Die Prüfungsdatei ändern"_cp, line1, "", kSearchInputKind, kPruefdateiWidth, 5,
-                [](Catalogue& c) -> std::string& { return c.Pruefdatei; }});
+  EditField(l, {"Die Prüfungsdatei ändern"_cp, line1, "", kSearchInputKind, kPruefdateiWidth,
+                BlockLine::Pruefdatei, [](Catalogue& c) -> std::string& { return c.Pruefdatei; }});
 }
 
 void EditDescriptionLine(Launcher& l) {

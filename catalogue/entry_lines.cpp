@@ -1,6 +1,6 @@
 #include "catalogue/entry_lines.h"
 
-#include "catalogue/map_file.h"
+#include "catalogue/map_block.h"
 
 namespace lumiroad {
 
@@ -15,13 +15,8 @@ std::array<std::string, 3> WizardBatchLines(std::string_view path) {
 }
 
 std::vector<std::string> EntryLines(const NewEntry& e) {
-  std::vector<std::string> lines{
-      e.name, e.medium, e.art, e.system, e.bewertung, e.pruefdatei, std::string(kDescriptionHeader)};
-  for (auto& d : e.description) lines.push_back(d);
-  lines.emplace_back(kBatchHeader);
-  for (auto& b : WizardBatchLines(e.pruefdatei)) lines.push_back(b);
-  lines.push_back(kSeparator);
-  return lines;
+  return BlockLines({e.name, e.medium, e.art, e.system, e.bewertung, e.pruefdatei}, e.description,
+                    WizardBatchLines(e.pruefdatei));
 }
 
 }  // namespace lumiroad

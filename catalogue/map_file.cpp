@@ -1,7 +1,6 @@
 #include "catalogue/map_file.h"
 
 #include <algorithm>
-#include <array>
 
 #include "catalogue/changer.h"
 #include "dialogs/dialog.h"
@@ -9,12 +8,6 @@
 #include "state/launcher.h"
 
 namespace lumiroad {
-
-const std::string kSeparator = [] {
-  std::string s;
-  for (int i = 0; i < 10; ++i) s += "\xDB\xB2\xB1\xB0\x20\xB0\xB1\xB2";
-  return s;
-}();
 
 namespace {
 
@@ -36,6 +29,28 @@ void SkipBlockOf(pc::TextFile& in) { in.SkipPast(kSeparator); }
 // The number of blocks ahead of the selected entry, as the reader and the rewrite skip them.
 int BlocksAheadOfSelected(const Catalogue& c) {
   return std::max(0, c.TopEntry - 1) + std::max(0, c.SelectedRow - 1);
+}
+
+// Reads the selected entry in full from its name line on. Its lines past the end of the file read as
+// empty.
+void ReadSelectedEntry(pc::TextFile& in, Catalogue& c) {
+  std::string* const fields[kFieldLines] = {
+      &c.RowNames[c.SelectedRow], &c.Medium, &c.Art, &c.System, &c.Bewertung, &c.Pruefdatei};
+  for (std::string* field : fields) field->clear();
+  for (auto& line : c.Beschreibung) line.clear();
+  c.BatchTop = 1;
+  for (auto& line : c.Batch) line.clear();
+  for (EntryReading entry; !entry.Done() && !in.Eof();) {
+    const std::string line = in.ReadLine();
+    const EntryReading::Line taken = entry.Take(line);
+    if (taken.width == 0) continue;
+    if (taken.kind == BlockLine::Description)
+      c.Beschreibung[taken.number] = Cut(line, taken.width);
+    else if (taken.kind == BlockLine::Batch)
+      c.Batch[taken.number] = Cut(line, taken.width);
+    else
+      *fields[LinesAhead(taken.kind)] = Cut(line, taken.width);
+  }
 }
 
 }  // namespace
@@ -62,13 +77,8 @@ void LoadCatalogue(Launcher& l) {
 
   MapFiles f;
   if (!OpenMapForReading(l, f)) return;
-  int blocks = 0;
-  do {
-    ++blocks;
-    SkipBlockOf(*f.MapIn);
-  } while (!f.MapIn->Eof());
+  c.BlockCount = CountBlocks(*f.MapIn);
   f.MapIn->Close();
-  c.BlockCount = blocks;
 
   if (!OpenMapForReading(l, f)) return;
   pc::TextFile& in = *f.MapIn;
@@ -83,30 +93,7 @@ void LoadCatalogue(Launcher& l) {
     SkipBlockOf(in);
   }
 
-  c.RowNames[c.SelectedRow] = in.ReadLine(kNameWidth);
-  c.Medium = in.ReadLine(kFieldWidth);
-  c.Art = in.ReadLine(kFieldWidth);
-  c.System = in.ReadLine(kFieldWidth);
-  c.Bewertung = in.ReadLine(kBewertungWidth);
-  c.Pruefdatei = in.ReadLine(kPruefdateiWidth);
-
-  in.SkipLine();  // the description header, not tested
-  for (auto& line : c.Beschreibung) line.clear();
-  int n = 0;
-  while (!in.Eof()) {
-    std::string line = in.ReadLine();
-    if (line == kBatchHeader) break;
-    if (++n <= kDescriptionLines) c.Beschreibung[n] = Cut(line, kDescriptionWidth);
-  }
-
-  c.BatchTop = 1;
-  for (auto& line : c.Batch) line.clear();
-  n = 0;
-  while (!in.Eof()) {
-    std::string line = in.ReadLine();
-    if (line == kSeparator) break;
-    if (++n <= kBatchLines) c.Batch[n] = Cut(line, kBatchWidth);
-  }
+  ReadSelectedEntry(in, c);
 
   for (int row = c.SelectedRow + 1; row <= kListRows; ++row) {
     c.RowNames[row] = in.ReadLine(kNameWidth);
@@ -244,11 +231,9 @@ bool InsertTemplateEntry(Launcher& l) {
     // On an empty row the template goes after the last entry; a last block cut short before its
     // separator is closed first, so that it stays a block of its own.
     if (f.MapIn->Eof() && !f.separatorLast) PutLine(f, kSeparator);
-    static constexpr std::array<std::string_view, 8> kTemplate = {
-        "@Name",         "@Medium",          "@Art",      "@System", "@Bewertung",
-        "@Prüfdatei"_cp, kDescriptionHeader, kBatchHeader};
-    for (std::string_view line : kTemplate) PutLine(f, line);
-    PutLine(f, kSeparator);
+    for (const std::string& line :
+         BlockLines({"@Name", "@Medium", "@Art", "@System", "@Bewertung", "@Prüfdatei"_cp}, {}, {}))
+      PutLine(f, line);
   });
 }
 

@@ -1,9 +1,5 @@
 // Map files MAPS\<name>.MAP: the reader that fills the catalogue, and the rewrite through a working copy
-// in TEMPORY\ by which every change is made.
-//
-// A map file is a title line, a separator line, then one block per entry: name, medium, kind, system,
-// rating, check file, the description header, 0..21 description lines, the batch header, 0..105 batch
-// lines and the separator. A block runs up to and including the next separator (or the end of the file).
+// in TEMPORY\ by which every change is made. The layout of a map is in catalogue/map_block.h.
 #pragma once
 
 #include <functional>
@@ -11,16 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/map_block.h"
 #include "platform/dos.h"
 
 namespace lumiroad {
 
 struct Launcher;
-
-// The separator line: DB B2 B1 B0 20 B0 B1 B2 ten times (80 bytes).
-extern const std::string kSeparator;
-inline constexpr std::string_view kDescriptionHeader = "----------Beschreibung----------";
-inline constexpr std::string_view kBatchHeader = "----------Batch----------";
 
 // The two text files of one map operation: MapIn reads, MapOut writes. They live only as long as the
 // operation that opened them; nothing keeps them between operations.

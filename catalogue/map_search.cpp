@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "catalogue/map_file.h"
+#include "catalogue/map_block.h"
 #include "state/catalogue.h"
 
 #if defined(__SSE2__)
@@ -191,66 +191,42 @@ bool TextPattern::Next(std::string_view text, std::size_t from, Hit& hit) const 
   return false;
 }
 
-std::size_t MapLineEnd(std::string_view text, std::size_t pos) {
-  const char* p = text.data() + pos;
-  const char* end = text.data() + text.size();
-  while (p < end && *p != '\r' && *p != '\n') ++p;
-  return static_cast<std::size_t>(p - text.data());
+namespace {
+
+// Whether `lumiroad find` searches a line of this kind (as far as the launcher shows it).
+bool IsSearched(BlockLine kind) {
+  return kind == BlockLine::Name || kind == BlockLine::Medium || kind == BlockLine::Art ||
+         kind == BlockLine::Description;
 }
 
-std::size_t NextMapLine(std::string_view text, std::size_t end) {
-  if (end >= text.size()) return end;
-  return end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-}
+}  // namespace
 
 std::vector<FoundEntry> SearchMapText(std::string_view map, const TextPattern& pattern) {
   std::vector<FoundEntry> found;
-  if (auto z = map.find('\x1A'); z != std::string_view::npos) map = map.substr(0, z);
+  MapBlockLines lines(map);
   TextPattern::Hit hit;
-  bool more = pattern.Next(map, 0, hit);
-  if (!more) return found;
+  bool more = pattern.Next(lines.text(), 0, hit);
 
   // Walk the lines as the reader does, up to the last hit and to the end of its entry.
-  enum class Part { Fields, Description, Batch } part = Part::Fields;
-  int block = 0, lineInBlock = 0, description = 0;
+  int block = 0;
   std::string_view name, medium;
   bool matched = false;
   auto close = [&] {
     if (matched) found.push_back({block, Cut(name, kNameWidth), Cut(medium, kFieldWidth)});
     matched = false;
   };
-  std::size_t pos = 0;
-  while (pos < map.size() && (more || matched)) {
-    const std::size_t end = MapLineEnd(map, pos);
-    const std::size_t next = NextMapLine(map, end);
-    const std::string_view line = map.substr(pos, std::min<std::size_t>(end - pos, 255));
-    std::size_t width = 0;  // how much of the line the launcher shows, when it is searched
-    if (line == kSeparator) {
-      close();
-      ++block;
-      lineInBlock = 0;
-      description = 0;
-      part = Part::Fields;
-    } else if (block > 0) {
-      ++lineInBlock;
-      if (part == Part::Fields) {
-        if (lineInBlock == 1) name = line, width = kNameWidth;
-        if (lineInBlock == 2) medium = line, width = kFieldWidth;
-        if (lineInBlock == 3) width = kFieldWidth;  // Art
-        if (lineInBlock == 7) part = Part::Description;
-      } else if (part == Part::Description) {
-        if (line == kBatchHeader)
-          part = Part::Batch;
-        else if (++description <= kDescriptionLines)
-          width = kDescriptionWidth;
-      }
-    }
+  MapBlockLines::Line line;
+  while ((more || matched) && lines.Next(line)) {
+    const BlockLine kind = line.part.kind;
+    if (kind == BlockLine::Separator) close();
+    if (kind == BlockLine::Name) name = line.text, block = line.block;
+    if (kind == BlockLine::Medium) medium = line.text;
+    const std::size_t width = IsSearched(kind) ? std::min(line.part.width, line.text.size()) : 0;
     // Hits on this line count where the launcher shows them.
-    while (more && hit.begin < next) {
-      if (hit.begin >= pos && hit.end <= pos + std::min(width, line.size())) matched = true;
-      more = pattern.Next(map, hit.resume, hit);
+    while (more && hit.begin < line.next) {
+      if (hit.begin >= line.begin && hit.end <= line.begin + width) matched = true;
+      more = pattern.Next(lines.text(), hit.resume, hit);
     }
-    pos = next;
   }
   close();
   return found;

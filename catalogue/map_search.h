@@ -1,7 +1,8 @@
 // The search over the text of maps that `lumiroad find` and the shelf share: CP437 text compared without
 // regard to case or accents, umlauts and ß matched to either spelling ("raetsel", "ratsel" and "rätsel"
 // find "Rätsel"; "spass" finds "Spaß"), and the entries of a map file a text is found in, read as the
-// launcher reads them (fields cut to the widths it keeps, Ctrl-Z the end).
+// launcher reads them (MapBlockLines, catalogue/map_block.h: fields cut to the widths it keeps, Ctrl-Z
+// the end).
 #pragma once
 
 #include <cstddef>
@@ -61,11 +62,6 @@ struct FoundEntry {
 // The entries of the bytes of one map file whose name, medium, kind or description lines (as far as
 // the launcher shows them) hold the pattern.
 std::vector<FoundEntry> SearchMapText(std::string_view map, const TextPattern& pattern);
-
-// The end of the line that starts at `pos` of a map's text (at a CR, an LF, or the end), and the start
-// of the line after it.
-std::size_t MapLineEnd(std::string_view text, std::size_t pos);
-std::size_t NextMapLine(std::string_view text, std::size_t end);
 
 // A whole file into `buffer` (its memory reused from call to call); false when it cannot be opened.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& buffer);

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "catalogue/disc_index.h"
-#include "catalogue/map_file.h"
+#include "catalogue/map_block.h"
 #include "catalogue/map_search.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
@@ -14,24 +14,6 @@
 namespace lumiroad {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Whether the separator at `at` ends its line.
-bool EndsLine(std::string_view text, std::size_t at) {
-  const std::size_t end = at + kSeparator.size();
-  return end == text.size() || text[end] == '\n' || text[end] == '\r';
-}
-
-// Where the next line from `from` on that is the separator starts (a line of its own), or npos.
-std::size_t NextSeparatorLine(std::string_view text, std::size_t from) {
-  for (std::size_t at = text.find(kSeparator, from); at != std::string_view::npos;
-       at = text.find(kSeparator, at + 1))
-    if ((at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r') && EndsLine(text, at)) return at;
-  return std::string_view::npos;
-}
-
-}  // namespace
 
 std::vector<MapFile> ListMapFiles(const fs::path& mapsDirectory) {
   std::vector<MapFile> files;
@@ -53,11 +35,11 @@ Shelf Shelf::Read(const fs::path& mapsDirectory) {
   std::string buffer;
   for (const MapFile& file : ListMapFiles(mapsDirectory)) {
     if (!ReadWholeFile(file.host, buffer)) continue;
-    std::string_view text = buffer;
-    if (auto z = text.find('\x1A'); z != std::string_view::npos) text = text.substr(0, z);
+    MapTextLines lines(buffer);
+    const std::string_view text = lines.text();
     ShelfMap map;
     map.name = file.name;
-    map.title = Cut(text.substr(0, MapLineEnd(text, 0)), kMapTitleWidth);
+    map.title = Cut(lines.Next(), kMapTitleWidth);
     fs::path image;
     if (const IndexedDisc* disc = index.OfMap(file.name)) {
       map.label = pc::Utf8ToCp437(disc->label);
@@ -76,7 +58,7 @@ Shelf Shelf::Read(const fs::path& mapsDirectory) {
       ++blocks;
       after = NextMapLine(text, at + kSeparator.size());
       open = after < text.size();
-      if (open && !(text.compare(after, kSeparator.size(), kSeparator) == 0 && EndsLine(text, after))) {
+      if (open && !SeparatorLineAt(text, after)) {
         const std::size_t end = MapLineEnd(text, after);
         shelf.searched_.append(text.substr(after, std::min(end - after, kNameWidth))).push_back('\n');
       }
