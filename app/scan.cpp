@@ -531,7 +531,7 @@ void ShowMapFirst(Installation& inst, const std::string& map, std::ostream& out)
   auto demo = DemoTemplate();
   const bool demoMap = !open.empty() && demo &&
                        fs::exists(*demo / "C" / "MAPS" / (Utf8(open) + ".MAP"), ec) &&
-                       !lumiroad::ReadDiscIndex(inst.maps).OfMap(open);
+                       !lumiroad::ReadDiscIndexOfMap(inst.maps, open).OfMap(open);
   if (!open.empty() && !demoMap) return;
   std::string error;
   if (WriteOpenPlace(inst.dos, "C:\\", map, 1, error))
