@@ -110,6 +110,23 @@ void RetireStandInOnC(const fs::path& templateDirectory, const fs::path& c) {
   if (mine && ours && *mine == *ours) fs::remove(old, ec);
 }
 
+// Earlier templates had a line of text for C:\COMMAND.COM, which DOSBox would run as a program when a
+// medium's batch file calls COMMAND from C:\: where the user's copy of C: still holds that line, it gets
+// the template's program, which hands the line to DOSBox's own shell.
+void RenewShellOnC(const fs::path& templateDirectory, const fs::path& c) {
+  constexpr std::string_view kEarlierShell = "Lumiroad PC: der Befehlsinterpreter C:\\COMMAND.COM\r\n";
+  const fs::path mine = c / "COMMAND.COM", scratch = c / ".COMMAND.COM.new";
+  const auto bytes = SmallFile(mine, 1 << 16);
+  if (!bytes || *bytes != kEarlierShell) return;
+  std::error_code ec;
+  fs::remove(scratch, ec);
+  fs::copy_file(templateDirectory / "C" / "COMMAND.COM", scratch, ec);
+  if (!ec)
+    fs::permissions(scratch, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+  if (!ec) fs::rename(scratch, mine, ec);
+  if (ec) fs::remove(scratch, ec);
+}
+
 }  // namespace
 
 bool ParseMachineConfig(std::string_view text, const fs::path& baseDirectory, Options& options,
@@ -292,6 +309,7 @@ bool PrepareBuiltInDrives(const fs::path& templateDirectory, const fs::path& dat
   }
   if (builtIn.find('C') != std::string::npos && builtIn.find(kHostProgramsDrive) != std::string::npos)
     RetireStandInOnC(templateDirectory, dataDirectory / "C");
+  if (builtIn.find('C') != std::string::npos) RenewShellOnC(templateDirectory, dataDirectory / "C");
   return true;
 }
 

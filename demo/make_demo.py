@@ -151,8 +151,8 @@ def main():
     write("C/LUMIROAD.EXE", b"Lumiroad\r\n")
     write("C/GRAPH/VGAVESA.BGI", b"VGAVESA 640x480x256\r\n")
     # L/LC/LC.EXE and C/COMMAND.COM are kept by hand: a host script (on a drive of its own, read-only and
-    # native, reached by the machine's PATH) and a marker. The file manager's directory stays on C:, where
-    # the hand-over changes to it.
+    # native, reached by the machine's PATH) and a DOS program assembled from demo/COMMAND.asm. The file
+    # manager's directory stays on C:, where the hand-over changes to it.
     write("C/LC/.keep", b"")
     write("C/TEMPORY/.keep", b"")
     write("C/MAPS/DEMO.MAP", demo_map())

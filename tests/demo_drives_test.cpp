@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,6 +43,11 @@ TEST(DemoDrives, InstallationHasWhatTheLauncherNeeds) {
   // The file manager's directory is on C:, its program on the read-only native L: only.
   EXPECT_TRUE(fs::is_directory(kDemo / "C/LC"));
   EXPECT_FALSE(fs::exists(kDemo / "C/LC/LC.EXE"));
+}
+
+// C:\COMMAND.COM is what its source assembles to (a DOS program that hands its line to DOSBox's shell).
+TEST(DemoDrives, TheShellOnCIsItsAssembledSource) {
+  EXPECT_EQ(Read(kDemo / "C/COMMAND.COM"), support::DosProgram("COMMAND"));
 }
 
 TEST(DemoDrives, MapIsWellFormedAndItsCheckFilesAreOnTheCd) {

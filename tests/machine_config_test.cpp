@@ -278,6 +278,24 @@ TEST(BuiltInDrives, AnEarlierCopyOfCGivesUpTheShippedFileManager) {
   }
 }
 
+// A copy of C: made from an earlier template holds a line of text as C:\COMMAND.COM, which DOSBox would
+// run as a program: as it was shipped it gets the template's program; a COMMAND.COM of the user's stays.
+TEST(BuiltInDrives, AnEarlierCopyOfCGetsTheTemplatesShell) {
+  support::TempDir templ, data;
+  for (const char* d : {"C/LUMIROAD.EXE", "D/GO.BAT", "L/LC/LC.EXE"}) templ.Write(d, "x");
+  templ.Write("C/COMMAND.COM", "\xBC\x92\x02 program");
+  const std::string earlier = "Lumiroad PC: der Befehlsinterpreter C:\\COMMAND.COM\r\n";
+  for (const std::string& mine : {earlier, earlier + "x", std::string("\xEB\xFE")}) {
+    SCOPED_TRACE(mine);
+    data.Write("lumiroad/C/COMMAND.COM", mine);
+    std::vector<pc::DriveMapping> drives;
+    std::string error;
+    ASSERT_TRUE(app::PrepareBuiltInDrives(templ.path(), data.path() / "lumiroad", drives, error)) << error;
+    EXPECT_EQ(data.Read("lumiroad/C/COMMAND.COM"), mine == earlier ? "\xBC\x92\x02 program" : mine);
+    EXPECT_EQ(data.Files("lumiroad/C"), (std::vector<std::string>{"COMMAND.COM"}));
+  }
+}
+
 TEST(BuiltInDrives, AHeadlessRunWithoutDrivesBootsTheBuiltInOnes) {
   support::TempDir data;
   ScopedEnv env("XDG_DATA_HOME", data.path().string());

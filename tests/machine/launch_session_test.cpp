@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "machine/dosbox_session.h"
@@ -146,6 +149,28 @@ TEST(LaunchSession, TheMachinesShellByNameOrPathIsTheSessionsOwnShell) {
     EXPECT_EQ(machine::SessionBatch({{c.line}, false, {"COMSPEC=C:\\COMMAND.COM"}}),
               std::string("@ECHO OFF\r\n") + c.batchLine + "\r\n")
         << c.line;
+}
+
+// A medium's own batch file, which DOSBox runs, calling COMMAND /C from C:\ where the installation's
+// C:\COMMAND.COM stands: that file is the machine's shell, and in DOSBox it hands the line to DOSBox's
+// own shell, so the second shell runs and the batch file goes on.
+TEST(LaunchSession, CommandCFromTheInstallationsRootRunsInDosBoxsShell) {
+  if (!HaveDosBox()) GTEST_SKIP() << "DOSBox is not installed";
+  CountedRun counted({"HELLO", "SHOWVAR"});
+  MachineRun& run = counted.run;
+  std::ifstream demoShell(std::filesystem::path(LUMIROAD_SOURCE_DIR) / "demo" / "C" / "COMMAND.COM",
+                          std::ios::binary);
+  run.c.Write("COMMAND.COM", std::string(std::istreambuf_iterator<char>(demoShell), {}));
+  run.c.Write("SPIELE/INSTALL.BAT",
+              "@ECHO OFF\r\nC:\r\nCD \\\r\nCOMMAND /C ECHO Innen\r\nCOMMAND.COM /C SET FARBE=gruen\r\n"
+              "C:\\SPIELE\\SHOWVAR FARBE\r\nC:\\SPIELE\\HELLO\r\n");
+  std::string script =
+      LaunchInTurn(run, {{"Installation", {"CD \\SPIELE", "SET FARBE=blau", "CALL INSTALL"}}});
+  EXPECT_EQ(run.Run(script + "wait 3600000\n"), 0);
+  const std::string out = run.console.str();
+  EXPECT_NE(out.find("Innen\r\nFARBE=blau\r\nHALLO AUS DOS\r\n"), std::string::npos) << out;
+  EXPECT_EQ(counted.DosBoxStarts(), 1);
+  EXPECT_EQ(run.params.size(), 2u) << "the launcher came back";
 }
 
 }  // namespace
