@@ -24,6 +24,9 @@ namespace pc {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// A durable writer hands what it has written to the disk every so many bytes, so that the sync of its
+// commit finds little left to write: the disk works while the file is still being written.
+constexpr off_t kWritebackStep = 8 << 20;
 constexpr char kCtrlZ = 0x1A;
 
 // An allocator that leaves the elements it makes uninitialised: a read buffer is filled by reads
@@ -123,6 +126,8 @@ struct Dos::OpenFile::State {
   std::size_t textEnd = 0;
   bool textEndKnown = false;
   std::string out;
+  off_t written = 0;     // by a committing writer
+  off_t handedOver = 0;  // written when its writeback was last started
 
   ~State() {
     // Dropped without Close: a writer's changes are abandoned.
@@ -345,9 +350,20 @@ struct Dos::OpenFile::State {
   }
 
   bool FlushBuffer() {
-    bool ok = WriteAll(fd, out.data(), out.size());
+    bool ok = WriteOut(out.data(), out.size());
     out.clear();
     return ok;
+  }
+
+  // A committing writer's bytes to its hidden file, its writeback started step by step when durable.
+  bool WriteOut(const char* bytes, std::size_t size) {
+    if (!WriteAll(fd, bytes, size)) return false;
+    written += static_cast<off_t>(size);
+    if (durable && written - handedOver >= kWritebackStep) {
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // the whole file: what is written is written
+      handedOver = written;
+    }
+    return true;
   }
 
   bool Write(const void* data, std::size_t size) {
@@ -365,7 +381,7 @@ struct Dos::OpenFile::State {
         out.append(bytes, size);
       } else {
         // A block: what is buffered, then the block itself without a copy.
-        ok = FlushBuffer() && WriteAll(fd, bytes, size);
+        ok = FlushBuffer() && WriteOut(bytes, size);
       }
     } else {
       // Writing in place continues where reading got to.
