@@ -85,7 +85,7 @@ print("estimate_error_pct %.1f" % worst)
 PY
 
 # Starts: the installation with every disc's map, opening the map of the middle disc, its credits
-# closed, to the end; the best of nine, without a changer (the demo's drive D) and with the shelf in one,
+# closed, to the end; the median of nine, without a changer (the demo's drive D) and with the shelf in one,
 # taken in turns.
 count=$(ls "$work"/C/MAPS/*.MAP | wc -l)
 middle=$(ls "$work"/C/MAPS/HEFT*.MAP | sed -n "$((count / 2))p" | xargs basename | sed 's/\.MAP$//')
@@ -98,22 +98,23 @@ start() {
   "$lumiroad" --headless --drive "C=$work/C" --drive "$1" --script "$work/script" >/dev/null 2>&1
   echo $(($(now_us) - t0))
 }
-# The best of nine of each of two measurements `$1 A` and `$1 B`, taken in turns: "BEST-A BEST-B" in ms.
+# The median of nine of each of two measurements `$1 A` and `$1 B`, taken in turns: "MEDIAN-A MEDIAN-B" in
+# ms. The median, not the best: a start's first frame varies by some 15 ms with the X server's and SDL's
+# own start, and the best of nine takes such a lucky start on one side only.
 turns() {
-  ba= bb=
+  : >"$work/turns.a"
+  : >"$work/turns.b"
   for _ in 1 2 3 4 5 6 7 8 9; do
-    a=$($1 "$2")
-    b=$($1 "$3")
-    if [ -z "$ba" ] || [ "$a" -lt "$ba" ]; then ba=$a; fi
-    if [ -z "$bb" ] || [ "$b" -lt "$bb" ]; then bb=$b; fi
+    $1 "$2" >>"$work/turns.a"
+    $1 "$3" >>"$work/turns.b"
   done
-  echo "$(ms "$ba") $(ms "$bb")"
+  echo "$(ms "$(sort -n "$work/turns.a" | sed -n 5p)") $(ms "$(sort -n "$work/turns.b" | sed -n 5p)")"
 }
 set -- $(turns start "D=$root/demo/D,cdrom" "D=$shelf,cdrom,changer")
 echo "start_ms $1"
 echo "start_changer_ms $2"
 
-# The window: exec to the first frame that shows the painted main screen, the best of nine, in turns.
+# The window: exec to the first frame that shows the painted main screen, the median of nine, in turns.
 if ! command -v Xvfb >/dev/null; then
   echo "window_ms"
   echo "window_changer_ms"
