@@ -41,14 +41,17 @@ class Fd {
   int fd_;
 };
 
-// How long an ended child's group has between SIGTERM and SIGKILL.
-constexpr int kGraceMs = 500;
+// A live child: its process group's leader, and how long the group has between SIGTERM and SIGKILL.
+struct Child {
+  pid_t pid;
+  int graceMs;
+};
 
 // The live children (process group leaders not yet reaped) and the temporary folders made for them.
 // A leader is reaped only under the lock, so that its group id cannot be reused while it is listed.
 struct Registry {
   std::mutex mutex;
-  std::vector<pid_t> children;
+  std::vector<Child> children;
   std::vector<std::filesystem::path> folders;
   bool closing = false;
 };
@@ -71,16 +74,16 @@ void SleepMs(int ms) {
   }
 }
 
-// SIGTERM to each group, up to the grace for their leaders to end, then SIGKILL to whatever is left.
-void EndGroups(const std::vector<pid_t>& leaders) {
-  for (pid_t pid : leaders) ::kill(-pid, SIGTERM);
-  for (int waited = 0; waited < kGraceMs; waited += 5) {
+// SIGTERM to each group, up to its grace for its leader to end, then SIGKILL to whatever is left.
+void EndGroups(const std::vector<Child>& leaders) {
+  for (const Child& c : leaders) ::kill(-c.pid, SIGTERM);
+  for (int waited = 0;; waited += 5) {
     bool all = true;
-    for (pid_t pid : leaders) all = all && LeaderEnded(pid);
+    for (const Child& c : leaders) all = all && (waited >= c.graceMs || LeaderEnded(c.pid));
     if (all) break;
     SleepMs(5);
   }
-  for (pid_t pid : leaders) ::kill(-pid, SIGKILL);
+  for (const Child& c : leaders) ::kill(-c.pid, SIGKILL);
 }
 
 // Reaps an ended leader and takes it off the list. Returns its wait status.
@@ -90,17 +93,17 @@ int Reap(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  std::erase(r.children, pid);
+  std::erase_if(r.children, [pid](const Child& c) { return c.pid == pid; });
   return status;
 }
 
 // Ends a child's group that is still running when the caller unwinds.
 class ChildGuard {
  public:
-  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ChildGuard(pid_t pid, int graceMs) : pid_(pid), graceMs_(graceMs) {}
   ~ChildGuard() {
     if (pid_ <= 0) return;
-    EndGroups({pid_});
+    EndGroups({{pid_, graceMs_}});
     Reap(pid_);
   }
   ChildGuard(const ChildGuard&) = delete;
@@ -109,6 +112,7 @@ class ChildGuard {
 
  private:
   pid_t pid_;
+  int graceMs_;
 };
 
 int StatusOf(int status) {
@@ -244,9 +248,9 @@ std::optional<int> RunHostProcess(const HostCommand& command,
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
-    registry.children.push_back(pid);
+    registry.children.push_back({pid, command.endGraceMs});
   }
-  ChildGuard guard(pid);
+  ChildGuard guard(pid, command.endGraceMs);
   writeEnd.Reset();
   devNull.Reset();
   input.Reset();

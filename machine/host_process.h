@@ -26,6 +26,7 @@ struct HostCommand {
   bool inheritEnvironment = true;          // false: `environment` is all the process gets
   bool captureOutput = true;               // false: output goes to /dev/null
   std::optional<std::string> input;        // its standard input (bytes); none: /dev/null
+  int endGraceMs = 500;                    // when it is ended: from SIGTERM to its group to SIGKILL
 };
 
 // Runs the command to its end. `output` gets its standard output and error as they arrive (raw bytes);

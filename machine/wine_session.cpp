@@ -512,12 +512,15 @@ SandboxSpec WineBox(const WineSettings& settings, const std::vector<WineDrive>& 
 
 // Runs the sandboxed session to its end; its exit status, or nothing when it could not start. The
 // machine ends a session by SIGTERM to its process group, and SIGKILL when the group's leader is gone or
-// after a grace: bubblewrap, the leader, ignores it and stays until the shell inside has ended the
+// after a grace of 5 s: bubblewrap, the leader, ignores it and stays until the shell inside has ended the
 // wineserver (which writes the registry), since its end would take the sandbox with it.
 std::optional<int> RunWineLeader(const HostCommand& boxed, bool headless,
                                  const std::function<void(std::string_view)>& write,
                                  const std::function<void()>& idle) {
   HostCommand leader = boxed;
+  // The registry is written as the wineserver ends, some 100 ms after SIGTERM; on a busy machine it may
+  // take seconds, and a SIGKILL before that would lose what the program saved.
+  leader.endGraceMs = 5000;
   leader.program = "/bin/sh";
   leader.arguments = {"-c", "trap '' TERM INT HUP; exec \"$0\" \"$@\"", boxed.program.string()};
   leader.arguments.insert(leader.arguments.end(), boxed.arguments.begin(), boxed.arguments.end());
