@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/data_dir.h"
@@ -102,12 +103,20 @@ std::vector<std::string> ReadLines(Medium& m, const std::string& path, std::size
   return lines;
 }
 
+// libiso9660 finds a directory by its path with strtok, whose state is one for the whole process: the
+// discs walked on threads of their own take turns at it.
+std::mutex isoPathLookup;
+
 // Walks a tree from `path`, each directory once (a damaged image can make one its own descendant):
 // visit(name, first block, the first blocks of its files).
 void WalkIsoTree(iso9660_t* iso, const std::string& path, const std::string& name, std::set<lsn_t>& seen,
                  const std::function<void(const std::string&, lsn_t, const std::vector<lsn_t>&)>& visit) {
-  std::unique_ptr<CdioISO9660FileList_t, void (*)(CdioISO9660FileList_t*)> list(
-      iso9660_ifs_readdir(iso, path.c_str()), iso9660_filelist_free);
+  std::unique_ptr<CdioISO9660FileList_t, void (*)(CdioISO9660FileList_t*)> list(nullptr,
+                                                                                iso9660_filelist_free);
+  {
+    std::lock_guard lock(isoPathLookup);
+    list.reset(iso9660_ifs_readdir(iso, path.c_str()));
+  }
   if (!list) return;
   std::optional<lsn_t> self;
   std::vector<lsn_t> files;
