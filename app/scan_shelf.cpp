@@ -20,6 +20,7 @@
 #include "app/scan_steps.h"
 #include "catalogue/disc_index.h"
 #include "platform/cp437.h"
+#include "platform/durable_file.h"
 #include "platform/text.h"
 #include "state/catalogue.h"
 
@@ -67,19 +68,6 @@ std::set<std::string> MapNames(Installation& inst) {
   return names;
 }
 
-bool WriteAllBytes(int fd, const std::string& data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // A map under a name no file of MAPS\ has, written straight to the host as the DOS file would be: its
 // lines with CR LF, a hidden file synced and renamed to NAME.MAP, the folder synced. (The DOS drive
 // looks a new name up among all the folder's names, which costs a shelf the square of its size.)
@@ -89,20 +77,9 @@ bool WriteNewMap(const fs::path& maps, const std::string& name, const std::vecto
   const fs::path temp = maps / ("." + name + ".MAP-" + std::to_string(::getpid()) + ".tmp");
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 && WriteAllBytes(fd, text) && ::fsync(fd) == 0;
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    error = "cannot write " + Utf8(MapDosPath(name));
-    return false;
-  }
-  if (int dir = ::open(maps.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  if (pc::ReplaceFile(target, temp, text)) return true;
+  error = "cannot write " + Utf8(MapDosPath(name));
+  return false;
 }
 
 // Removes the hidden files that a scan killed while it wrote a map or the index left in MAPS

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/durable_file.h"
 
 namespace lumiroad {
 
@@ -339,51 +340,13 @@ DiscIndex ReadDiscIndexWithFile(const fs::path& mapsDirectory, std::string_view 
   return ParseDiscIndex(kept);
 }
 
-namespace {
-
-bool WriteAll(int fd, const std::string& data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-void SyncDirectory(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
-
 bool WriteDiscIndex(const fs::path& mapsDirectory, const DiscIndex& index, std::string& error) {
   const fs::path target = mapsDirectory / kDiscIndexFile;
   const fs::path temp =
       mapsDirectory / (std::string(kDiscIndexFile) + "-" + std::to_string(::getpid()) + ".tmp");
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 && WriteAll(fd, FormatDiscIndex(index)) && ::fsync(fd) == 0;
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (!ok) {
-    error = "cannot write " + target.string();
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    error = "cannot write " + target.string() + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  SyncDirectory(mapsDirectory);
-  return true;
+  if (pc::ReplaceFile(target, temp, FormatDiscIndex(index))) return true;
+  error = "cannot write " + target.string() + ": " + std::strerror(errno);
+  return false;
 }
 
 DiscIndexAppender::DiscIndexAppender(fs::path mapsDirectory, const DiscIndex& read)
@@ -414,10 +377,10 @@ bool DiscIndexAppender::Append(const std::string& lines, std::string& error) {
           ::close(rd);
         }
       }
-      if (last != '\n' && !WriteAll(fd_, "\n")) failed_ = true;
+      if (last != '\n' && !pc::WriteAll(fd_, "\n")) failed_ = true;
     }
   }
-  if (fd_ < 0 || failed_ || !WriteAll(fd_, lines)) {
+  if (fd_ < 0 || failed_ || !pc::WriteAll(fd_, lines)) {
     failed_ = true;
     error = "cannot write " + file.string();
     return false;

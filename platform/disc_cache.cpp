@@ -32,6 +32,7 @@
 
 #include "platform/disc_images.h"
 #include "platform/dos_volume.h"
+#include "platform/durable_file.h"
 
 namespace pc::disc {
 
@@ -160,21 +161,10 @@ std::optional<std::uint32_t> Serial(const fs::path& image, std::string* error) {
          static_cast<std::uint32_t>(lane[1]) << 8 | lane[0];
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool WriteSmallFile(const fs::path& file, const std::string& text) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
   if (fd < 0) return false;
-  const bool ok = WriteAll(fd, text.data(), text.size());
+  const bool ok = WriteAll(fd, text);
   return ::close(fd) == 0 && ok;
 }
 
@@ -201,7 +191,7 @@ class Extraction {
         ok = false;
         break;
       }
-      if (!WriteAll(fd, buffer_.data(), got)) {
+      if (!WriteAll(fd, {buffer_.data(), got})) {
         if (error) *error = "cannot write " + target.string() + ": " + std::strerror(errno);
         ok = false;
         break;

@@ -18,6 +18,7 @@
 #endif
 
 #include "platform/dos_drives.h"
+#include "platform/durable_file.h"
 
 namespace pc {
 
@@ -53,31 +54,11 @@ struct UninitialisedAllocator : std::allocator<T> {
 
 using HostEntry = dosvolume::Entry;
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 ssize_t ReadSome(int fd, void* data, std::size_t size) {
   for (;;) {
     ssize_t n = ::read(fd, data, size);
     if (n >= 0 || errno != EINTR) return n;
   }
-}
-
-void SyncDirectory(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 std::atomic<unsigned> tempCounter{0};
@@ -357,7 +338,7 @@ struct Dos::OpenFile::State {
 
   // A committing writer's bytes to its hidden file, its writeback started step by step when durable.
   bool WriteOut(const char* bytes, std::size_t size) {
-    if (!WriteAll(fd, bytes, size)) return false;
+    if (!WriteAll(fd, {bytes, size})) return false;
     written += static_cast<off_t>(size);
     if (durable && written - handedOver >= kWritebackStep) {
       ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // the whole file: what is written is written
@@ -389,7 +370,7 @@ struct Dos::OpenFile::State {
         ok = ::lseek(fd, -static_cast<off_t>(inEnd - inBegin), SEEK_CUR) >= 0;
         inBegin = inEnd = 0;
       }
-      ok = ok && WriteAll(fd, bytes, size);
+      ok = ok && WriteAll(fd, {bytes, size});
     }
     if (!ok) failed = true;
     return ok;
@@ -511,7 +492,7 @@ std::unique_ptr<Dos::OpenFile> Dos::Open(std::string_view path, Access access) {
       ssize_t n = ReadSome(src, buffer.data(), buffer.size());
       if (n < 0) ok = false;
       if (n <= 0) break;
-      if (!WriteAll(f.fd, buffer.data(), static_cast<std::size_t>(n))) {
+      if (!WriteAll(f.fd, {buffer.data(), static_cast<std::size_t>(n)})) {
         ok = false;
         break;
       }
