@@ -241,7 +241,7 @@ Rect ComputeDialogRect(std::string_view title, std::string_view text1, std::stri
 DialogAnswer RunDialog(Launcher& l, const DialogRequest& request) {
   Dialog d{l, Capped(request.title), Capped(request.text1), Capped(request.text2), request.kind, {}, {}};
   d.Place();
-  if (!WindowRoomCheck(l, d.w.X1, d.w.Y1, d.w.X2, d.w.Y2)) {
+  if (!WindowRoomCheck(l, d.w.Area())) {
     RingBell(l);
     return {};
   }

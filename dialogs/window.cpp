@@ -86,8 +86,8 @@ void SavedArea::Release() {
   spare_.shrink_to_fit();
 }
 
-bool WindowRoomCheck(Launcher& l, int x1, int y1, int x2, int y2) {
-  std::uint16_t size = l.pc.graph.ImageSize(x1, y1, x2, y2);
+bool WindowRoomCheck(Launcher& l, const Rect& area) {
+  std::uint16_t size = l.pc.graph.ImageSize(area.x1, area.y1, area.x2, area.y2);
   return size != 0 && size <= kLargestWindowImage && size <= l.pc.heap.LargestFreeBlock();
 }
 

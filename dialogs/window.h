@@ -59,7 +59,7 @@ struct DialogWindow {
 
 // False when the image of the rectangle is above 65300 bytes, 0, or larger than the largest free heap
 // block. A window that fails it does not open; the caller rings the bell.
-bool WindowRoomCheck(Launcher& l, int x1, int y1, int x2, int y2);
+bool WindowRoomCheck(Launcher& l, const Rect& area);
 // The bell: BEL on the standard output.
 void RingBell(Launcher& l);
 

@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kTitle = "Eine Datei suchen";
 
 // The home rectangle, used at opening and by "Zentrieren"; the window's size never changes.
-constexpr int kHomeX1 = 180, kHomeY1 = 148, kWidth = 280, kHeight = 203;
+constexpr Rect kHome{180, 148, 180 + 280, 148 + 203};
 
 constexpr int kFileTopLast = 245;
 constexpr int kDirectoryTopByButtons = 59;
@@ -248,7 +248,7 @@ void ScrollButtons(Launcher& l, Finder& f, const ListGeometry& g) {
 }
 
 void Centre(Launcher& l, Finder& f) {
-  PlaceWindow(l, f.w, f.backgroundFile, {kHomeX1, kHomeY1, kHomeX1 + kWidth, kHomeY1 + kHeight});
+  PlaceWindow(l, f.w, f.backgroundFile, kHome);
   DrawFinder(l, f);
 }
 
@@ -330,11 +330,8 @@ std::string FindFile(Launcher& l) {
   Finder f;
   f.startDirectory = dos.CurrentDirectory();
   f.backgroundFile = f.startDirectory + "\\TEMPORY\\SEARCH.TMP";
-  f.w.X1 = kHomeX1;
-  f.w.Y1 = kHomeY1;
-  f.w.X2 = kHomeX1 + kWidth;
-  f.w.Y2 = kHomeY1 + kHeight;
-  if (!WindowRoomCheck(l, f.w.X1, f.w.Y1, f.w.X2, f.w.Y2)) {
+  f.w.SetArea(kHome);
+  if (!WindowRoomCheck(l, kHome)) {
     RingBell(l);
     return {};
   }

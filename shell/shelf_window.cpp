@@ -22,7 +22,7 @@ constexpr std::string_view kTitle = "Regal";
 
 // The home rectangle, used at opening and by "Zentrieren". 400 × 163 pixels keep the background image
 // within the room check's 65300 bytes.
-constexpr int kHomeX1 = 120, kHomeY1 = 158, kWidth = 399, kHeight = 162;
+constexpr Rect kHome{120, 158, 120 + 399, 158 + 162};
 
 constexpr int kRows = 5;
 constexpr int kRowChars = 46;    // what a row box holds in the 8×16 font
@@ -239,7 +239,7 @@ void ThumbStep(Launcher& l, ShelfView& v) {
 }
 
 void Centre(Launcher& l, ShelfView& v) {
-  PlaceWindow(l, v.w, v.backgroundFile, {kHomeX1, kHomeY1, kHomeX1 + kWidth, kHomeY1 + kHeight});
+  PlaceWindow(l, v.w, v.backgroundFile, kHome);
   DrawShelf(l, v);
 }
 
@@ -273,11 +273,8 @@ void LoopPass(Launcher& l, ShelfView& v) {
 
 void ShelfWindow(Launcher& l) {
   ShelfView v;
-  v.w.X1 = kHomeX1;
-  v.w.Y1 = kHomeY1;
-  v.w.X2 = kHomeX1 + kWidth;
-  v.w.Y2 = kHomeY1 + kHeight;
-  if (!WindowRoomCheck(l, v.w.X1, v.w.Y1, v.w.X2, v.w.Y2)) {
+  v.w.SetArea(kHome);
+  if (!WindowRoomCheck(l, kHome)) {
     RingBell(l);
     return;
   }

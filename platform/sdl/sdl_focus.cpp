@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/sdl/sdl_backend.h"
 
@@ -49,18 +50,28 @@ std::vector<unsigned long> TopLevel(::Display* x) {
   return found;
 }
 
-bool WindowManagerRuns(::Display* x) {
-  Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
-  Atom type = None;
+// The values of `w`'s property `name` when it is of `type`, in 32-bit items, `count` of them; empty
+// otherwise.
+std::vector<long> Property32(::Display* x, ::Window w, const char* name, Atom type, long count) {
+  Atom property = XInternAtom(x, name, True);
+  if (property == None) return {};
+  Atom got = None;
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  bool runs = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                 &items, &after, &data) == Success &&
-              type == XA_WINDOW && items == 1;
+  std::vector<long> values;
+  if (XGetWindowProperty(x, w, property, 0, count, False, type, &got, &format, &items, &after, &data) ==
+          Success &&
+      got == type && format == 32 && items == static_cast<unsigned long>(count)) {
+    const long* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + count);
+  }
   if (data) XFree(data);
-  return runs;
+  return values;
+}
+
+bool WindowManagerRuns(::Display* x) {
+  return !Property32(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty();
 }
 
 bool IsWineDesktop(::Display* x, ::Window w) {
@@ -73,22 +84,11 @@ bool IsWineDesktop(::Display* x, ::Window w) {
 // The frame a window manager put around `w` (_NET_FRAME_EXTENTS: left, right, top, bottom); false where
 // there is none.
 bool FrameExtents(::Display* x, ::Window w, int& left, int& top) {
-  Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", True);
-  if (extents == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = XGetWindowProperty(x, w, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
-                                  &data) == Success &&
-               type == XA_CARDINAL && format == 32 && items == 4;
-  if (found) {
-    const long* values = reinterpret_cast<const long*>(data);
-    left = static_cast<int>(values[0]);
-    top = static_cast<int>(values[2]);
-  }
-  if (data) XFree(data);
-  return found;
+  const std::vector<long> extents = Property32(x, w, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+  if (extents.empty()) return false;
+  left = static_cast<int>(extents[0]);
+  top = static_cast<int>(extents[2]);
+  return true;
 }
 
 // DOSBox titles its window "DOSBox 0.74-3, Cpu speed: ...".
