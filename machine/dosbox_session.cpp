@@ -161,35 +161,17 @@ std::optional<fs::path> DefaultDosBoxConfig(const fs::path& home, const fs::path
   return std::nullopt;
 }
 
-bool ConfigSetsKeyboardLayout(std::string_view configText) {
-  std::istringstream in{std::string(configText)};
-  std::string line;
-  bool inDos = false;
-  bool set = false;
-  while (std::getline(in, line)) {
-    std::string_view l = Trim(line);
-    if (l.empty() || l.front() == '#') continue;
-    if (l.front() == '[') {
-      inDos = Lower(l.substr(0, l.find(']') + 1)) == "[dos]";
-      continue;
-    }
-    if (!inDos) continue;
-    std::size_t eq = l.find('=');
-    if (eq == std::string_view::npos || Lower(Trim(l.substr(0, eq))) != "keyboardlayout") continue;
-    // The last setting counts, as DOSBox reads the file from top to bottom.
-    std::string value = Lower(Trim(l.substr(eq + 1)));
-    set = !value.empty() && value.rfind("auto", 0) != 0;
-  }
-  return set;
-}
+namespace {
 
-bool ConfigSetsOwnValue(std::string_view configText, std::string_view section, std::string_view key,
-                        std::string_view dosboxDefault) {
+// The value (lower case) a DOSBox configuration gives `key` in `section` (both lower case): the last
+// setting counts, as DOSBox reads the file from top to bottom. Nothing where it sets none.
+std::optional<std::string> ConfigValue(std::string_view configText, std::string_view section,
+                                       std::string_view key) {
   std::istringstream in{std::string(configText)};
   std::string line;
   const std::string header = "[" + std::string(section) + "]";
   bool inSection = false;
-  bool set = false;
+  std::optional<std::string> value;
   while (std::getline(in, line)) {
     std::string_view l = Trim(line);
     if (l.empty() || l.front() == '#') continue;
@@ -199,11 +181,23 @@ bool ConfigSetsOwnValue(std::string_view configText, std::string_view section, s
     }
     if (!inSection) continue;
     std::size_t eq = l.find('=');
-    if (eq == std::string_view::npos || Lower(Trim(l.substr(0, eq))) != key) continue;
-    std::string value = Lower(Trim(l.substr(eq + 1)));
-    set = !value.empty() && value != dosboxDefault;
+    if (eq != std::string_view::npos && Lower(Trim(l.substr(0, eq))) == key)
+      value = Lower(Trim(l.substr(eq + 1)));
   }
-  return set;
+  return value;
+}
+
+}  // namespace
+
+bool ConfigSetsKeyboardLayout(std::string_view configText) {
+  const auto value = ConfigValue(configText, "dos", "keyboardlayout");
+  return value && !value->empty() && value->rfind("auto", 0) != 0;
+}
+
+bool ConfigSetsOwnValue(std::string_view configText, std::string_view section, std::string_view key,
+                        std::string_view dosboxDefault) {
+  const auto value = ConfigValue(configText, section, key);
+  return value && !value->empty() && *value != dosboxDefault;
 }
 
 std::string DesktopKeyboardLayout(const std::function<const char*(const char*)>& getenv,
