@@ -22,37 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kBlock = 2048;
-
-std::uint32_t Le32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
-  return v;
-}
-
-std::string Both32(std::uint32_t v) {  // little-endian, then big-endian
-  std::string b(8, '\0');
-  for (int i = 0; i < 4; ++i) b[i] = b[7 - i] = static_cast<char>(v >> (8 * i));
-  return b;
-}
-
-// The offset in the image of the directory record of `name` inside the directory at block `extent`.
-std::optional<std::size_t> RecordOf(const std::string& image, std::uint32_t extent, const std::string& name) {
-  for (std::size_t at = extent * kBlock; at < extent * kBlock + kBlock;) {
-    const auto length = static_cast<unsigned char>(image[at]);
-    if (length == 0) break;
-    if (image.compare(at + 33, static_cast<unsigned char>(image[at + 32]), name) == 0 &&
-        static_cast<unsigned char>(image[at + 32]) == name.size())
-      return at;
-    at += length;
-  }
-  return std::nullopt;
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using support::Both32;
+using support::Le32;
+using support::RecordOf;
+constexpr std::size_t kBlock = support::kIsoBlock;
 
 class DamagedImage : public ::testing::Test {
  protected:
@@ -69,8 +42,8 @@ class DamagedImage : public ::testing::Test {
 
   // A copy of the image with the record of SPIELE\A\B pointing at SPIELE: B holds A, which holds B...
   fs::path Looped() {
-    const std::string image = ReadAll(iso);
-    const std::uint32_t root = Le32(image, 16 * kBlock + 156 + 2);
+    const std::string image = support::ReadImage(iso);
+    const std::uint32_t root = support::RootExtent(image);
     const std::size_t spiele = *RecordOf(image, root, "SPIELE");
     const std::uint32_t spieleExtent = Le32(image, spiele + 2);
     const std::size_t a = *RecordOf(image, spieleExtent, "A");
@@ -84,8 +57,8 @@ class DamagedImage : public ::testing::Test {
 
   // A copy cut in the middle of ZZZ.DAT, the last file's data.
   fs::path Truncated() {
-    const std::string image = ReadAll(iso);
-    const std::uint32_t root = Le32(image, 16 * kBlock + 156 + 2);
+    const std::string image = support::ReadImage(iso);
+    const std::uint32_t root = support::RootExtent(image);
     const std::size_t spiele = *RecordOf(image, root, "SPIELE");
     const std::size_t gross = *RecordOf(image, Le32(image, spiele + 2), "GROSS");
     const std::size_t zzz = *RecordOf(image, Le32(image, gross + 2), "ZZZ.DAT;1");

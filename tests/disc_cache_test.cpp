@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kBlock = 2048;
+constexpr std::size_t kBlock = support::kIsoBlock;
 constexpr std::uint64_t kUnbounded = 1ull << 40;
 
 std::string ReadAll(const fs::path& file) {
@@ -35,30 +35,16 @@ std::string ReadAll(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::uint32_t Le32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
-  return v;
-}
-
-std::string Both32(std::uint32_t v) {  // little-endian, then big-endian
-  std::string b(8, '\0');
-  for (int i = 0; i < 4; ++i) b[i] = b[7 - i] = static_cast<char>(v >> (8 * i));
-  return b;
-}
+using support::Both32;
+using support::Le32;
+using support::RootExtent;
 
 // The offset in the image of the directory record of `name` (as recorded) in the directory at `extent`.
 std::size_t RecordOf(const std::string& image, std::uint32_t extent, const std::string& name) {
-  for (std::size_t at = extent * kBlock; at < extent * kBlock + kBlock && image[at] != 0;
-       at += static_cast<unsigned char>(image[at]))
-    if (static_cast<unsigned char>(image[at + 32]) == name.size() &&
-        image.compare(at + 33, name.size(), name) == 0)
-      return at;
-  ADD_FAILURE() << "no record " << name;
-  return 0;
+  auto at = support::RecordOf(image, extent, name);
+  if (!at) ADD_FAILURE() << "no record " << name;
+  return at.value_or(0);
 }
-
-std::uint32_t RootExtent(const std::string& image) { return Le32(image, 16 * kBlock + 156 + 2); }
 
 // Every entry below `root` as "path" (directories with a final '/'), the hidden ones too.
 std::set<std::string> Tree(const fs::path& root) {

@@ -87,4 +87,35 @@ bool PatchFile(const std::filesystem::path& file, std::size_t offset, const std:
   return static_cast<bool>(f);
 }
 
+std::string ReadImage(const std::filesystem::path& image) {
+  std::ifstream in(image, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t Le32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+std::string Both32(std::uint32_t v) {
+  std::string b(8, '\0');
+  for (int i = 0; i < 4; ++i) b[i] = b[7 - i] = static_cast<char>(v >> (8 * i));
+  return b;
+}
+
+std::uint32_t RootExtent(const std::string& image) { return Le32(image, 16 * kIsoBlock + 156 + 2); }
+
+std::optional<std::size_t> RecordOf(const std::string& image, std::uint32_t extent, const std::string& name) {
+  for (std::size_t at = extent * kIsoBlock; at < extent * kIsoBlock + kIsoBlock && at < image.size();) {
+    const auto length = static_cast<unsigned char>(image[at]);
+    if (length == 0) break;
+    if (static_cast<unsigned char>(image[at + 32]) == name.size() &&
+        image.compare(at + 33, name.size(), name) == 0)
+      return at;
+    at += length;
+  }
+  return std::nullopt;
+}
+
 }  // namespace support

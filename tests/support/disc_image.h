@@ -1,7 +1,10 @@
 // ISO 9660 disc images for tests, built from a host tree by xorriso.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace support {
@@ -29,5 +32,18 @@ bool MakeBinCue(const std::filesystem::path& iso, const std::filesystem::path& b
 
 // Patches bytes of a file in place at `offset`; false when it cannot.
 bool PatchFile(const std::filesystem::path& file, std::size_t offset, const std::string& bytes);
+
+// Reading and patching an image's directory records, for the tests that damage one.
+inline constexpr std::size_t kIsoBlock = 2048;
+// The bytes of a file (an image), empty when it cannot be read.
+std::string ReadImage(const std::filesystem::path& image);
+// A little-endian 32-bit value at `at`.
+std::uint32_t Le32(const std::string& bytes, std::size_t at);
+// A 32-bit value as ISO 9660 records it: little-endian, then big-endian.
+std::string Both32(std::uint32_t v);
+// The first block of the root directory, from the primary volume descriptor.
+std::uint32_t RootExtent(const std::string& image);
+// The offset of the record of `name` (as recorded, "ZZZ.DAT;1") in the directory at block `extent`.
+std::optional<std::size_t> RecordOf(const std::string& image, std::uint32_t extent, const std::string& name);
 
 }  // namespace support
