@@ -7,21 +7,9 @@
         mov     dx, prompt
         mov     ah, 09h
         int     21h
-        mov     ax, 40h
-        mov     es, ax
-        mov     bx, [es:6Ch]            ; the BIOS tick count at the start
-wait_key:
-        mov     ah, 01h                 ; a key waiting?
-        int     16h
-        jnz     got_key
-        mov     ax, [es:6Ch]
-        sub     ax, bx
-        cmp     ax, 273                 ; 15 s of 18.2 ticks
-        jb      wait_key
-        jmp     write
-got_key:
-        xor     ah, ah                  ; take it
-        int     16h
+        mov     cx, 273                 ; 15 s of 18.2 ticks
+        call    key_wait
+        jc      write
         mov     [key], al
 write:
         mov     dx, path
@@ -41,6 +29,7 @@ done:
         int     21h
 
 %include "word_arg.inc"
+%include "key_wait.inc"
 
 path     times 128 db 0
 key      db "-"
